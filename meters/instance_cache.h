@@ -1,0 +1,31 @@
+// The per-instance result cache and the in-memory guide texts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace meters {
+
+struct InstanceEntry {
+    int32_t LastTime = 0;   // seconds since local midnight of the last evaluation
+    int32_t ProgramId = 0;  // 0: not looked up yet; 999: channel unknown
+    std::string LastKanal;
+    std::string LastNummer;
+    std::string LastVisning;
+    std::string LastForm;
+    std::string LastResult;
+};
+
+// Creates both tables (1000 empty entries each); called once at load.
+void CreateTables();
+
+// The entry of a meter instance: the low 16 bits of the host's number read as
+// a signed number. Numbers outside 0 to 999 get entries of their own, made on
+// first use, so every instance number has exactly one entry.
+InstanceEntry& InstanceAt(int32_t instanceNumber);
+
+// The guide text of a listing id. Ids outside 0 to 999 get elements of their
+// own, made on first use.
+std::string& GuideTextAt(int32_t listingId);
+
+}  // namespace meters

@@ -1,0 +1,17 @@
+// Registry service: text values under HKEY_CURRENT_USER.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// Creates (or opens) HKEY_CURRENT_USER\keyPath, creating missing keys along
+// the path, and stores `data` with its zero byte as a REG_SZ value. False
+// when the key could not be created or the value not stored.
+bool RegistryWriteText(const std::string& keyPath, const std::string& name, const std::string& data);
+
+// The value's bytes up to its first zero byte, whatever its type and length;
+// the empty text when the key or the value does not exist.
+std::string RegistryReadText(const std::string& keyPath, const std::string& name);
+
+}  // namespace platform

@@ -1,0 +1,155 @@
+// The HTTP service over the WinHttp.WinHttpRequest.5.1 object, driven
+// late-bound through IDispatch as any automation client would.
+#include "platform/http.h"
+
+#include <windows.h>
+#include <oleauto.h>
+
+#include <vector>
+
+namespace platform {
+namespace {
+
+// Owners of the COM values this file handles.
+struct DispatchPtr {
+    IDispatch* p = nullptr;
+    DispatchPtr() = default;
+    DispatchPtr(const DispatchPtr&) = delete;
+    DispatchPtr& operator=(const DispatchPtr&) = delete;
+    ~DispatchPtr() {
+        if (p) p->Release();
+    }
+};
+
+struct Variant {
+    VARIANT v;
+    Variant() { VariantInit(&v); }
+    Variant(const Variant&) = delete;
+    Variant& operator=(const Variant&) = delete;
+    ~Variant() { VariantClear(&v); }
+};
+
+std::wstring Widen(const std::string& ansi) {
+    if (ansi.empty()) return {};
+    int length = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), length);
+    return wide;
+}
+
+// UTF-16 into the ANSI code page; characters it lacks become its default
+// character ("?" for Windows-1252).
+std::string Narrow(const wchar_t* wide, size_t count) {
+    if (count == 0) return {};
+    int length = WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(count), nullptr, 0, nullptr, nullptr);
+    std::string ansi(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(count), ansi.data(), length, nullptr, nullptr);
+    return ansi;
+}
+
+// One argument of an automation call: a BSTR text or a boolean.
+class Argument {
+public:
+    static Argument Text(const std::string& ansi) {
+        Argument a;
+        std::wstring wide = Widen(ansi);
+        a.value_.v.vt = VT_BSTR;
+        a.value_.v.bstrVal = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+        return a;
+    }
+    static Argument Bool(bool on) {
+        Argument a;
+        a.value_.v.vt = VT_BOOL;
+        a.value_.v.boolVal = on ? VARIANT_TRUE : VARIANT_FALSE;
+        return a;
+    }
+    static Argument Long(long number) {
+        Argument a;
+        a.value_.v.vt = VT_I4;
+        a.value_.v.lVal = number;
+        return a;
+    }
+    Argument(Argument&& other) noexcept {
+        value_.v = other.value_.v;
+        VariantInit(&other.value_.v);
+    }
+    const VARIANT& Get() const { return value_.v; }
+
+private:
+    Argument() = default;
+    Variant value_;
+};
+
+// Invokes a method or reads a property by name. Failures come back as an
+// HRESULT (Invoke reports them as DISP_E_EXCEPTION) and are the caller's to
+// ignore.
+HRESULT Call(IDispatch* object, const wchar_t* name, WORD kind, const std::vector<Argument>& args,
+             VARIANT* result) {
+    DISPID id = 0;
+    LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+    HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+    if (FAILED(hr)) return hr;
+    // Automation takes the arguments last first.
+    std::vector<VARIANT> reversed;
+    for (auto it = args.rbegin(); it != args.rend(); ++it) reversed.push_back(it->Get());
+    DISPPARAMS params = {reversed.empty() ? nullptr : reversed.data(), nullptr,
+                         static_cast<UINT>(reversed.size()), 0};
+    EXCEPINFO exception = {};
+    hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, kind, &params, result, &exception, nullptr);
+    SysFreeString(exception.bstrSource);
+    SysFreeString(exception.bstrDescription);
+    SysFreeString(exception.bstrHelpFile);
+    return hr;
+}
+
+// The longest wait for a complete response: the request object's default
+// receive time-out. Wine's synchronous Send never gives up on a server that
+// accepts the connection and sends nothing, so the request is opened
+// asynchronously and the wait is bounded here instead.
+constexpr long ResponseWaitSeconds = 30;
+
+}  // namespace
+
+std::string HttpGetText(const HttpGet& request) {
+    CLSID clsid;
+    if (FAILED(CLSIDFromProgID(L"WinHttp.WinHttpRequest.5.1", &clsid))) return {};
+    DispatchPtr object;
+    if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                                reinterpret_cast<void**>(&object.p))))
+        return {};
+
+    std::vector<Argument> proxy;
+    proxy.push_back(Argument::Text(request.proxySetting));
+    Call(object.p, L"SetProxy", DISPATCH_METHOD, proxy, nullptr);
+
+    std::vector<Argument> open;
+    open.push_back(Argument::Text("GET"));
+    open.push_back(Argument::Text(request.url));
+    open.push_back(Argument::Bool(true));
+    Call(object.p, L"Open", DISPATCH_METHOD, open, nullptr);
+
+    std::vector<Argument> credentials;
+    credentials.push_back(Argument::Text(request.user));
+    credentials.push_back(Argument::Text(request.password));
+    credentials.push_back(Argument::Text(request.credentialsFlags));
+    Call(object.p, L"SetCredentials", DISPATCH_METHOD, credentials, nullptr);
+
+    std::string page;
+    if (SUCCEEDED(Call(object.p, L"Send", DISPATCH_METHOD, {}, nullptr))) {
+        std::vector<Argument> wait;
+        wait.push_back(Argument::Long(ResponseWaitSeconds));
+        Variant completed;
+        Call(object.p, L"WaitForResponse", DISPATCH_METHOD, wait, &completed.v);
+        if (completed.v.vt == VT_BOOL && completed.v.boolVal != VARIANT_FALSE) {
+            Variant body;
+            if (SUCCEEDED(Call(object.p, L"ResponseText", DISPATCH_PROPERTYGET, {}, &body.v)) &&
+                body.v.vt == VT_BSTR && body.v.bstrVal != nullptr)
+                page = Narrow(body.v.bstrVal, SysStringLen(body.v.bstrVal));
+        } else {
+            Call(object.p, L"Abort", DISPATCH_METHOD, {}, nullptr);
+        }
+    }
+    return page;
+}
+
+}  // namespace platform

@@ -1,0 +1,40 @@
+#include "settings/program_id_table.h"
+
+#include "settings/settings_store.h"
+#include "shell/log.h"
+
+namespace settings {
+
+const std::array<ProgramIdRow, 67> ProgramIdTable = {{
+    {"TV2", "1"}, {"TV2ZULU", "2"}, {"TV2CHARLIE", "152"}, {"DR1", "3"}, {"DR2", "4"},
+    {"TV3", "6"}, {"3+", "5"}, {"KANAL5", "7"}, {"TVDANMARK", "8"}, {"CANAL+DK", "9"},
+    {"CANAL+FILM1", "10"}, {"CANAL+FILM2", "148"}, {"TV1000", "11"}, {"CINEMA", "12"},
+    {"VIASATSPORT", "149"}, {"EUROSPORT", "13"}, {"KANALKØBENHAVN", "109"}, {"DK4", "14"},
+    {"TV2MIDT-VEST", "16"}, {"TV2SYD", "17"}, {"TV2BORNHOLM", "18"}, {"TV2FYN", "19"},
+    {"TV2LORRY", "20"}, {"TV2NORD", "21"}, {"TV2ØSTJYLLAND", "22"}, {"TV2ØST", "23"},
+    {"TVDKÅLBORG", "104"}, {"TVDKÅRHUS", "105"}, {"TVDKFYN", "106"}, {"ÅLBORGKRISTNETV", "107"},
+    {"TV1SVERIGE", "24"}, {"TV2SVERIGE", "25"}, {"TV3SVERIGE", "26"}, {"TV4SVERIGE", "27"},
+    {"TV8", "137"}, {"ZTVSVERIGE", "30"}, {"VIASATSPORTSVERIGE", "96"}, {"NRK1", "31"},
+    {"TV2NORGE", "33"}, {"TV3NORGE", "34"}, {"BBCPRIME", "37"}, {"BBCWORLD", "38"},
+    {"CARTOONNETWORK", "39"}, {"CNN", "40"}, {"DISCOVERY", "41"}, {"ANIMALPLANET", "36"},
+    {"MTV", "42"}, {"NATIONALGEOGRAPHIC", "43"}, {"NICKELODEON", "45"}, {"TRAVEL", "51"},
+    {"VH-1", "52"}, {"HALLMARK", "98"}, {"PLAYBOY", "100"}, {"TCM", "101"}, {"3SAT", "54"},
+    {"ARD", "55"}, {"ARTE", "56"}, {"DSFSPORT", "57"}, {"N3", "59"}, {"PRO7", "60"},
+    {"RTL", "61"}, {"RTL2", "62"}, {"SAT1", "63"}, {"SUPERRTL", "64"}, {"VOX", "65"},
+    {"ZDF", "66"}, {"TV5", "69"},
+}};
+
+std::string GetProgramID(const std::string& channelKey) {
+    std::string id = ReadRegistryText(RegistryRoot::CurrentUser, ProgramIdKey, channelKey);
+    return id.empty() ? "999" : id;
+}
+
+void WriteProgramIdTable() {
+    for (const ProgramIdRow& row : ProgramIdTable)
+        WriteRegistryText(RegistryRoot::CurrentUser, ProgramIdKey, std::string(row.channelKey),
+                          std::string(row.listingId));
+    if (shell::LogLevel2AndAbove())
+        shell::WRITETOLOG(shell::TimeStamp() + " Program ID'er gemt i registreringsdatabasen");
+}
+
+}  // namespace settings

@@ -1,0 +1,25 @@
+// The channel program-ID table: channel key to listing id, in the registry.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace settings {
+
+struct ProgramIdRow {
+    std::string_view channelKey;
+    std::string_view listingId;
+};
+
+// The 67 built-in rows in the order in which they are written.
+extern const std::array<ProgramIdRow, 67> ProgramIdTable;
+
+// The listing id text stored for `channelKey` (the registry matches names
+// without regard to letter case), unchanged; "999" when it reads empty.
+std::string GetProgramID(const std::string& channelKey);
+
+// Writes the 67 built-in rows, then logs at level 2 and above.
+void WriteProgramIdTable();
+
+}  // namespace settings

@@ -1,0 +1,62 @@
+#include "settings/settings_store.h"
+
+#include <array>
+#include <string_view>
+
+#include "platform/registry.h"
+#include "settings/category_table.h"
+
+namespace settings {
+namespace {
+
+struct SettingRow {
+    std::string_view name;
+    std::string defaultValue;
+};
+
+// The one table of Sendora's settings and their defaults; the category
+// settings, whose default is the empty text, follow from CategoryTable.
+const std::array<SettingRow, 9> SettingsTable = {{
+    {"Log", "0"},
+    {"DefaultString", "%start %program %kategori"},
+    {"NoCurrentShow", "Ingen Nuværende Udsendelse"},
+    {"NoNextShow", "Ingen Næste Udsendelse"},
+    {"NoDescription", "Ingen Beskrivelse"},
+    {"ErrorGetProgramID", "Error GetProgramID"},
+    {"ProxySetting", "0"},
+    {"ProxyCredentials", "1"},
+    {"AdvancedDownload", "0"},
+}};
+
+}  // namespace
+
+void WriteRegistryText(RegistryRoot, const std::string& keyPath, const std::string& name,
+                       const std::string& text) {
+    platform::RegistryWriteText(keyPath, name, text.substr(0, MaxWrittenLength));
+}
+
+std::string ReadRegistryText(RegistryRoot, const std::string& keyPath, const std::string& name) {
+    return platform::RegistryReadText(keyPath, name);
+}
+
+const std::string& DefaultOf(const std::string& name) {
+    static const std::string none;
+    for (const SettingRow& row : SettingsTable)
+        if (row.name == name) return row.defaultValue;
+    return none;  // the category settings and unknown names
+}
+
+std::string GetSetting(const std::string& name) {
+    std::string value = ReadRegistryText(RegistryRoot::CurrentUser, SettingsKey, name);
+    if (value.empty()) {
+        value = DefaultOf(name);
+        WriteRegistryText(RegistryRoot::CurrentUser, SettingsKey, name, value);
+    }
+    return value;
+}
+
+std::string GetHostSetting(const std::string& name) {
+    return ReadRegistryText(RegistryRoot::CurrentUser, HostSettingsKey, name);
+}
+
+}  // namespace settings

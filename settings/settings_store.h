@@ -1,0 +1,37 @@
+// The settings store: text values in the current user's registry.
+#pragma once
+
+#include <string>
+
+namespace settings {
+
+enum class RegistryRoot { CurrentUser };
+
+inline constexpr const char* HostSettingsKey = "Software\\Serious Samurize\\";
+inline constexpr const char* SettingsKey = "Software\\Serious Samurize\\Sendora\\";
+inline constexpr const char* ProgramIdKey = "Software\\Serious Samurize\\Sendora\\ProgramID\\";
+
+// Longest text a write stores; the rest is cut off.
+inline constexpr size_t MaxWrittenLength = 2047;
+
+// Stores `text`, cut to 2047 characters, as a REG_SZ value; failures are
+// silent.
+void WriteRegistryText(RegistryRoot root, const std::string& keyPath, const std::string& name,
+                       const std::string& text);
+
+// The value's text (any length, up to its first zero byte), or the empty
+// text when the key or value is missing or cannot be read.
+std::string ReadRegistryText(RegistryRoot root, const std::string& keyPath, const std::string& name);
+
+// The default of a setting: exact, case-sensitive match on the table of
+// settings; the empty text for a name not in the table.
+const std::string& DefaultOf(const std::string& name);
+
+// The setting under SettingsKey; when it reads empty, its default is written
+// back and returned.
+std::string GetSetting(const std::string& name);
+
+// One of the host's own values under HostSettingsKey; never written.
+std::string GetHostSetting(const std::string& name);
+
+}  // namespace settings

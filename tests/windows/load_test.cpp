@@ -1,0 +1,121 @@
+// The load sequence as the host triggers it: sendora-host.exe loading its
+// own copy of Sendora.dll in a fresh host folder, against the real registry.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <regex>
+#include <string>
+
+#include "tests/windows/support/host_folder.h"
+#include "tests/windows/support/registry_access.h"
+
+namespace {
+
+using namespace wintest;
+
+class Load : public ::testing::Test {
+protected:
+    void SetUp() override { ClearRegistry(); }
+
+    // Starts the host, which loads the DLL, and waits for its first answer.
+    void LoadOnce() {
+        HostProcess host(folder_);
+        EXPECT_EQ(host.Call({"init"}), "Program Oversigt|Ikon|ToolTip");
+    }
+
+    // The log with every time stamp replaced by "[TS]", after checking that
+    // each one reads the local date of today.
+    std::string LogWithoutTimeStamps() {
+        std::string log = folder_.Read("Sendora.log");
+        SYSTEMTIME now;
+        GetLocalTime(&now);
+        char date[8];
+        wsprintfA(date, "%02d/%02d]", now.wDay, now.wMonth);
+        std::regex stamp(R"(\[[0-2][0-9]:[0-5][0-9]:[0-5][0-9] [0-3][0-9]/[01][0-9]\])");
+        for (auto it = std::sregex_iterator(log.begin(), log.end(), stamp); it != std::sregex_iterator(); ++it)
+            EXPECT_EQ(it->str().substr(10), date);
+        return std::regex_replace(log, stamp, "[TS]");
+    }
+
+    HostFolder folder_;
+};
+
+TEST_F(Load, FirstLoadOnAnEmptyRegistryWritesDefaultsAndTheTableButNoLog) {
+    LoadOnce();
+    auto log = ReadValue(SettingsKey, "Log");
+    ASSERT_TRUE(log);
+    EXPECT_EQ(log->data, "0");
+    EXPECT_EQ(log->type, static_cast<unsigned long>(REG_SZ));
+    EXPECT_EQ(log->size, 2u);
+    EXPECT_EQ(CountValues(ProgramIdKey), 67);
+    EXPECT_EQ(ReadValue(ProgramIdKey, "TV2")->data, "1");
+    EXPECT_EQ(ReadValue(ProgramIdKey, "TV2ØSTJYLLAND")->data, "22");
+    EXPECT_EQ(ReadValue(ProgramIdKey, "ÅLBORGKRISTNETV")->data, "107");
+    EXPECT_EQ(ReadValue(ProgramIdKey, "TV5")->data, "69");
+    EXPECT_FALSE(folder_.Exists("Sendora.log"));
+    EXPECT_FALSE(folder_.Exists("Sendora"));  // no cache folder at load
+}
+
+TEST_F(Load, PresentTv2CharlieProtectsHandEditedRowsAndDeletingItRewritesThem) {
+    LoadOnce();
+    WriteText(ProgramIdKey, "DR1", "77");
+    LoadOnce();
+    EXPECT_EQ(ReadValue(ProgramIdKey, "DR1")->data, "77");
+    DeleteValue(ProgramIdKey, "TV2CHARLIE");
+    LoadOnce();
+    EXPECT_EQ(ReadValue(ProgramIdKey, "DR1")->data, "3");
+    EXPECT_EQ(ReadValue(ProgramIdKey, "TV2CHARLIE")->data, "152");
+}
+
+TEST_F(Load, LogLevelsWriteExactlyTheirEntries) {
+    struct Row { const char* level; bool deleteCharlie; const char* expected; };
+    const Row rows[] = {
+        {"0", true, ""},
+        {"1", true, "\"\r\n\"[TS] Sendora.dll loadet af Samurize\r\n"},
+        {"1", false, "\"\r\n\"[TS] Sendora.dll loadet af Samurize\r\n"},
+        {"2", true,
+         "[TS] Program ID'er gemt i registreringsdatabasen\r\n\"\r\n\"[TS] Sendora.dll loadet af Samurize\r\n"},
+        {"2", false, "\"\r\n\"[TS] Sendora.dll loadet af Samurize\r\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string("Log ") + row.level + (row.deleteCharlie ? ", table missing" : ""));
+        ClearRegistry();
+        if (!row.deleteCharlie) LoadOnce();
+        DeleteFileA((folder_.Path() + "Sendora.log").c_str());
+        WriteText(SettingsKey, "Log", row.level);
+        LoadOnce();
+        EXPECT_EQ(LogWithoutTimeStamps(), row.expected);
+    }
+}
+
+// A read-only attribute does not stop root, under whom the tests may run, so
+// the log is made unwritable the two other ways a user meets: another
+// program holding it open unshared, and a folder in its place.
+TEST_F(Load, AnUnwritableLogLosesEntriesSilently) {
+    folder_.Write("Sendora.log", "gammel");
+    WriteText(SettingsKey, "Log", "2");
+    {
+        HANDLE held = CreateFileA((folder_.Path() + "Sendora.log").c_str(), GENERIC_READ, 0, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        LoadOnce();
+        CloseHandle(held);
+    }
+    EXPECT_EQ(folder_.Read("Sendora.log"), "gammel");
+    LoadOnce();
+    EXPECT_EQ(folder_.Read("Sendora.log").rfind("gammel\"\r\n\"[", 0), 0u);  // appended after the last byte
+
+    DeleteFileA((folder_.Path() + "Sendora.log").c_str());
+    CreateDirectoryA((folder_.Path() + "Sendora.log").c_str(), nullptr);
+    LoadOnce();
+    RemoveDirectoryA((folder_.Path() + "Sendora.log").c_str());
+}
+
+TEST_F(Load, WritetologAppendsOneEntryWithCrLf) {
+    HostProcess host(folder_);
+    EXPECT_EQ(host.Call({"WRITETOLOG", "[12:00:00 01/01] hej"}), "0");
+    EXPECT_EQ(host.Call({"WRITETOLOG", "æøå"}), "0");
+    EXPECT_EQ(folder_.Read("Sendora.log"), "[12:00:00 01/01] hej\r\næøå\r\n");
+}
+
+}  // namespace

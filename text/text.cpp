@@ -1,0 +1,156 @@
+#include "text/text.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace text {
+
+long Find(std::string_view s, std::string_view what, long from) {
+    if (from < 1 || static_cast<size_t>(from) > s.size() + 1) return 0;
+    size_t at = s.find(what, static_cast<size_t>(from - 1));
+    return at == std::string_view::npos ? 0 : static_cast<long>(at + 1);
+}
+
+long FindLast(std::string_view s, std::string_view what) {
+    size_t at = s.rfind(what);
+    return at == std::string_view::npos ? 0 : static_cast<long>(at + 1);
+}
+
+std::string Cut(std::string_view s, long start, long length) {
+    if (start < 1) start = 1;
+    if (static_cast<size_t>(start) > s.size()) return {};
+    size_t begin = static_cast<size_t>(start - 1);
+    if (length < 0) return std::string(s.substr(begin));
+    return std::string(s.substr(begin, static_cast<size_t>(length)));
+}
+
+std::string ReplaceEvery(std::string_view s, std::string_view from, std::string_view to) {
+    if (from.empty()) return std::string(s);
+    std::string out;
+    out.reserve(s.size());
+    size_t pos = 0;
+    for (;;) {
+        size_t at = s.find(from, pos);
+        if (at == std::string_view::npos) break;
+        out.append(s.substr(pos, at - pos));
+        out.append(to);
+        pos = at + from.size();
+    }
+    out.append(s.substr(pos));
+    return out;
+}
+
+int Compare(std::string_view a, std::string_view b) {
+    // std::string_view compares with char_traits<char>, whose compare is
+    // specified on unsigned char, so æ (0xE6) sorts after z.
+    int c = a.compare(b);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+std::string UpperAscii(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+std::string TrimBlanks(std::string_view s) {
+    size_t begin = s.find_first_not_of(' ');
+    if (begin == std::string_view::npos) return {};
+    size_t end = s.find_last_not_of(' ');
+    return std::string(s.substr(begin, end - begin + 1));
+}
+
+static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+double ReadLeadingNumber(std::string_view s, std::string_view skip) {
+    size_t i = 0;
+    while (i < s.size() && skip.find(s[i]) != std::string_view::npos) ++i;
+    size_t begin = i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    size_t digits = 0;
+    while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
+    }
+    if (digits == 0) return 0;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+        if (j < s.size() && IsDigit(s[j])) {
+            while (j < s.size() && IsDigit(s[j])) ++j;
+            i = j;
+        }
+    }
+    std::string number(s.substr(begin, i - begin));
+    double value = std::strtod(number.c_str(), nullptr);
+    return std::isfinite(value) ? value : (value > 0 ? std::numeric_limits<double>::max()
+                                                     : std::numeric_limits<double>::lowest());
+}
+
+int RoundHalfEven(double value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483647.0) return std::numeric_limits<int>::max();
+    if (value <= -2147483648.0) return std::numeric_limits<int>::min();
+    // nearbyint follows the current rounding mode, which is round-to-nearest
+    // with ties to even unless somebody changed it; do the tie by hand so the
+    // result never depends on the host's floating-point state.
+    double lower = std::floor(value);
+    double diff = value - lower;
+    double result = lower;
+    if (diff > 0.5 || (diff == 0.5 && std::fmod(lower, 2.0) != 0.0)) result = lower + 1;
+    return static_cast<int>(result);
+}
+
+std::string FormatDecimal(double value) {
+    if (value == 0) return "0";  // also turns -0 into "0"
+    if (std::floor(value) == value && std::fabs(value) < 1e15) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.0f", value);
+        return buffer;
+    }
+    char buffer[40];
+    for (int precision = 1; precision <= 17; ++precision) {
+        std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
+        if (std::strtod(buffer, nullptr) == value) break;
+    }
+    return buffer;
+}
+
+std::string TwoDigits(int value) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%02d", value);
+    return buffer;
+}
+
+std::string Cp1252ToUtf8(std::string_view s) {
+    // Code points of 0x80..0x9F in Windows-1252; 0 where the code page has
+    // no character (those bytes print as U+FFFD).
+    static const char16_t high[32] = {
+        0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+        0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+    std::string out;
+    out.reserve(s.size());
+    for (unsigned char c : s) {
+        unsigned code = c;
+        if (c >= 0x80 && c < 0xA0) code = high[c - 0x80] ? high[c - 0x80] : 0xFFFD;
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (code >> 12));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return out;
+}
+
+}  // namespace text

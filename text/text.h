@@ -1,0 +1,64 @@
+// Text primitives shared by the scrapers and the meter functions.
+//
+// Texts are Windows-1252 byte strings. Positions are 1-based, 0 means "not
+// found", and a search from position 0 (or below) finds nothing, so the
+// position arithmetic of each step reads like its description.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace text {
+
+// First occurrence of `what` that begins at or after 1-based `from`; 0 when
+// there is none or when `from` is below 1. An empty `what` is found at `from`
+// while `from` lies within the text (or just past its end).
+long Find(std::string_view s, std::string_view what, long from);
+
+// Last occurrence of `what` in `s`; 0 when there is none.
+long FindLast(std::string_view s, std::string_view what);
+
+// `length` bytes from 1-based `start`; a negative length takes the rest of
+// the text, a start beyond the end gives the empty text. A start below 1 is
+// treated as 1.
+std::string Cut(std::string_view s, long start, long length);
+
+// Replaces every occurrence of `from` by `to`, scanning left to right, never
+// overlapping and never re-scanning inserted text. An empty `from` changes
+// nothing.
+std::string ReplaceEvery(std::string_view s, std::string_view from, std::string_view to);
+
+// Byte-order comparison, unsigned bytes, the shorter text first when one is a
+// prefix of the other. Negative, 0 or positive.
+int Compare(std::string_view a, std::string_view b);
+inline bool Earlier(std::string_view a, std::string_view b) { return Compare(a, b) < 0; }
+inline bool Later(std::string_view a, std::string_view b) { return Compare(a, b) > 0; }
+
+// Letters a to z upper-cased; every other byte (æ, ø, å included) unchanged.
+std::string UpperAscii(std::string_view s);
+
+// Leading and trailing blanks (code 32 only) removed.
+std::string TrimBlanks(std::string_view s);
+
+// The leading decimal number of `s`: the bytes in `skip` are skipped first,
+// then an optional sign, digits, an optional fraction and an optional
+// exponent, up to the first byte that cannot continue the number. A text
+// that does not begin with a number reads as 0.
+double ReadLeadingNumber(std::string_view s, std::string_view skip = " ");
+
+// Nearest whole number, a half going to the even neighbour; values beyond
+// the 32-bit range are clamped to it, and NaN gives 0.
+int RoundHalfEven(double value);
+
+// Decimal text of `value` without blanks: whole numbers without a fraction
+// ("12", "-3"), others with the shortest fraction that reads back ("7.5").
+std::string FormatDecimal(double value);
+
+// Two-digit, zero-padded decimal of 0 to 99.
+std::string TwoDigits(int value);
+
+// Windows-1252 text as UTF-8, for printing to a terminal.
+std::string Cp1252ToUtf8(std::string_view s);
+
+}  // namespace text
