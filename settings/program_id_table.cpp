@@ -2,6 +2,7 @@
 
 #include "settings/settings_store.h"
 #include "shell/log.h"
+#include "text/text.h"
 
 namespace settings {
 
@@ -27,6 +28,10 @@ const std::array<ProgramIdRow, 67> ProgramIdTable = {{
 std::string GetProgramID(const std::string& channelKey) {
     std::string id = ReadRegistryText(RegistryRoot::CurrentUser, ProgramIdKey, channelKey);
     return id.empty() ? "999" : id;
+}
+
+int32_t ListingIdNumber(const std::string& listingId) {
+    return text::RoundHalfEven(text::ReadLeadingNumber(listingId));
 }
 
 void WriteProgramIdTable() {

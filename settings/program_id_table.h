@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,10 @@ extern const std::array<ProgramIdRow, 67> ProgramIdTable;
 // The listing id text stored for `channelKey` (the registry matches names
 // without regard to letter case), unchanged; "999" when it reads empty.
 std::string GetProgramID(const std::string& channelKey);
+
+// The listing id text as a number, as the in-memory tables index it: its
+// leading number rounded to a whole one; 0 for a text that is not a number.
+int32_t ListingIdNumber(const std::string& listingId);
 
 // Writes the 67 built-in rows, then logs at level 2 and above.
 void WriteProgramIdTable();

@@ -58,3 +58,16 @@ TEST(ProgramIdsMissing, WithoutTheKeyEveryLookupGives999) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ListingIdNumber, LeadingNumberOrZero) {
+    struct Row { const char* id; int expected; };
+    const Row rows[] = {{"22", 22}, {"00001", 1}, {"abc", 0}, {"-1", -1}, {"1000", 1000}, {" 7", 7}, {"", 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.id);
+        EXPECT_EQ(settings::ListingIdNumber(row.id), row.expected);
+    }
+}
+
+}  // namespace
