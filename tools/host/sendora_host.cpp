@@ -145,6 +145,7 @@ int main(int argc, char** argv) {
     if (args[0] == "--skin" && args.size() >= 2) {
         SkinOptions options;
         options.path = args[1];
+        options.cacheFolder = OwnFolder() + "Sendora\\";
         for (size_t i = 2; i + 1 < args.size(); i += 2) {
             if (args[i] == "--interval") options.intervalSeconds = std::atof(args[i + 1].c_str());
             if (args[i] == "--rounds") options.rounds = std::atoi(args[i + 1].c_str());

@@ -118,6 +118,26 @@ std::string Show(const Meter& m, const std::string& answer) {
     return out;
 }
 
+// Where the plug-in keeps its cache files, with the first lines of each, so
+// that a person sees what reached the disk.
+std::string CacheFilesReport(const std::string& cacheFolder) {
+    std::string out = "Cache files in " + cacheFolder + ":\n";
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((cacheFolder + "*.txt").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return out + "  (none)\n";
+    do {
+        out += "  " + std::string(found.cFileName) + "\n";
+        std::ifstream in(cacheFolder + found.cFileName, std::ios::binary);
+        std::string line;
+        for (int i = 0; i < 3 && std::getline(in, line); ++i) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            out += "      " + line + "\n";
+        }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return out;
+}
+
 }  // namespace
 
 int RunSkin(Plugin& plugin, const SkinOptions& options, const std::function<void(const std::string&)>& print) {
@@ -135,6 +155,7 @@ int RunSkin(Plugin& plugin, const SkinOptions& options, const std::function<void
         std::snprintf(stamp, sizeof stamp, "--- %02d:%02d:%02d ---\n", now.wHour, now.wMinute, now.wSecond);
         std::string screen = stamp;
         for (const Meter& m : meters) screen += Show(m, Call(plugin, m));
+        if (round == 1) screen += "\n" + CacheFilesReport(options.cacheFolder);
         print(screen + "\n");
         std::fflush(stdout);
         if (options.rounds != 0 && round == options.rounds) break;

@@ -10,6 +10,7 @@ struct SkinOptions {
     std::string path;
     double intervalSeconds = 5;
     int rounds = 0;  // 0: until stopped
+    std::string cacheFolder;  // listed after the first round
 };
 
 // Calls every meter of the skin once per interval and prints the answers.
