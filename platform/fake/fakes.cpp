@@ -135,6 +135,8 @@ void SetHttpResponder(std::function<std::string(const platform::HttpGet&)> respo
 
 const std::vector<platform::HttpGet>& HttpRequests() { return S().requests; }
 
+void ForgetHttpRequests() { S().requests.clear(); }
+
 void FailFileWrite(int nth, bool fromThenOn) { S().fileFailure = Failure{nth, fromThenOn, false}; }
 
 int FileReads() { return S().fileReads; }

@@ -44,6 +44,7 @@ void SetHostExecutablePath(const std::string& path);
 // none is set).
 void SetHttpResponder(std::function<std::string(const platform::HttpGet&)> responder);
 const std::vector<platform::HttpGet>& HttpRequests();
+void ForgetHttpRequests();
 
 // Files: the Nth replace or append from now fails.
 void FailFileWrite(int nth, bool fromThenOn = false);

@@ -1,0 +1,29 @@
+// A cache file loaded and looked up: bytes 0 to 2 set the time of day and
+// the weekday, then Nummer, the template and the cache file's bytes.
+#include <cstdint>
+#include <string>
+
+#include "guide/cache_file.h"
+#include "meters/instance_cache.h"
+#include "meters/meter_functions.h"
+#include "platform/files.h"
+#include "settings/program_id_table.h"
+#include "tests/fuzz/fuzz_input.h"
+#include "tests/fuzz/fuzz_setup.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::ResetPlugin();
+    fuzz::Input input(data, size);
+    platform::LocalTime now{2024, 10, 19, input.Byte() % 7, input.Byte() % 24, input.Byte() % 60, 0, 0};
+    fake::SetNow(now);
+    std::string nummer = input.Text();
+    std::string visning = input.Text();
+    std::string file = input.Rest();
+    // The file stands in the cache folder as TV2's; the site answers with
+    // nothing, so a next-day download writes the degenerate file.
+    platform::CreateFolder(shell::Paths().CacheFolder);
+    platform::ReplaceFile(guide::CacheFilePath("TV2"), file);
+    meters::GuideTextAt(1).clear();
+    meters::ProgramOverview(1, "TV2", nummer, visning);
+    return 0;
+}
