@@ -5,6 +5,14 @@
 
 namespace guide {
 
+// The channel name as a file name that stays inside the cache folder: every
+// byte below 0x20, each of \ / : * ? " < > | and % itself becomes %XX (upper-
+// case hex), a trailing dot or blank becomes %2E or %20, and a name whose part
+// before its first dot, trailing blanks removed, is a device name (CON, PRN,
+// AUX, NUL, COM1..COM9, LPT1..LPT9, any case) gets its first character
+// escaped. Reversible; ordinary names come back unchanged.
+std::string SafeFileName(const std::string& channel);
+
 // CacheFolder + the channel name made safe as a file name + ".txt".
 std::string CacheFilePath(const std::string& channel);
 
@@ -15,6 +23,10 @@ void WriteGuideCacheFile(const std::string& channel, const std::string& guideTex
 
 // True when the channel's cache file exists.
 bool GuideCacheFileExists(const std::string& channel);
+
+// The lines of a file's contents (a line ends at CR; an LF right after it is
+// skipped), each followed by CR LF; a last line without its CR gets one.
+std::string SplitIntoLines(const std::string& contents);
 
 // Reads the file line by line (a line ends at CR; an LF right after it is
 // skipped) and gives the lines each followed by CR LF. False when the file

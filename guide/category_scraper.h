@@ -2,11 +2,35 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace guide {
 
+// The keys (start-time texts) of a category page's "<div>" entries in scan
+// order: from the first "</table>" up to the entry whose key equals the key of
+// the page's last "<div>". Ends on every page: a scan that comes back to a
+// position it started from stops there.
+std::vector<std::string> CategoryPageKeys(std::string_view page);
+
+// The guide text with every "[category]" replaced by `label` in the show line
+// of `key`: from the first "==" + `key` to the next "###" (or the end). An
+// empty key, or one that no "==" introduces, changes nothing.
+std::string TagShowLine(const std::string& guideText, const std::string& key, const std::string& label);
+
+// TagShowLine for each key in order, with the same result, in one pass over
+// the guide text when the label and keys cannot interfere with each other.
+std::string TagShowLines(const std::string& guideText, const std::vector<std::string>& keys,
+                         const std::string& label);
+
+// The guide text tagged from one category page; unchanged when the page says
+// "Der blev ikke fundet nogen udsendelser.".
+std::string TagFromCategoryPage(std::string_view page, const std::string& label,
+                                const std::string& guideText);
+
 // Fetches the category page of `categoryName` and returns `guideText` with
-// the category's label in the show lines that the page lists.
+// the category's label in the show lines that the page lists. A name not in
+// CategoryTable requests number 0 and is its own label.
 std::string DOWNLOADCATEGORY(const std::string& listingId, const std::string& categoryName,
                              const std::string& dayOffset, const std::string& guideText);
 

@@ -2,11 +2,41 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+
+#include "platform/clock.h"
 
 namespace guide {
 
-// Fetches, scrapes, tags categories and replaces the channel's cache file.
-void DOWNLOADTVGUIDE(const std::string& channel, const std::string& lastDayEnd,
-                     const std::string& dayOffset);
+// "0" when `now` is later than 05:00:00, else `dayOffset` unchanged: before
+// five in the morning the listing day that began yesterday is still current.
+std::string EffectiveDayOffset(const platform::LocalTime& now, const std::string& dayOffset);
+
+// The text between the page's first "&nbsp;&nbsp;" and the following "d.",
+// without the one character just before "d." (Fredag for "Fredag d. ...").
+std::string DayText(std::string_view page);
+
+// The end of a page's last show: its start (hours at characters 1-2, minutes
+// at 4-5, non-numbers counting 0) plus 35 minutes as HH:MM, the hour 24 and
+// above kept; below one hour the hour reads "0".
+std::string ComputedEndTime(const std::string& startText);
+
+struct ScrapedListing {
+    std::string dayText;
+    std::string guideText;  // source line, show lines, channel info line (no CR LF after it)
+};
+
+// Cuts a listing page into the guide text before the category pages: show
+// lines with "[category]" placeholders and normalised fields, and the channel
+// info line with `lastDayEnd`, or with the last show's end when it is "0".
+// `now` dates the source line. Ends on every page.
+ScrapedListing ScrapeListingPage(std::string_view page, const std::string& channel,
+                                 const std::string& listingId, const std::string& lastDayEnd,
+                                 const platform::LocalTime& now);
+
+// Fetches, scrapes, tags categories and replaces the channel's cache file;
+// logs it at log level 1 and above. A failed fetch still writes the file of
+// an empty page; a failed write leaves the old file as it was.
+void DOWNLOADTVGUIDE(const std::string& channel, const std::string& lastDayEnd, const std::string& dayOffset);
 
 }  // namespace guide

@@ -12,7 +12,11 @@ namespace {
 template <typename T>
 class IndexedTable {
 public:
-    void Create() { inRange_.assign(1000, T{}); }
+    // A new load starts every entry empty, the ones made on first use too.
+    void Create() {
+        inRange_.assign(1000, T{});
+        outOfRange_.clear();
+    }
     T& At(int32_t index) {
         if (index >= 0 && index < static_cast<int32_t>(inRange_.size())) return inRange_[index];
         return outOfRange_[index];

@@ -14,6 +14,10 @@ struct InstanceEntry {
     std::string LastVisning;
     std::string LastForm;
     std::string LastResult;
+    // False until the first evaluation: a new entry's zero LastTime and empty
+    // texts would otherwise make a first call in the minute after midnight,
+    // with empty parameters, look fresh and answer the empty text.
+    bool Evaluated = false;
 };
 
 // Creates both tables (1000 empty entries each); called once at load.

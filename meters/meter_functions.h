@@ -3,12 +3,22 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace meters {
 
-const std::string& ProgramOverview(int32_t instanceNumber, const std::string& kanal,
-                                   const std::string& nummer, const std::string& visning);
-const std::string& ChannelIcon(int32_t instanceNumber, const std::string& kanal, const std::string& form);
-const std::string& Tooltip(int32_t instanceNumber, const std::string& kanal);
+// "Program Oversigt": the template filled for the show on now or the Nummer-th
+// after it, followed by "%l" and the channel's page; the no-show or error
+// texts when there is none. Fresh for 60 seconds.
+// The parameters are views of the host's texts: a fresh call copies nothing.
+const std::string& ProgramOverview(int32_t instanceNumber, std::string_view kanal, std::string_view nummer,
+                                   std::string_view visning);
+// "Ikon": the path of the channel's logo of the Form's shape, "%l" and the
+// channel's page; the error text or the Form message otherwise. Fresh for
+// an hour.
+const std::string& ChannelIcon(int32_t instanceNumber, std::string_view kanal, std::string_view form);
+// "ToolTip": the channel's shows from the one on now to the end of the cached
+// listing day, one per line; never downloads. Fresh for 60 seconds.
+const std::string& Tooltip(int32_t instanceNumber, std::string_view kanal);
 
 }  // namespace meters

@@ -3,6 +3,12 @@
 
 #include <string>
 
+// <windows.h> makes ReplaceFile a macro for ReplaceFileA; the seam's own
+// function keeps its name wherever this header follows it.
+#ifdef ReplaceFile
+#undef ReplaceFile
+#endif
+
 namespace platform {
 
 // Creates one folder; false when it could not be made (also when it exists).

@@ -4,7 +4,13 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
+#include "config_dialog/config_dialog.h"
+#include "guide/cache_refresh.h"
+#include "guide/category_scraper.h"
+#include "guide/listing_scraper.h"
+#include "meters/meter_functions.h"
 #include "shell/host_entries.h"
 #include "shell/log.h"
 #include "shell/startup.h"
@@ -12,6 +18,12 @@
 namespace {
 
 std::string Arg(const char* text) { return text ? std::string(text) : std::string(); }
+
+// The meter functions take views, so a fresh call copies no parameter.
+std::string_view View(const char* text) { return text ? std::string_view(text) : std::string_view(); }
+
+// The answer of the exported DOWNLOADCATEGORY, kept until its next call.
+std::string categoryResult;
 
 template <typename F>
 const char* AnswerText(F&& answer) {
@@ -58,6 +70,27 @@ const char* __stdcall getparam(const char* functionName) { return shell::ParamTe
 
 const char* __stdcall getinfo(int infoNumber) { return shell::InfoText(infoNumber); }
 
+int __stdcall configure() {
+    return AnswerNumber([] {
+        config_dialog::ShowConfigDialog();
+        return 0;
+    }, 0);
+}
+
+const char* __stdcall ProgramOversigt(int instance, const char* kanal, const char* nummer, const char* visning) {
+    return AnswerText([&]() -> const std::string& {
+        return meters::ProgramOverview(instance, View(kanal), View(nummer), View(visning));
+    });
+}
+
+const char* __stdcall Ikon(int instance, const char* kanal, const char* form) {
+    return AnswerText([&]() -> const std::string& { return meters::ChannelIcon(instance, View(kanal), View(form)); });
+}
+
+const char* __stdcall ToolTip(int instance, const char* kanal) {
+    return AnswerText([&]() -> const std::string& { return meters::Tooltip(instance, View(kanal)); });
+}
+
 
 
 
@@ -77,7 +110,26 @@ int __stdcall WRITETOLOG(const char* entry) {
     }, 0);
 }
 
+int __stdcall DOWNLOADTVGUIDE(const char* channel, const char* lastDayEnd, const char* dayOffset) {
+    return AnswerNumber([&] {
+        guide::DOWNLOADTVGUIDE(Arg(channel), Arg(lastDayEnd), Arg(dayOffset));
+        return 0;
+    }, 0);
+}
 
+const char* __stdcall DOWNLOADCATEGORY(const char* listingId, const char* category, const char* dayOffset,
+                                       const char* guideText) {
+    return AnswerText([&]() -> const std::string& {
+        categoryResult = guide::DOWNLOADCATEGORY(Arg(listingId), Arg(category), Arg(dayOffset), Arg(guideText));
+        return categoryResult;
+    });
+}
 
+int __stdcall CACHETVGUIDE(const char* channel) {
+    return AnswerNumber([&] {
+        guide::CACHETVGUIDE(Arg(channel));
+        return 0;
+    }, 0);
+}
 
 }  // extern "C"

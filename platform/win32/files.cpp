@@ -4,6 +4,10 @@
 
 #include "platform/win32/handles.h"
 
+// <windows.h>, included after files.h here, makes ReplaceFile a macro for
+// ReplaceFileA, which would rename the definition below.
+#undef ReplaceFile
+
 namespace platform {
 namespace {
 

@@ -38,12 +38,14 @@ std::wstring Widen(const std::string& ansi) {
 }
 
 // UTF-16 into the ANSI code page; characters it lacks become its default
-// character ("?" for Windows-1252).
+// character ("?" for Windows-1252). Without WC_NO_BEST_FIT_CHARS the
+// converter would write look-alikes instead ("Łódź" as "Lódz").
 std::string Narrow(const wchar_t* wide, size_t count) {
     if (count == 0) return {};
-    int length = WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(count), nullptr, 0, nullptr, nullptr);
+    const DWORD flags = WC_NO_BEST_FIT_CHARS;
+    int length = WideCharToMultiByte(CP_ACP, flags, wide, static_cast<int>(count), nullptr, 0, nullptr, nullptr);
     std::string ansi(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(count), ansi.data(), length, nullptr, nullptr);
+    WideCharToMultiByte(CP_ACP, flags, wide, static_cast<int>(count), ansi.data(), length, nullptr, nullptr);
     return ansi;
 }
 
@@ -102,11 +104,36 @@ HRESULT Call(IDispatch* object, const wchar_t* name, WORD kind, const std::vecto
     return hr;
 }
 
-// The longest wait for a complete response: the request object's default
-// receive time-out. Wine's synchronous Send never gives up on a server that
-// accepts the connection and sends nothing, so the request is opened
-// asynchronously and the wait is bounded here instead.
-constexpr long ResponseWaitSeconds = 30;
+// Waits up to `seconds` (-1: without limit) for the response to be complete
+// or to have failed; false when the time ran out first. Wine answers false
+// at once, leaving its result unset, when the response was complete before
+// the call, so only a false that took the whole time counts as one.
+bool WaitForResponse(IDispatch* object, long seconds) {
+    ULONGLONG start = GetTickCount64();
+    std::vector<Argument> timeout;
+    timeout.push_back(Argument::Long(seconds));
+    Variant completed;
+    Call(object, L"WaitForResponse", DISPATCH_METHOD, timeout, &completed.v);
+    if (seconds < 0 || (completed.v.vt == VT_BOOL && completed.v.boolVal != VARIANT_FALSE)) return true;
+    constexpr ULONGLONG ClockSlackMs = 1000;
+    return GetTickCount64() - start + ClockSlackMs < static_cast<ULONGLONG>(seconds) * 1000;
+}
+
+// Waits for the whole response; false when it did not come. Windows gives
+// up when the response has not begun within its 30 s receive time-out, and
+// on a body that stalls for as long. Wine ends a stalled body the same way
+// but waits for the response headers without any limit, so the request is
+// opened asynchronously and the wait is bounded here: at most 30 s for the
+// response to begin, then for as long as the body keeps coming. Status is
+// asked only to learn whether the headers have arrived; its value is not
+// looked at, so an error page is read like any other page.
+bool WaitForWholeResponse(IDispatch* object) {
+    constexpr long ResponseStartSeconds = 30;
+    if (WaitForResponse(object, ResponseStartSeconds)) return true;
+    Variant status;
+    if (FAILED(Call(object, L"Status", DISPATCH_PROPERTYGET, {}, &status.v))) return false;
+    return WaitForResponse(object, -1);
+}
 
 }  // namespace
 
@@ -125,7 +152,7 @@ std::string HttpGetText(const HttpGet& request) {
     std::vector<Argument> open;
     open.push_back(Argument::Text("GET"));
     open.push_back(Argument::Text(request.url));
-    open.push_back(Argument::Bool(true));
+    open.push_back(Argument::Bool(true));  // asynchronous: WaitForWholeResponse bounds the wait
     Call(object.p, L"Open", DISPATCH_METHOD, open, nullptr);
 
     std::vector<Argument> credentials;
@@ -136,11 +163,7 @@ std::string HttpGetText(const HttpGet& request) {
 
     std::string page;
     if (SUCCEEDED(Call(object.p, L"Send", DISPATCH_METHOD, {}, nullptr))) {
-        std::vector<Argument> wait;
-        wait.push_back(Argument::Long(ResponseWaitSeconds));
-        Variant completed;
-        Call(object.p, L"WaitForResponse", DISPATCH_METHOD, wait, &completed.v);
-        if (completed.v.vt == VT_BOOL && completed.v.boolVal != VARIANT_FALSE) {
+        if (WaitForWholeResponse(object.p)) {
             Variant body;
             if (SUCCEEDED(Call(object.p, L"ResponseText", DISPATCH_PROPERTYGET, {}, &body.v)) &&
                 body.v.vt == VT_BSTR && body.v.bstrVal != nullptr)

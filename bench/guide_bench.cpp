@@ -1,0 +1,99 @@
+// The guide acquisition of one channel without the network: scraping a
+// listing page into show lines, then tagging it from all 22 category pages,
+// which between them list every show, and the final placeholder rule. The
+// pages have the site's shape; their sizes are reported as counters, and the
+// bytes of all 23 pages as the processed bytes.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "guide/category_scraper.h"
+#include "guide/listing_scraper.h"
+#include "settings/category_table.h"
+#include "text/text.h"
+
+namespace {
+
+const char* const PageHead =
+    "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n<html>\n<head>\n"
+    "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">\n"
+    "<title>TV-oversigt: DR1</title>\n<style type=\"text/css\">\n"
+    "body { font-family: Verdana, Arial, sans-serif; font-size: 11px; background: #ffffff; }\n"
+    "table.top { width: 100%; border-collapse: collapse; }\n"
+    "td.kanal { font-weight: bold; color: #003366; padding: 4px; }\n"
+    "b { display: inline-block; width: 40px; }\n"
+    "span { display: block; color: #555555; margin-left: 40px; }\n</style>\n</head>\n<body>\n"
+    "<table class=\"top\"><tr><td class=\"kanal\">DR1&nbsp;&nbsp;Fredag d. 18. oktober 2024</td></tr>\n"
+    "</table>\n";
+
+// Start texts that differ for every show of a long day: HH:MM:SS, 20
+// seconds apart from 00:00:00 (4,000 shows fill 22 hours).
+std::string StartText(int show) {
+    int seconds = 20 * show;
+    return text::TwoDigits(seconds / 3600) + ":" + text::TwoDigits(seconds / 60 % 60) + ":" +
+           text::TwoDigits(seconds % 60);
+}
+
+std::string ShowEntry(int show) {
+    std::string n = std::to_string(show);
+    return "<div><b>" + StartText(show) + "</b><a href=\"#\" onclick=\"vis(" + n + ")\">Udsendelse " + n +
+           "</a><span id=\"b" + n + "\">En beskrivelse af udsendelse " + n +
+           " på et par linjer.</span></div>\n";
+}
+
+struct Pages {
+    std::string listing;
+    std::vector<std::string> categories;  // in CategoryTable order; show i belongs to category i % 22
+    size_t bytes = 0;
+};
+
+Pages MakePages(int shows) {
+    Pages pages;
+    pages.listing = PageHead;
+    pages.categories.assign(settings::CategoryTable.size(), PageHead);
+    for (int show = 0; show < shows; ++show) {
+        pages.listing += ShowEntry(show);
+        pages.categories[show % pages.categories.size()] += ShowEntry(show);
+    }
+    pages.bytes = pages.listing.size();
+    for (std::string& page : pages.categories) {
+        page += "</body>\n</html>\n";
+        pages.bytes += page.size();
+    }
+    pages.listing += "</body>\n</html>\n";
+    return pages;
+}
+
+std::string AcquireGuide(const Pages& pages) {
+    platform::LocalTime now{2024, 10, 18, 5, 12, 0, 0, 0};
+    std::string guide = guide::ScrapeListingPage(pages.listing, "DR1", "3", "0", now).guideText;
+    for (size_t i = 0; i < pages.categories.size(); ++i)
+        guide = guide::TagFromCategoryPage(pages.categories[i], std::string(settings::CategoryTable[i].label),
+                                           guide);
+    return text::ReplaceEvery(guide, "[category]", "N/A");
+}
+
+void ScrapeAndTagAllCategories(benchmark::State& state) {
+    const int shows = static_cast<int>(state.range(0));
+    Pages pages = MakePages(shows);
+    // Every show is listed by one category and must come out labelled.
+    std::string guide = AcquireGuide(pages);
+    size_t lines = 0;
+    for (size_t at = guide.find("###\r\n"); at != std::string::npos; at = guide.find("###\r\n", at + 1))
+        ++lines;
+    if (lines != static_cast<size_t>(shows) || guide.find("##N/A##KanalID") != std::string::npos) {
+        std::fprintf(stderr, "%zu show lines for %d shows, or a show without its category\n", lines, shows);
+        std::abort();
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(AcquireGuide(pages).data());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(pages.bytes));
+    state.counters["listing_page_bytes"] = static_cast<double>(pages.listing.size());
+    state.counters["all_pages_bytes"] = static_cast<double>(pages.bytes);
+    state.counters["guide_bytes"] = static_cast<double>(guide.size());
+}
+BENCHMARK(ScrapeAndTagAllCategories)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

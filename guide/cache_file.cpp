@@ -1,0 +1,80 @@
+#include "guide/cache_file.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "platform/files.h"
+#include "shell/startup.h"
+#include "text/text.h"
+
+namespace guide {
+namespace {
+
+std::string Escaped(unsigned char byte) {
+    static const char hex[] = "0123456789ABCDEF";
+    return {'%', hex[byte >> 4], hex[byte & 15]};
+}
+
+bool NeedsEscape(unsigned char byte) { return byte < 0x20 || std::strchr("\\/:*?\"<>|%", byte) != nullptr; }
+
+// The names Windows gives to devices in every folder, whatever follows the
+// first dot.
+bool IsDeviceName(const std::string& channel) {
+    std::string stem = text::UpperAscii(channel.substr(0, channel.find('.')));
+    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL") return true;
+    return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
+           stem[3] >= '1' && stem[3] <= '9';
+}
+
+}  // namespace
+
+std::string SafeFileName(const std::string& channel) {
+    std::string name;
+    for (size_t i = 0; i < channel.size(); ++i) {
+        unsigned char byte = static_cast<unsigned char>(channel[i]);
+        bool last = i + 1 == channel.size();
+        // Windows drops a trailing dot or blank from a name.
+        bool escape =
+            NeedsEscape(byte) || (last && (byte == '.' || byte == ' ')) || (i == 0 && IsDeviceName(channel));
+        if (escape)
+            name += Escaped(byte);
+        else
+            name += channel[i];
+    }
+    return name;
+}
+
+std::string CacheFilePath(const std::string& channel) {
+    return shell::Paths().CacheFolder + SafeFileName(channel) + ".txt";
+}
+
+void WriteGuideCacheFile(const std::string& channel, const std::string& guideText) {
+    platform::CreateFolder(shell::Paths().CacheFolder);  // fails when it exists, which is fine
+    platform::ReplaceFile(CacheFilePath(channel), guideText + "\r\n");
+}
+
+bool GuideCacheFileExists(const std::string& channel) { return platform::PathExists(CacheFilePath(channel)); }
+
+std::string SplitIntoLines(const std::string& contents) {
+    std::string lines;
+    lines.reserve(contents.size() + 2);
+    size_t at = 0;
+    while (at < contents.size()) {
+        size_t cr = contents.find('\r', at);
+        size_t end = cr == std::string::npos ? contents.size() : cr;
+        lines.append(contents, at, end - at).append("\r\n");
+        at = end + 1;
+        if (cr != std::string::npos && at < contents.size() && contents[at] == '\n') ++at;
+    }
+    return lines;
+}
+
+bool ReadGuideCacheFile(const std::string& channel, std::string& guideText) {
+    std::string contents;
+    if (!platform::ReadWholeFile(CacheFilePath(channel), contents)) return false;
+    guideText = SplitIntoLines(contents);
+    return true;
+}
+
+}  // namespace guide

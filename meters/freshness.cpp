@@ -1,0 +1,29 @@
+#include "meters/freshness.h"
+
+#include "text/text.h"
+
+namespace meters {
+
+int32_t SecondsSinceMidnight(const platform::LocalTime& time) {
+    int32_t milliseconds = time.hour * 3600000 + time.minute * 60000 + time.second * 1000 + time.millisecond;
+    // A whole number of milliseconds divided by 1000 is exact at the halves,
+    // so the tie goes to the even second as it should.
+    return text::RoundHalfEven(milliseconds / 1000.0);
+}
+
+bool IsRecent(const InstanceEntry& entry, int32_t limitSeconds) {
+    int32_t now = SecondsSinceMidnight(platform::Now());
+    return entry.Evaluated && entry.LastTime <= now && now - entry.LastTime < limitSeconds;
+}
+
+platform::LocalTime RecordEvaluation(InstanceEntry& entry, std::string_view kanal,
+                                     KanalChange kanalChange) {
+    platform::LocalTime now = platform::Now();
+    entry.LastTime = SecondsSinceMidnight(now);
+    entry.Evaluated = true;
+    if (kanalChange == KanalChange::ResetsProgramId && kanal != entry.LastKanal) entry.ProgramId = 0;
+    entry.LastKanal = kanal;
+    return now;
+}
+
+}  // namespace meters

@@ -1,0 +1,64 @@
+#include "meters/listing_day.h"
+
+#include <array>
+
+#include "guide/cache_refresh.h"
+#include "guide/listing_scraper.h"
+#include "meters/guide_records.h"
+#include "shell/log.h"
+#include "text/text.h"
+
+namespace meters {
+namespace {
+
+// The text between the first two double quotes after the last `label`.
+std::string QuotedAfterLast(std::string_view guideText, std::string_view label) {
+    long at = text::FindLast(guideText, label);
+    if (at == 0) return {};
+    long open = text::Find(guideText, "\"", at + static_cast<long>(label.size()));
+    return open == 0 ? std::string() : TextUpTo(guideText, open + 1, "\"");
+}
+
+}  // namespace
+
+ListingDayValues ReadListingDayValues(std::string_view guideText) {
+    ListingDayValues values;
+    values.day = QuotedAfterLast(guideText, "Day = ");
+    values.lastDayEnd = QuotedAfterLast(guideText, "LastDayEnd = ");
+    long first = text::Find(guideText, "==", 1);
+    if (first != 0) values.firstStart = TextUpTo(guideText, first + 2, "##");
+    long last = text::FindLast(guideText, "==");
+    if (last != 0) values.lastEnd = TextUpTo(guideText, last + 9, "##");
+    return values;
+}
+
+const std::string& WeekdayName(int weekday) {
+    static const std::array<std::string, 7> names = {"Søndag",  "Mandag", "Tirsdag", "Onsdag",
+                                                     "Torsdag", "Fredag", "Lørdag"};
+    return names[static_cast<size_t>(((weekday % 7) + 7) % 7)];
+}
+
+std::string ExpectedListingDay(const ListingDayValues& values, std::string_view now, int weekday) {
+    const std::string& today = WeekdayName(weekday);
+    const std::string& yesterday = WeekdayName(weekday + 6);
+    if (!text::Later(now, values.lastEnd) && yesterday == values.day) return yesterday;
+    if (!text::Earlier(now, values.lastEnd) && today != values.day) return today;
+    return values.day;
+}
+
+bool SameDayMatching(const ListingDayValues& values, std::string_view now) {
+    bool earlyMorning = text::Earlier(now, values.firstStart) && text::Later(now, values.lastDayEnd) &&
+                        !text::Earlier(values.lastEnd, values.lastDayEnd);
+    return !earlyMorning;
+}
+
+void DownloadNextListingDay(const std::string& channelKey, const ListingDayValues& values,
+                            const std::string& expectedDay) {
+    if (shell::LogLevelExactly1())
+        shell::WRITETOLOG(shell::TimeStamp() + " " + channelKey + ".txt for " + values.day +
+                          " har ikke flere udsendelser (" + expectedDay + ")");
+    guide::DOWNLOADTVGUIDE(channelKey, values.lastDayEnd, "1");
+    guide::CACHETVGUIDE(channelKey);
+}
+
+}  // namespace meters

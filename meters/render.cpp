@@ -1,0 +1,96 @@
+#include "meters/render.h"
+
+#include <span>
+#include <string_view>
+#include <utility>
+
+#include "guide/listings_host.h"
+#include "settings/settings_store.h"
+#include "shell/startup.h"
+#include "text/text.h"
+
+namespace meters {
+namespace {
+
+using Placeholder = std::pair<std::string_view, std::string_view>;
+
+std::string ReplaceInOrder(std::string text, std::span<const Placeholder> placeholders) {
+    for (const Placeholder& placeholder : placeholders)
+        text = text::ReplaceEvery(text, placeholder.first, placeholder.second);
+    return text;
+}
+
+}  // namespace
+
+std::string ChannelPageAddress(int32_t programId) {
+    return "http://" + std::string(guide::ListingsHost()) +
+           "/tv/?Periode=2&Dato=0&KanalID=" + std::to_string(programId);
+}
+
+std::string FigureText(double value) {
+    if (value < 0) return text::FormatDecimal(value);
+    std::string figure(" ");
+    return figure.append(text::FormatDecimal(value));
+}
+
+std::string RenderFoundShow(std::string showTemplate, const ShowFields& show, const TimeFigures& figures,
+                            const std::string& kanal, const std::string& pageAddress) {
+    std::string description =
+        show.description == "N/A" ? settings::GetSetting("NoDescription") : show.description;
+    if (show.category == "N/A" && text::Find(showTemplate, "%kategoristi", 1) == 0)
+        showTemplate = text::ReplaceEvery(showTemplate, "%kategori", "");
+    const shell::PluginPaths& paths = shell::Paths();
+    std::string category = "(" + show.category + ")";
+    std::string total = FigureText(figures.total);
+    std::string gone = FigureText(figures.gone);
+    std::string left = FigureText(figures.left);
+    std::string percentGone = FigureText(figures.percentGone);
+    std::string percentLeft = FigureText(figures.percentLeft);
+    // "%kategoristi" before "%kategori", so that the shorter name does not
+    // cut the longer one.
+    const Placeholder placeholders[] = {
+        {"%start", show.start},
+        {"%slut", show.end},
+        {"%program", show.title},
+        {"%station", kanal},
+        {"%beskrivelse", description},
+        {"%kategoristi", paths.CategoryIconFolder},
+        {"%kategori", category},
+        {"%link", pageAddress},
+        {"%minialt", total},
+        {"%mingået", gone},
+        {"%mintilbage", left},
+        {"%procentgået", percentGone},
+        {"%procenttilbage", percentLeft},
+        {"%samurizesti", paths.HostFolder},
+        {"%sendorasti", paths.CacheFolder},
+        {"%tvikonsti", paths.IconFolder},
+    };
+    return ReplaceInOrder(std::move(showTemplate), placeholders);
+}
+
+std::string RenderNoShow(const std::string& showTemplate, const std::string& kanal,
+                         const std::string& pageAddress) {
+    const shell::PluginPaths& paths = shell::Paths();
+    const Placeholder placeholders[] = {
+        {"%start", ""},
+        {"%slut", ""},
+        {"%program", ""},
+        {"%station", kanal},
+        {"%beskrivelse", ""},
+        {"%minialt", "0"},
+        {"%kategoristi", paths.CategoryIconFolder},
+        {"%kategori", ""},
+        {"%link", pageAddress},
+        {"%mingået", "0"},
+        {"%mintilbage", "0"},
+        {"%procentgået", "0"},
+        {"%procenttilbage", "0"},
+        {"%samurizesti", paths.HostFolder},
+        {"%sendorasti", paths.CacheFolder},
+        {"%tvikonsti", paths.IconFolder},
+    };
+    return ReplaceInOrder(showTemplate, placeholders);
+}
+
+}  // namespace meters

@@ -1,0 +1,31 @@
+// Filling a "Program Oversigt" template with a show's values.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "meters/show_lookup.h"
+
+namespace meters {
+
+// "http://" + the listings host + "/tv/?Periode=2&Dato=0&KanalID=" + the
+// program id in decimal: the channel's page on the listings site.
+std::string ChannelPageAddress(int32_t programId);
+
+// A time figure as a placeholder shows it: one blank, then the decimal
+// digits; a negative value has its minus sign in place of the blank.
+std::string FigureText(double value);
+
+// The template with every placeholder replaced by the found show's value,
+// in the fixed order, each on the text the previous ones left. A "N/A"
+// description shows the NoDescription setting; a "N/A" category removes
+// "%kategori" unless the template holds "%kategoristi".
+std::string RenderFoundShow(std::string showTemplate, const ShowFields& show, const TimeFigures& figures,
+                            const std::string& kanal, const std::string& pageAddress);
+
+// The template when no show was found and it holds no "%program": show
+// values empty, figures "0", Kanal, paths and the address as for a show.
+std::string RenderNoShow(const std::string& showTemplate, const std::string& kanal,
+                         const std::string& pageAddress);
+
+}  // namespace meters

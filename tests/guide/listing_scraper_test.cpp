@@ -1,0 +1,292 @@
+#include "guide/listing_scraper.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "guide/listings_host.h"
+#include "tests/guide/guide_test_support.h"
+
+namespace {
+
+using settings::SettingsKey;
+
+const platform::LocalTime Friday{2024, 10, 18, 5, 12, 0, 0, 0};
+
+std::string SourceLine(const std::string& channel, const std::string& day) {
+    return "[Data fra http://" + std::string(guide::ListingsHost()) + "/tv/ for " + channel + " " + day +
+           " opdateret d. 18/10/2024 kl. 12:00:00]\r\n";
+}
+
+std::string Scrape(const std::string& fixture, const std::string& lastDayEnd = "0") {
+    return guide::ScrapeListingPage(guide_test::FixturePage(fixture), "DR1", "3", lastDayEnd, Friday)
+        .guideText;
+}
+
+TEST(EffectiveDayOffset, TheCallersOffsetStandsUntilFiveInTheMorning) {
+    struct Row {
+        int hour, minute, second;
+        const char* given;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {5, 0, 0, "1", "1"},   {5, 0, 1, "1", "0"}, {3, 0, 0, "1", "1"},    {7, 0, 0, "1", "0"},
+        {4, 59, 59, "1", "1"}, {0, 0, 0, "1", "1"}, {23, 59, 59, "1", "0"}, {12, 0, 0, "0", "0"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.hour) + ":" + std::to_string(row.minute) + ":" +
+                     std::to_string(row.second));
+        platform::LocalTime now = Friday;
+        now.hour = row.hour, now.minute = row.minute, now.second = row.second, now.millisecond = 999;
+        EXPECT_EQ(guide::EffectiveDayOffset(now, row.given), row.expected);
+    }
+}
+
+TEST(DayText, TheWordBetweenTheBlanksAndDDot) {
+    struct Row {
+        const char* name;
+        std::string page;
+        std::string day;
+    };
+    const Row rows[] = {
+        {"weekday", "<td>DR1&nbsp;&nbsp;Fredag d. 18. oktober</td>", "Fredag"},
+        {"Danish letters", "&nbsp;&nbsp;Lørdag d. 19.", "Lørdag"},
+        {"only the first marker counts", "x&nbsp;&nbsp;Onsdag d. 1.&nbsp;&nbsp;Torsdag d. 2.", "Onsdag"},
+        {"no d. runs to the end", "&nbsp;&nbsp;Fredag 18. oktober", "Fredag 18. oktober"},
+        {"without the marker the cut starts at 12", "0123456789ABCDEFGHI d. x", "BCDEFGHI"},
+        {"d. right after the marker", "&nbsp;&nbsp; d. 18.", ""},
+        {"empty page", "", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(guide::DayText(row.page), row.day);
+    }
+}
+
+TEST(ComputedEndTime, StartPlus35MinutesWithTheHourKeptPast24) {
+    struct Row {
+        const char* start;
+        const char* end;
+    };
+    const Row rows[] = {
+        {"23:50", "24:25"}, {"00:10", "0:45"},  {"23:59", "24:34"}, {"09:30", "10:05"},
+        {"00:25", "01:00"}, {"05:05", "05:40"}, {"00:00", "0:35"},  {"", "0:35"},
+        {"ab:cd", "0:35"},  {"9.30", "09:35"},  {" 7: 5", "07:40"}, {"12:3", "12:38"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.start);
+        EXPECT_EQ(guide::ComputedEndTime(row.start), row.end);
+    }
+}
+
+TEST(ScrapeListingPage, CutsEveryShowAndGivesTheLastOneItsComputedEnd) {
+    EXPECT_EQ(Scrape("listing_basic.html"),
+              SourceLine("DR1", "Fredag") +
+                  "==19:30##20:00##Titel 1##Beskrivelse 1##[category]##KanalID=3###\r\n"
+                  "==20:00##23:45##Titel 2##N/A##[category]##KanalID=3###\r\n"
+                  "==23:45##23:50##Titel 3##Beskrivelse 3##[category]##KanalID=3###\r\n"
+                  "==23:50##00:25##Titel 4##Beskrivelse 4##[category]##KanalID=3###\r\n"
+                  "[Channel Info: Day = \"Fredag\" LastDayEnd = \"24:25\"]");
+}
+
+TEST(ScrapeListingPage, ALastShowAfterMidnightEndsAt0045InBothPlaces) {
+    EXPECT_EQ(Scrape("listing_after_midnight.html"),
+              SourceLine("DR1", "Lørdag") +
+                  "==23:30##00:10##Titel 1##Beskrivelse 1##[category]##KanalID=3###\r\n"
+                  "==00:10##00:45##Titel 2##Beskrivelse 2##[category]##KanalID=3###\r\n"
+                  "[Channel Info: Day = \"Lørdag\" LastDayEnd = \"00:45\"]");
+}
+
+TEST(ScrapeListingPage, AGivenLastDayEndIsCarriedOver) {
+    struct Row {
+        const char* given;
+        const char* written;
+    };
+    const Row rows[] = {{"24:20", "24:20"}, {"0:15", "00:15"}, {"", ""}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.given);
+        std::string text = Scrape("listing_basic.html", row.given);
+        EXPECT_EQ(text.substr(text.rfind('[')),
+                  std::string("[Channel Info: Day = \"Fredag\" LastDayEnd = \"") + row.written + "\"]");
+        EXPECT_NE(text.find("==23:50##00:25##"), std::string::npos);
+    }
+}
+
+TEST(ScrapeListingPage, StopsAtTheFirstShowThatStartsLikeTheLast) {
+    EXPECT_EQ(Scrape("listing_repeated_start.html"),
+              SourceLine("DR1", "Fredag") +
+                  "==18:00##19:00##Titel 1##Beskrivelse 1##[category]##KanalID=3###\r\n"
+                  "==19:00##20:00##Titel 2##Beskrivelse 2##[category]##KanalID=3###\r\n"
+                  "[Channel Info: Day = \"Fredag\" LastDayEnd = \"20:00\"]");
+}
+
+TEST(ScrapeListingPage, APageWithoutDivGivesOneLineCutFromTheTop) {
+    // The start text is what follows the page's first ">" from position 5:
+    // the line break after the document type.
+    EXPECT_EQ(Scrape("listing_no_div.html"),
+              SourceLine("DR1", "Fredag") +
+                  "==\n##00:35##Titel 1##Beskrivelse 1##[category]##KanalID=3###\r\n"
+                  "[Channel Info: Day = \"Fredag\" LastDayEnd = \"00:35\"]");
+}
+
+TEST(ScrapeListingPage, APageThatWouldLoopForEverEndsAfterOnePass) {
+    // Show 2 has no description, so it takes show 3's and the scan passes the
+    // last "<div>"; from the top it would repeat shows 1 and 2 for ever.
+    EXPECT_EQ(Scrape("listing_loops.html"),
+              SourceLine("DR1", "Fredag") +
+                  "==18:00##19:00##Titel 1##Beskrivelse 1##[category]##KanalID=3###\r\n"
+                  "==19:00##19:35##Titel 2##Beskrivelse 3##[category]##KanalID=3###\r\n"
+                  "[Channel Info: Day = \"Fredag\" LastDayEnd = \"19:35\"]");
+}
+
+TEST(ScrapeListingPage, APageThatReachesItsLastStartAfterWrappingKeepsEveryRound) {
+    // Show 2 takes show 3's description and runs past the last "<div>"; the
+    // next round starts at the top (start text: the line break after <html>),
+    // takes show 1's title and show 2's description, and the round after it
+    // reaches show 3, the last start. The scan stops there, as it would
+    // without any bound.
+    EXPECT_EQ(Scrape("listing_wraps_then_ends.html"),
+              SourceLine("DR1", "Fredag") +
+                  "==19:00##19:35##Titel 2##Beskrivelse 3##[category]##KanalID=3###\r\n"
+                  "==\n##20:00##Titel 1##Beskrivelse 2##[category]##KanalID=3###\r\n"
+                  "==20:00##20:35##Titel 3##Beskrivelse 3##[category]##KanalID=3###\r\n"
+                  "[Channel Info: Day = \"Fredag\" LastDayEnd = \"20:35\"]");
+}
+
+TEST(ScrapeListingPage, TheLinkHasTheListingIdWithoutBlanks) {
+    std::string text =
+        guide::ScrapeListingPage(guide_test::FixturePage("listing_basic.html"), "X", " 1 2 ", "0", Friday)
+            .guideText;
+    EXPECT_NE(text.find("##[category]##KanalID=12###\r\n==20:00"), std::string::npos) << text;
+}
+
+class Download : public guide_test::LoadedPlugin {
+protected:
+    // Serves the listing page, and category pages by their number.
+    void ServeWithCategories(std::string listing, std::map<std::string, std::string> categories) {
+        fake::SetHttpResponder([listing, categories](const platform::HttpGet& request) {
+            for (const auto& [number, page] : categories)
+                if (request.url.find("&Kategori=" + number + "&") != std::string::npos) return page;
+            return request.url.find("Kategori") == std::string::npos ? listing : std::string();
+        });
+    }
+    std::string Url(size_t i) const { return fake::HttpRequests().at(i).url; }
+};
+
+TEST_F(Download, AFailedFetchWritesTheFileOfAnEmptyPage) {
+    guide::DOWNLOADTVGUIDE("3+", "0", "0");
+    EXPECT_EQ(ReadCacheFile("3+.txt"), SourceLine("3+", "") +
+                                           "==##00:35##N/A####N/A##KanalID=5###\r\n"
+                                           "[Channel Info: Day = \"\" LastDayEnd = \"00:35\"]\r\n");
+    guide::DOWNLOADTVGUIDE("3+", "23:10", "0");
+    EXPECT_EQ(ReadCacheFile("3+.txt"), SourceLine("3+", "") +
+                                           "==##00:35##N/A####N/A##KanalID=5###\r\n"
+                                           "[Channel Info: Day = \"\" LastDayEnd = \"23:10\"]\r\n");
+}
+
+TEST_F(Download, FetchesTheListingOfTheEffectiveDay) {
+    struct Row {
+        int hour;
+        const char* channel;
+        const char* given;
+        std::string query;
+    };
+    const Row rows[] = {
+        {3, "DR1", "1", "Dato=1&KanalID=3&"},
+        {7, "DR1", "1", "Dato=0&KanalID=3&"},
+        {3, "TV2CHARLIE", "0", "Dato=0&KanalID=152&"},
+        {12, "UKENDT", "0", "Dato=0&KanalID=999&"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.query);
+        fake::ForgetHttpRequests();
+        fake::SetTimeOfDay(row.hour, 0, 0);
+        guide::DOWNLOADTVGUIDE(row.channel, "0", row.given);
+        ASSERT_EQ(fake::HttpRequests().size(), 1u);
+        EXPECT_NE(Url(0).find("/tv/listning.php?Periode=1&" + row.query), std::string::npos) << Url(0);
+        EXPECT_EQ(Url(0).find("Kategori"), std::string::npos);
+    }
+}
+
+TEST_F(Download, WithoutAnEnabledCategoryNoCategoryPageIsFetched) {
+    ServeWithCategories(guide_test::FixturePage("listing_basic.html"), {});
+    fake::RegistrySet(SettingsKey, "AdvancedDownload", "1");
+    fake::RegistrySet(SettingsKey, "Film", "ja");
+    guide::DOWNLOADTVGUIDE("DR1", "0", "0");
+    EXPECT_EQ(fake::HttpRequests().size(), 1u);
+    std::string file = ReadCacheFile("DR1.txt");
+    EXPECT_EQ(file.find("[category]"), std::string::npos);
+    EXPECT_NE(file.find("==20:00##23:45##Titel 2##N/A##N/A##KanalID=3###\r\n"), std::string::npos) << file;
+}
+
+TEST_F(Download, CategoriesNeedAdvancedDownloadExactlyOne) {
+    ServeWithCategories(guide_test::FixturePage("listing_basic.html"),
+                        {{"13", guide_test::FixturePage("category_film.html")}});
+    fake::RegistrySet(SettingsKey, "Film", "1");
+    for (const char* advanced : {"0", "11", " 1"}) {
+        SCOPED_TRACE(advanced);
+        fake::ForgetHttpRequests();
+        fake::RegistrySet(SettingsKey, "AdvancedDownload", advanced);
+        guide::DOWNLOADTVGUIDE("DR1", "0", "0");
+        EXPECT_EQ(fake::HttpRequests().size(), 1u);
+        EXPECT_EQ(ReadCacheFile("DR1.txt").find("Film"), std::string::npos);
+    }
+}
+
+TEST_F(Download, EnabledCategoriesAreFetchedInTableOrderAndTheFirstLabelWins) {
+    // Nyheder lists 19:30 and 23:45, Film 20:00 and 23:45; Film comes first
+    // in the table, so 23:45 is a film.
+    ServeWithCategories(guide_test::FixturePage("listing_basic.html"),
+                        {{"13", guide_test::FixturePage("category_film.html")},
+                         {"26", guide_test::FixturePage("category_no_table.html")}});
+    fake::RegistrySet(SettingsKey, "AdvancedDownload", "1");
+    fake::RegistrySet(SettingsKey, "Nyheder", "1");
+    fake::RegistrySet(SettingsKey, "Film", "1");
+    fake::SetTimeOfDay(4, 0, 0);
+    guide::DOWNLOADTVGUIDE("DR1", "0", "1");
+    ASSERT_EQ(fake::HttpRequests().size(), 3u);
+    EXPECT_NE(Url(1).find("Dato=1&KanalID=3&Kategori=13&"), std::string::npos) << Url(1);
+    EXPECT_NE(Url(2).find("Dato=1&KanalID=3&Kategori=26&"), std::string::npos) << Url(2);
+    std::string expected = "[Data fra http://" + std::string(guide::ListingsHost()) +
+                           "/tv/ for DR1 Fredag opdateret d. 18/10/2024 kl. 04:00:00]\r\n"
+                           "==19:30##20:00##Titel 1##Beskrivelse 1##Nyheder##KanalID=3###\r\n"
+                           "==20:00##23:45##Titel 2##N/A##Film##KanalID=3###\r\n"
+                           "==23:45##23:50##Titel 3##Beskrivelse 3##Film##KanalID=3###\r\n"
+                           "==23:50##00:25##Titel 4##Beskrivelse 4##N/A##KanalID=3###\r\n"
+                           "[Channel Info: Day = \"Fredag\" LastDayEnd = \"24:25\"]\r\n";
+    EXPECT_EQ(ReadCacheFile("DR1.txt"), expected);
+}
+
+TEST_F(Download, LogsTheNewFileAtLevelOneAndAbove) {
+    fake::RegistrySet(settings::HostSettingsKey, "ProxyPassword", "hemmelig");
+    Serve(guide_test::FixturePage("listing_basic.html"));
+    struct Row {
+        const char* level;
+        bool logged;
+    };
+    const Row rows[] = {{"0", false}, {"", false}, {"1", true}, {"2", true}, {"09", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.level);
+        std::filesystem::remove(folder_ + "/Sendora.log");
+        LoadWithLogLevel(row.level);
+        guide::DOWNLOADTVGUIDE("DR1", "0", "0");
+        EXPECT_EQ(Log(), row.logged ? "[12:00:00 18/10] DR1.txt for Fredag oprettet\r\n" : "");
+    }
+}
+
+TEST_F(Download, AFailedWriteKeepsTheOldFileAndStillLogs) {
+    LoadWithLogLevel("1");
+    Serve(guide_test::FixturePage("listing_basic.html"));
+    guide::DOWNLOADTVGUIDE("DR1", "0", "0");
+    std::string old = ReadCacheFile("DR1.txt");
+    ASSERT_NE(old.find("==23:50##"), std::string::npos);
+    Serve(guide_test::FixturePage("listing_after_midnight.html"));
+    fake::FailFileWrite(1);  // the replace; the log entry after it goes through
+    guide::DOWNLOADTVGUIDE("DR1", "0", "0");
+    EXPECT_EQ(ReadCacheFile("DR1.txt"), old);
+    EXPECT_EQ(Log(),
+              "[12:00:00 18/10] DR1.txt for Fredag oprettet\r\n"
+              "[12:00:00 18/10] DR1.txt for Lørdag oprettet\r\n");
+}
+
+}  // namespace

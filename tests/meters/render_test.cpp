@@ -1,0 +1,90 @@
+#include "meters/render.h"
+
+#include <gtest/gtest.h>
+
+#include "settings/settings_store.h"
+#include "shell/startup.h"
+#include "tests/meters/meter_test_support.h"
+
+namespace {
+
+using namespace meters_test;
+
+class Render : public MeterTest {
+protected:
+    meters::ShowFields show_{"23:30", "00:45", "Natfilm", "Om natten", "Film"};
+    meters::TimeFigures figures_{75, 50, 25, 67, 33};
+    const std::string address_ = "http://site/tv/?Periode=2&Dato=0&KanalID=1";
+
+    std::string Found(const std::string& showTemplate) {
+        return meters::RenderFoundShow(showTemplate, show_, figures_, " tv2 ", address_);
+    }
+};
+
+TEST_F(Render, EveryPlaceholderOfAFoundShowHasItsValue) {
+    const shell::PluginPaths& paths = shell::Paths();
+    struct Row {
+        const char* showTemplate;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"%start-%slut %program", "23:30-00:45 Natfilm"},
+        {"[%station]", "[ tv2 ]"},
+        {"%beskrivelse %kategori", "Om natten (Film)"},
+        {"%kategoristi%kategori.png", paths.CategoryIconFolder + "(Film).png"},
+        {"%link", address_},
+        {"%minialt|%mingået|%mintilbage|%procentgået|%procenttilbage", " 75| 50| 25| 67| 33"},
+        {"%samurizesti|%sendorasti|%tvikonsti",
+         paths.HostFolder + "|" + paths.CacheFolder + "|" + paths.IconFolder},
+        {"%mintilbage min", " 25 min"},
+        {"%Program %START", "%Program %START"},
+        {"%program%program", "NatfilmNatfilm"},
+        {" ", " "},
+        {"", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.showTemplate);
+        EXPECT_EQ(Found(row.showTemplate), row.expected);
+    }
+}
+
+TEST_F(Render, EachReplacementWorksOnTheTextTheEarlierOnesLeft) {
+    // A title holding a later placeholder shows that placeholder's value; a
+    // Kanal holding an earlier one keeps it.
+    show_.title = "Film på %minialt min";
+    EXPECT_EQ(meters::RenderFoundShow("%program", show_, figures_, "%start", address_), "Film på  75 min");
+    EXPECT_EQ(meters::RenderFoundShow("%station", show_, figures_, "%start", address_), "%start");
+}
+
+TEST_F(Render, NotAvailableDescriptionAndCategory) {
+    show_.description = "N/A";
+    show_.category = "N/A";
+    EXPECT_EQ(Found("%start %program %kategori"), "23:30 Natfilm ");
+    EXPECT_EQ(Found("%kategoristi %kategori"), shell::Paths().CategoryIconFolder + " (N/A)");
+    EXPECT_EQ(Found("%beskrivelse"), "Ingen Beskrivelse");
+    fake::RegistrySet(settings::SettingsKey, "NoDescription", "Intet at sige");
+    EXPECT_EQ(Found("%beskrivelse"), "Intet at sige");
+}
+
+TEST_F(Render, FiguresHaveALeadingBlankOrTheirMinusSign) {
+    EXPECT_EQ(meters::FigureText(0), " 0");
+    EXPECT_EQ(meters::FigureText(25), " 25");
+    EXPECT_EQ(meters::FigureText(-1430), "-1430");
+    figures_ = {-1430, 0, 0, 0, 100};
+    EXPECT_EQ(Found("%minialt|%mingået|%procenttilbage"), "-1430| 0| 100");
+}
+
+TEST_F(Render, WithoutAShowValuesAreEmptyAndFiguresZeroWithoutBlank) {
+    const shell::PluginPaths& paths = shell::Paths();
+    EXPECT_EQ(meters::RenderNoShow("%start|%slut|%beskrivelse|%kategori|%station", " tv2 ", address_),
+              "|||| tv2 ");
+    EXPECT_EQ(
+        meters::RenderNoShow("%minialt|%mingået|%mintilbage|%procentgået|%procenttilbage", "TV2", address_),
+        "0|0|0|0|0");
+    EXPECT_EQ(meters::RenderNoShow("%kategoristi%kategori.png %link", "TV2", address_),
+              paths.CategoryIconFolder + ".png " + address_);
+    EXPECT_EQ(meters::RenderNoShow("%samurizesti%sendorasti%tvikonsti", "TV2", address_),
+              paths.HostFolder + paths.CacheFolder + paths.IconFolder);
+}
+
+}  // namespace

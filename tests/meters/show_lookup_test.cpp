@@ -1,0 +1,200 @@
+#include "meters/show_lookup.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "meters/listing_day.h"
+#include "tests/meters/meter_test_support.h"
+
+namespace {
+
+using namespace meters_test;
+
+TEST(TimeFigures, CountMinutesAcrossMidnightAndRoundPercentagesHalfToEven) {
+    struct Row {
+        const char* name;
+        const char* start;
+        const char* end;
+        const char* now;
+        double total, gone, left;
+        int percentGone, percentLeft;
+    };
+    const Row rows[] = {
+        {"across midnight, after midnight", "23:30", "00:45", "00:20", 75, 50, 25, 67, 33},
+        {"across midnight, before midnight", "23:30", "00:45", "23:40", 75, 10, 65, 13, 87},
+        {"12.5 % rounds to 12", "10:00", "10:08", "10:01", 8, 1, 7, 12, 88},
+        {"37.5 % rounds to 38", "10:00", "10:08", "10:03", 8, 3, 5, 38, 62},
+        {"start equals end", "12:00", "12:00", "12:00", 0, 0, 0, 0, 0},
+        {"a later show has only its length", "21:00", "22:00", "20:15", 60, 0, 0, 0, 0},
+        {"an end of N/A gives a negative total", "23:50", "N/A", "23:55", -1430, 0, 0, 0, 100},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        meters::TimeFigures figures = meters::ComputeTimeFigures(row.start, row.end, row.now);
+        EXPECT_EQ(figures.total, row.total);
+        EXPECT_EQ(figures.gone, row.gone);
+        EXPECT_EQ(figures.left, row.left);
+        EXPECT_EQ(figures.percentGone, row.percentGone);
+        EXPECT_EQ(figures.percentLeft, row.percentLeft);
+    }
+}
+
+class ShowLookup : public MeterTest {
+protected:
+    // The start of the show found, or "none".
+    std::string FoundStart(const std::vector<Show>& shows, const platform::LocalTime& now, int32_t n,
+                           const std::string& lastDayEnd = "24:20") {
+        meters::GuideTextAt(1) = GuideText(shows, meters::WeekdayName(now.weekday), lastDayEnd);
+        meters::LookupResult result = meters::LookUpShow(1, "TV2", n, "%start", now);
+        return result.found ? result.show.start : "none";
+    }
+};
+
+TEST_F(ShowLookup, FindsTheShowOnNowOrTheNthAfterIt) {
+    const std::vector<Show> touching = {
+        {"14:00", "14:30", "A"}, {"14:30", "15:00", "B"}, {"15:00", "16:00", "C"}};
+    const std::vector<Show> gap = {{"13:00", "14:00", "A"}, {"14:10", "15:00", "B"}, {"15:00", "16:00", "C"}};
+    struct Row {
+        const char* name;
+        const std::vector<Show>* shows;
+        int hour, minute;
+        int32_t n;
+        const char* start;
+    };
+    const Row rows[] = {
+        {"two shows on now: the later wins", &touching, 14, 30, 0, "14:30"},
+        {"the next show", &touching, 14, 15, 1, "14:30"},
+        {"two places on", &touching, 14, 15, 2, "15:00"},
+        {"beyond the last show", &touching, 14, 15, 3, "none"},
+        {"n = 1 while the last show is on", &touching, 15, 30, 1, "none"},
+        {"n = -1", &touching, 14, 15, -1, "none"},
+        {"the largest n", &touching, 14, 15, INT_MAX, "none"},
+        {"in a gap n = 0 finds none", &gap, 14, 5, 0, "none"},
+        {"in a gap n = 1 finds the show after it", &gap, 14, 5, 1, "14:10"},
+        {"in a gap n = 2", &gap, 14, 5, 2, "15:00"},
+        {"in a gap n = 3", &gap, 14, 5, 3, "none"},
+        {"before the first show n = 1", &gap, 12, 0, 1, "13:00"},
+        {"after the last show", &gap, 16, 30, 0, "none"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(FoundStart(*row.shows, At(Friday, row.hour, row.minute), row.n), row.start);
+    }
+}
+
+TEST_F(ShowLookup, AShowAcrossMidnightIsOnBeforeAndAfterMidnight) {
+    const std::string text = GuideText(
+        {{"21:00", "23:30", "Før"}, {"23:30", "00:45", "Natfilm", "Om natten", "Film"}}, "Fredag", "24:20");
+    struct Row {
+        platform::LocalTime now;
+        double gone, left;
+        int percentGone, percentLeft;
+    };
+    const Row rows[] = {{At(Saturday, 0, 20), 50, 25, 67, 33}, {At(Friday, 23, 40), 10, 65, 13, 87}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(meters::ClockText(row.now));
+        meters::GuideTextAt(1) = text;
+        meters::LookupResult result = meters::LookUpShow(1, "TV2", 0, "%program", row.now);
+        ASSERT_TRUE(result.found);
+        EXPECT_EQ(result.show.start, "23:30");
+        EXPECT_EQ(result.show.end, "00:45");
+        EXPECT_EQ(result.show.title, "Natfilm");
+        EXPECT_EQ(result.show.description, "Om natten");
+        EXPECT_EQ(result.show.category, "Film");
+        EXPECT_EQ(result.figures.total, 75);
+        EXPECT_EQ(result.figures.gone, row.gone);
+        EXPECT_EQ(result.figures.left, row.left);
+        EXPECT_EQ(result.figures.percentGone, row.percentGone);
+        EXPECT_EQ(result.figures.percentLeft, row.percentLeft);
+    }
+    EXPECT_TRUE(fake::HttpRequests().empty());
+}
+
+TEST_F(ShowLookup, SameDayMatchingIsOffInTheEarlyMorning) {
+    // The cached day's last show runs 03:00 to 05:00; the previous day ended 02:30.
+    const std::vector<Show> shows = {
+        {"06:00", "12:00", "Morgen"}, {"12:00", "03:00", "Lang"}, {"03:00", "05:00", "Nat"}};
+    EXPECT_EQ(FoundStart(shows, At(Friday, 4, 0), 0, "02:30"), "none");
+    EXPECT_EQ(FoundStart(shows, At(Friday, 4, 0), 1, "02:30"), "06:00");
+    EXPECT_EQ(FoundStart(shows, At(Friday, 4, 0), 0, "24:20"), "03:00");
+}
+
+TEST_F(ShowLookup, RecordsAreCutAtTheirSeparators) {
+    // A start of other length than five: the scan reads fixed places, the
+    // fields follow the separators.
+    meters::GuideTextAt(1) =
+        "==9:00##21:00##Kort##N/A##N/A##KanalID=1###\r\n"
+        "[Channel Info: Day = \"Fredag\" LastDayEnd = \"24:20\"]\r\n";
+    meters::LookupResult result = meters::LookUpShow(1, "TV2", 1, "%start", At(Friday, 20, 0));
+    ASSERT_TRUE(result.found);
+    EXPECT_EQ(result.show.start, "9:00");
+    EXPECT_EQ(result.show.end, "21:00");
+    EXPECT_EQ(result.show.title, "Kort");
+}
+
+// Saturday's listing, whose last show ends at 00:20 on Sunday.
+class NextListingDay : public ShowLookup {
+protected:
+    void PutSaturday() {
+        meters::GuideTextAt(1) =
+            GuideText({{"20:00", "23:50", "Lørdagsfilm"}, {"23:50", "00:20", "Sidst"}}, "Lørdag", "00:30");
+    }
+};
+
+TEST_F(NextListingDay, IsDownloadedOnceTheCachedDayIsOverForTheMeterShowingTheTitleNow) {
+    struct Row {
+        const char* name;
+        int hour, minute;
+        int32_t n;
+        const char* showTemplate;
+        size_t downloads;
+    };
+    const Row rows[] = {
+        {"Sunday 00:10, the cached day still runs", 0, 10, 0, "%program", 0},
+        {"Sunday 00:30, the cached day is over", 0, 30, 0, "%program", 1},
+        {"over, but the meter shows the next show", 0, 30, 1, "%program", 0},
+        {"over, but the template shows no title", 0, 30, 0, "%start %slut", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Load("0");
+        PutSaturday();
+        fake::SetNow(At(Sunday, row.hour, row.minute));
+        meters::LookUpShow(1, "TV2", row.n, row.showTemplate, At(Sunday, row.hour, row.minute));
+        ASSERT_EQ(fake::HttpRequests().size(), row.downloads);
+        if (row.downloads == 0) continue;
+        EXPECT_NE(fake::HttpRequests()[0].url.find("Dato=1&"), std::string::npos)
+            << fake::HttpRequests()[0].url;
+        EXPECT_NE(fake::HttpRequests()[0].url.find("KanalID=1&"), std::string::npos);
+        // The new file carries the old last-day end and is loaded at once.
+        EXPECT_NE(meters::GuideTextAt(1).find("LastDayEnd = \"00:30\""), std::string::npos)
+            << meters::GuideTextAt(1);
+        EXPECT_EQ(meters::GuideTextAt(1).find("Lørdag"), std::string::npos);
+    }
+}
+
+TEST_F(NextListingDay, IsLoggedAtLogLevelOneOnly) {
+    const std::string line = "[00:30:00 13/10] TV2.txt for Lørdag har ikke flere udsendelser (Søndag)\r\n";
+    for (const char* level : {"1", "2", "0"}) {
+        SCOPED_TRACE(level);
+        Load(level);
+        PutSaturday();
+        fake::SetNow(At(Sunday, 0, 30));
+        meters::LookUpShow(1, "TV2", 0, "%program", At(Sunday, 0, 30));
+        EXPECT_EQ(fake::HttpRequests().size(), 1u);
+        EXPECT_EQ(Occurrences(Log(), line), std::string(level) == "1" ? 1 : 0) << Log();
+    }
+}
+
+TEST_F(NextListingDay, AnEmptyGuideTextIsRetriedAndFindsNothing) {
+    // Before five in the morning the download asks for the next day indeed.
+    fake::SetNow(At(Friday, 4, 0));
+    meters::GuideTextAt(1).clear();
+    meters::LookupResult result = meters::LookUpShow(1, "TV2", 0, "%program", At(Friday, 4, 0));
+    EXPECT_FALSE(result.found);
+    ASSERT_EQ(fake::HttpRequests().size(), 1u);
+    EXPECT_NE(fake::HttpRequests()[0].url.find("Dato=1&"), std::string::npos);
+}
+
+}  // namespace

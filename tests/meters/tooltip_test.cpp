@@ -1,0 +1,87 @@
+#include "meters/tooltip.h"
+
+#include <gtest/gtest.h>
+
+#include "guide/cache_file.h"
+#include "meters/meter_functions.h"
+#include "settings/settings_store.h"
+#include "tests/meters/meter_test_support.h"
+
+namespace {
+
+using namespace meters_test;
+
+// The three shows of the cache file example, the first with a category.
+const std::string exampleGuide = GuideText({{"19:30", "20:00", "Titel A", "Beskrivelse A", "Nyheder"},
+                                            {"20:00", "21:00", "Titel B"},
+                                            {"23:45", "00:20", "Titel C", "Beskrivelse C"}});
+const std::string entryA = "19:30 Titel A (Nyheder)";
+const std::string entryB = "20:00 Titel B ";
+const std::string entryC = "23:45 Titel C ";
+
+TEST(RestOfDayList, StartsAtTheShowOnNowOrAfterTheGapAndRunsToTheEnd) {
+    struct Row {
+        const char* now;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"20:15", entryB + "\r\n" + entryC},
+        {"20:00", entryA + "\r\n" + entryB + "\r\n" + entryC},  // two on now: the earlier leads
+        {"19:30", entryA + "\r\n" + entryB + "\r\n" + entryC},
+        {"00:05", entryA + "\r\n" + entryB + "\r\n" + entryC},  // before the first start: the whole day
+        {"22:00", entryC},                                      // in the gap before Titel C
+        {"23:50", entryC},
+        {"00:20", entryA + "\r\n" + entryB + "\r\n" + entryC},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.now);
+        EXPECT_EQ(meters::RestOfDayList(exampleGuide, row.now), row.expected);
+    }
+}
+
+TEST(RestOfDayList, IsEmptyOnceTheDayIsOverBeforeMidnightOrWithoutRecords) {
+    const std::string evening = GuideText({{"18:00", "19:00", "Sen"}, {"19:00", "22:00", "Senere"}});
+    EXPECT_EQ(meters::RestOfDayList(evening, "23:00"), "");
+    EXPECT_EQ(meters::RestOfDayList("", "12:00"), "");
+    EXPECT_EQ(meters::RestOfDayList(evening, "05:30"), "18:00 Sen \r\n19:00 Senere ");
+}
+
+TEST(RestOfDayList, RemovesEveryNotAvailableCategoryEvenInTitles) {
+    const std::string guide = GuideText({{"06:00", "07:00", "Nyt (N/A) og mere", "N/A", "Nyheder"}});
+    EXPECT_EQ(meters::RestOfDayList(guide, "06:30"), "06:00 Nyt  og mere (Nyheder)");
+}
+
+class Tooltip : public MeterTest {};
+
+TEST_F(Tooltip, ListsTheChannelOfKanalAndNeverDownloadsTheNextDay) {
+    meters::GuideTextAt(1) = exampleGuide;
+    EXPECT_EQ(meters::Tooltip(1, ""), entryB + "\r\n" + entryC);
+    // Saturday's day over on Sunday 00:30: the tooltip waits for "Program Oversigt".
+    meters::GuideTextAt(3) =
+        GuideText({{"20:00", "23:50", "Lørdagsfilm"}, {"23:50", "00:20", "Sidst"}}, "Lørdag", "00:30", 3);
+    fake::SetNow(At(Sunday, 0, 30));
+    EXPECT_EQ(meters::Tooltip(2, " dr1 "), "20:00 Lørdagsfilm \r\n23:50 Sidst ");
+    EXPECT_TRUE(fake::HttpRequests().empty());
+}
+
+TEST_F(Tooltip, LoadsAMissingGuideTextFromTheCacheFile) {
+    guide::WriteGuideCacheFile("TV2", GuideText({{"20:00", "21:00", "Fra filen"}}));
+    meters::GuideTextAt(1).clear();
+    EXPECT_EQ(meters::Tooltip(1, "TV2"), "20:00 Fra filen ");
+    EXPECT_TRUE(fake::HttpRequests().empty());
+}
+
+TEST_F(Tooltip, AnUnknownChannelAnswersTheErrorTextAndLogsItsLookupAtLevelTwo) {
+    for (const char* level : {"1", "2"}) {
+        SCOPED_TRACE(level);
+        Load(level);
+        EXPECT_EQ(meters::Tooltip(1, "Ukendt"), "Error GetProgramID");
+        EXPECT_EQ(meters::InstanceAt(1).ProgramId, 999);
+        fake::SetTimeOfDay(20, 30, 0);
+        EXPECT_EQ(meters::Tooltip(1, "Ukendt"), "Error GetProgramID");
+        EXPECT_EQ(Occurrences(Log(), "] Program ID for UKENDT gemt i hukommelsen.\r\n"),
+                  std::string(level) == "2" ? 1 : 0);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+// The HTTP service over the real request object (Wine's), against the
+// sample listings site: bodies of every status and pace, failures that must
+// end within the object's own time-outs, the code-page conversion and where
+// the credentials go.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "platform/http.h"
+#include "tests/windows/support/listings_site.h"
+
+namespace {
+
+using namespace wintest;
+
+class HttpGetText : public ::testing::Test {
+protected:
+    // The host initialises COM on its thread; the tests stand in for it.
+    static void SetUpTestSuite() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+    static void TearDownTestSuite() { CoUninitialize(); }
+
+    static platform::HttpGet Request(const std::string& listingId) {
+        std::string url = "http://" + SiteAddress() + "/tv/listning.php?Periode=1&Dato=0&KanalID=" + listingId + "&4711";
+        return platform::HttpGet{.proxySetting = "0", .url = url, .user = "", .password = "", .credentialsFlags = "1"};
+    }
+};
+
+TEST_F(HttpGetText, ReturnsTheBodyTheSiteSentWhateverItsStatusAndPace) {
+    struct Row { const char* name; const char* listingId; };
+    const Row rows[] = {
+        {"listing page", "1"},
+        {"404 error page", fault_id::NotFound},
+        {"500 error page", fault_id::ServerError},
+        {"empty body", fault_id::EmptyBody},
+        {"slow page", fault_id::Slow},
+        {"page that keeps coming for longer than 30 s", fault_id::Trickle},
+        {"huge page", fault_id::Huge},
+        {"page without shows", fault_id::NoShows},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string expected = ExpectedPage(row.listingId, "0");
+        std::string page = platform::HttpGetText(Request(row.listingId));
+        EXPECT_EQ(page.size(), expected.size());
+        EXPECT_TRUE(page == expected) << page.substr(0, 200);
+    }
+    EXPECT_GT(ExpectedPage(fault_id::Huge, "0").size(), 10u * 1024 * 1024);
+}
+
+TEST_F(HttpGetText, CharactersOutsideWindows1252BecomeQuestionMarksNotLookAlikes) {
+    std::string page = platform::HttpGetText(Request(fault_id::OutsideCp1252));
+    EXPECT_TRUE(page == ExpectedPage(fault_id::OutsideCp1252, "0")) << page.substr(0, 200);
+    EXPECT_NE(page.find("Gr?dina"), std::string::npos);  // ă, which a best fit writes as a
+    EXPECT_NE(page.find("?ód? &amp; Kraków"), std::string::npos);
+    EXPECT_NE(page.find("Rejsen til Ærø &amp; Fanø"), std::string::npos);  // UTF-8 æ ø å arrive whole
+    EXPECT_EQ(page.find("Gradina"), std::string::npos);
+}
+
+TEST_F(HttpGetText, FailuresEndWithTheEmptyTextWithinTheDefaultTimeOuts) {
+    {
+        SCOPED_TRACE("site down");
+        SiteMode down("down");
+        EXPECT_EQ(platform::HttpGetText(Request("1")), "");
+    }
+    struct Row { const char* name; const char* listingId; };
+    const Row rows[] = {
+        {"server that never answers", fault_id::NeverAnswers},
+        {"body that stalls", fault_id::StalledBody},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RequestLog log;
+        EXPECT_EQ(platform::HttpGetText(Request(row.listingId)), "");
+        EXPECT_EQ(log.ListingRequestsSince().size(), 1u);  // one try, no retry
+    }
+}
+
+TEST_F(HttpGetText, AConnectionClosedMidBodyGivesTheTextThatArrived) {
+    std::string whole = ExpectedPage(fault_id::CutMidBody, "0");
+    EXPECT_EQ(platform::HttpGetText(Request(fault_id::CutMidBody)), whole.substr(0, whole.size() / 2));
+}
+
+TEST_F(HttpGetText, CredentialsReachTheServerOnlyWhenTheyAreForTheServer) {
+    struct Row {
+        const char* name;
+        const char* flags;
+        const char* user;
+        const char* password;
+        bool userSent;
+        bool admitted;
+    };
+    const Row rows[] = {
+        {"for the server", "0", SiteUser, SitePassword, true, true},
+        {"for the server, wrong password", "0", SiteUser, "forkert", true, false},
+        {"for the proxy", "1", SiteUser, SitePassword, false, false},
+        {"empty, for the server", "0", "", "", true, false},
+    };
+    std::string listing = ExpectedPage(fault_id::NeedsLogin, "0");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        platform::HttpGet request = Request(fault_id::NeedsLogin);
+        request.credentialsFlags = row.flags;
+        request.user = row.user;
+        request.password = row.password;
+        RequestLog log;
+        std::string page = platform::HttpGetText(request);
+
+        auto requests = log.ListingRequestsSince();
+        ASSERT_EQ(requests.size(), 1u);  // a 401 is not answered with a second try
+        EXPECT_EQ(requests[0].hasUser, row.userSent);
+        EXPECT_EQ(requests[0].user, row.userSent ? row.user : "");
+        if (row.admitted) {
+            EXPECT_TRUE(page == listing) << page.substr(0, 200);
+        } else {
+            EXPECT_NE(page.find("<title>401 Unauthorized</title>"), std::string::npos) << page;
+        }
+    }
+}
+
+}  // namespace
