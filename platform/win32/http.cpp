@@ -43,7 +43,8 @@ std::wstring Widen(const std::string& ansi) {
 std::string Narrow(const wchar_t* wide, size_t count) {
     if (count == 0) return {};
     const DWORD flags = WC_NO_BEST_FIT_CHARS;
-    int length = WideCharToMultiByte(CP_ACP, flags, wide, static_cast<int>(count), nullptr, 0, nullptr, nullptr);
+    int length =
+        WideCharToMultiByte(CP_ACP, flags, wide, static_cast<int>(count), nullptr, 0, nullptr, nullptr);
     std::string ansi(static_cast<size_t>(length), '\0');
     WideCharToMultiByte(CP_ACP, flags, wide, static_cast<int>(count), ansi.data(), length, nullptr, nullptr);
     return ansi;

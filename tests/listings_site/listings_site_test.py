@@ -19,6 +19,7 @@ import urllib.request
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCRIPT = os.path.join(HERE, "..", "..", "tools", "listings-site", "listings_site.py")
 sys.path.insert(0, os.path.dirname(SCRIPT))
+sys.dont_write_bytecode = True  # no __pycache__ beside the tool
 import listings_site as site  # noqa: E402
 
 DAYS = [datetime.date(2024, 10, 18), datetime.date(2024, 12, 31), datetime.date(2025, 3, 30)]

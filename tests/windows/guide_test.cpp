@@ -47,30 +47,35 @@ std::string Today() {
 // Checks a source line: this site, the channel and day text, then the local
 // date of today and a time of day.
 void ExpectSourceLine(const std::string& line, const std::string& channel, const std::string& dayText) {
-    std::string prefix = "[Data fra http://" + SiteAddress() + "/tv/ for " + channel + " " + dayText + " opdateret d. ";
+    std::string prefix =
+        "[Data fra http://" + SiteAddress() + "/tv/ for " + channel + " " + dayText + " opdateret d. ";
     ASSERT_EQ(line.substr(0, prefix.size()), prefix);
     std::smatch tail;
     std::string rest = line.substr(prefix.size());
-    ASSERT_TRUE(std::regex_match(rest, tail, std::regex(R"((\d\d/\d\d/\d{4}) kl\. ([01]\d|2[0-3]):[0-5]\d:[0-5]\d\]\r\n)")))
+    ASSERT_TRUE(std::regex_match(
+        rest, tail, std::regex(R"((\d\d/\d\d/\d{4}) kl\. ([01]\d|2[0-3]):[0-5]\d:[0-5]\d\]\r\n)")))
         << rest;
     EXPECT_EQ(tail[1].str(), Today());
 }
 
 // "/tv/listning.php?Periode=1&Dato=D&KanalID=ID[&Kategori=N]&" and digits.
-void ExpectListingTarget(const SiteRequest& request, const std::string& dayOffset, const std::string& listingId,
-                         const std::string& categoryNumber = "") {
+void ExpectListingTarget(const SiteRequest& request, const std::string& dayOffset,
+                         const std::string& listingId, const std::string& categoryNumber = "") {
     EXPECT_EQ(request.method, "GET");
     std::string prefix = "/tv/listning.php?Periode=1&Dato=" + dayOffset + "&KanalID=" + listingId +
                          (categoryNumber.empty() ? "" : "&Kategori=" + categoryNumber) + "&";
     ASSERT_EQ(request.target.substr(0, prefix.size()), prefix) << request.target;
-    EXPECT_TRUE(std::regex_match(request.target.substr(prefix.size()), std::regex("[0-9]+"))) << request.target;
+    EXPECT_TRUE(std::regex_match(request.target.substr(prefix.size()), std::regex("[0-9]+")))
+        << request.target;
 }
 
 class Guide : public ::testing::Test {
 protected:
     void SetUp() override { ClearRegistry(); }
 
-    std::string CacheFile(const std::string& channel) const { return folder_.Read("Sendora\\" + channel + ".txt"); }
+    std::string CacheFile(const std::string& channel) const {
+        return folder_.Read("Sendora\\" + channel + ".txt");
+    }
 
     // A download of today's listing, as the cache refresh starts it.
     void Download(HostProcess& host, const std::string& channel, const std::string& lastDayEnd = "0") {
@@ -99,7 +104,8 @@ TEST_F(Guide, DownloadWritesTheCacheFileOfTheDaysPage) {
 TEST_F(Guide, EnabledCategoriesAreFetchedInTableOrderAndLabelTheirShows) {
     // Every day of the site has "Serier" and "Børn" shows and no "Lotteri"
     // show, so both a labelled page and a page without shows come by.
-    ASSERT_NE(ExpectedPage("1", "0", "51").find("Der blev ikke fundet nogen udsendelser."), std::string::npos);
+    ASSERT_NE(ExpectedPage("1", "0", "51").find("Der blev ikke fundet nogen udsendelser."),
+              std::string::npos);
     struct Row {
         const char* name;
         const char* advancedDownload;
@@ -113,8 +119,8 @@ TEST_F(Guide, EnabledCategoriesAreFetchedInTableOrderAndLabelTheirShows) {
         SCOPED_TRACE(row.name);
         ClearRegistry();
         WriteText(SettingsKey, "AdvancedDownload", row.advancedDownload);
-        for (const char* on : {"Børn", "Film", "IT", "Kultur", "Lotteri", "Musik", "Nyheder", "Serier", "Sport",
-                               "Underholdning", "Ungdom", "Økonomi"})
+        for (const char* on : {"Børn", "Film", "IT", "Kultur", "Lotteri", "Musik", "Nyheder", "Serier",
+                               "Sport", "Underholdning", "Ungdom", "Økonomi"})
             WriteText(SettingsKey, on, "1");
         WriteText(SettingsKey, "Alment", "0");
         WriteText(SettingsKey, "Debat", "ja");  // only "1" switches a category on

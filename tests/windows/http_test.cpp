@@ -21,13 +21,18 @@ protected:
     static void TearDownTestSuite() { CoUninitialize(); }
 
     static platform::HttpGet Request(const std::string& listingId) {
-        std::string url = "http://" + SiteAddress() + "/tv/listning.php?Periode=1&Dato=0&KanalID=" + listingId + "&4711";
-        return platform::HttpGet{.proxySetting = "0", .url = url, .user = "", .password = "", .credentialsFlags = "1"};
+        std::string url =
+            "http://" + SiteAddress() + "/tv/listning.php?Periode=1&Dato=0&KanalID=" + listingId + "&4711";
+        return platform::HttpGet{
+            .proxySetting = "0", .url = url, .user = "", .password = "", .credentialsFlags = "1"};
     }
 };
 
 TEST_F(HttpGetText, ReturnsTheBodyTheSiteSentWhateverItsStatusAndPace) {
-    struct Row { const char* name; const char* listingId; };
+    struct Row {
+        const char* name;
+        const char* listingId;
+    };
     const Row rows[] = {
         {"listing page", "1"},
         {"404 error page", fault_id::NotFound},
@@ -63,7 +68,10 @@ TEST_F(HttpGetText, FailuresEndWithTheEmptyTextWithinTheDefaultTimeOuts) {
         SiteMode down("down");
         EXPECT_EQ(platform::HttpGetText(Request("1")), "");
     }
-    struct Row { const char* name; const char* listingId; };
+    struct Row {
+        const char* name;
+        const char* listingId;
+    };
     const Row rows[] = {
         {"server that never answers", fault_id::NeverAnswers},
         {"body that stalls", fault_id::StalledBody},

@@ -209,7 +209,6 @@ FAULT_IDS = {
     "915": "no-title", "916": "no-description", "917": "loop",
     "920": "noshows", "930": "huge", "940": "unicode", "950": "silent", "960": "auth",
 }
-RUN_ONLY_MODES = {"down", "normal"}
 
 AUTH_USER = "seer"
 AUTH_PASSWORD = "hemmelig kode"
@@ -417,7 +416,7 @@ class Connection:
         day = listing_day(leading_number(values.get("Dato", ["0"])[0]))
         category = leading_number(values["Kategori"][0]) if "Kategori" in values else None
         mode = self.site.mode()
-        if mode in RUN_ONLY_MODES:
+        if mode in ("normal", "down"):  # "down" is the listening loop's
             mode = FAULT_IDS.get(channel_id, "normal")
 
         if mode == "silent":
@@ -550,7 +549,8 @@ def main():
         day = datetime.date.fromisoformat(date)
         mode = FAULT_IDS.get(channel_id, "normal")
         if args.print_page:
-            out = expected_text(page_for(mode, channel_id, day, args.category[0] if args.category else None))
+            category = args.category[0] if args.category else None
+            out = expected_text(response_for(mode, channel_id, day, category)[2])
         else:
             out = expected_guide(mode, channel_id, day, set(args.category))
         sys.stdout.buffer.write(out)

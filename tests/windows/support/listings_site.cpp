@@ -18,7 +18,9 @@
 namespace wintest {
 namespace {
 
-bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool FileExists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 // Polls for up to ten seconds; the site checks its mode file every 50 ms.
 bool WaitUntil(bool wanted, const std::string& path) {
@@ -140,7 +142,8 @@ std::string SiteGet(const std::string& target) {
     std::string response;
     char buffer[65536];
     int got = 0;
-    while ((got = recv(sock.s, buffer, sizeof buffer, 0)) > 0) response.append(buffer, static_cast<size_t>(got));
+    while ((got = recv(sock.s, buffer, sizeof buffer, 0)) > 0)
+        response.append(buffer, static_cast<size_t>(got));
 
     size_t bodyStart = response.find("\r\n\r\n");
     if (response.rfind("HTTP/1.1 200 ", 0) != 0 || bodyStart == std::string::npos) {
