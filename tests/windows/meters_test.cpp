@@ -13,6 +13,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/windows/support/host_folder.h"
@@ -309,6 +310,7 @@ TEST_F(Meters, IconNamesTheLogoAndTheChannelPageWithoutTheNetwork) {
         {"tv2øst", "RUND", iconFolder + "Round\\TV2øST.png" + page + "23"},  // the row is "TV2ØST"
         {"TV2", "Round", formMessage},
         {"TV2", "", formMessage},
+        {"", "rund", "Error GetProgramID"},  // no default channel here
     };
     RequestLog log;
     HostProcess host(folder_);

@@ -3,12 +3,13 @@
 //
 //   text  | label | Program Oversigt | instance | Kanal | Nummer | Visning
 //   bar   | label | Program Oversigt | instance | Kanal | Nummer | %procentgået
-//   text  | label | Ikon             | instance | Kanal | Form
+//   picture | label | Ikon           | instance | Kanal | Form
 //   lines | label | ToolTip          | instance | Kanal
 //
 // "text" prints the answer with its link split off, "bar" draws the number
-// the answer starts with as a progress bar, "lines" prints one line per
-// CR LF-separated entry.
+// the answer starts with as a progress bar, "picture" prints the picture's
+// path and whether the file is there (the plug-in only names it), "lines"
+// prints one line per CR LF-separated entry.
 #include "tools/host/skin.h"
 
 #include <windows.h>
@@ -111,6 +112,10 @@ std::string Show(const Meter& m, const std::string& answer) {
             start = end + 2;
         }
         if (shown.empty()) out += "      (tom)\n";
+    } else if (m.kind == "picture" && !link.empty()) {
+        // Only an answer with a link names a picture; the others are messages.
+        bool there = GetFileAttributesA(shown.c_str()) != INVALID_FILE_ATTRIBUTES;
+        out += " " + shown + (there ? "\n" : "  (not there: the pictures come with a skin)\n");
     } else {
         out += " " + shown + "\n";
     }
@@ -155,7 +160,7 @@ int RunSkin(Plugin& plugin, const SkinOptions& options, const std::function<void
         std::snprintf(stamp, sizeof stamp, "--- %02d:%02d:%02d ---\n", now.wHour, now.wMinute, now.wSecond);
         std::string screen = stamp;
         for (const Meter& m : meters) screen += Show(m, Call(plugin, m));
-        if (round == 1) screen += "\n" + CacheFilesReport(options.cacheFolder);
+        if (round == 1) screen.append("\n").append(CacheFilesReport(options.cacheFolder));
         print(screen + "\n");
         std::fflush(stdout);
         if (options.rounds != 0 && round == options.rounds) break;
