@@ -96,4 +96,46 @@ void ScrapeAndTagAllCategories(benchmark::State& state) {
 }
 BENCHMARK(ScrapeAndTagAllCategories)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
+// The 22 category pages alone, over a guide text already scraped.
+void TagAllCategories(benchmark::State& state) {
+    const int shows = static_cast<int>(state.range(0));
+    Pages pages = MakePages(shows);
+    platform::LocalTime now{2024, 10, 18, 5, 12, 0, 0, 0};
+    const std::string scraped = guide::ScrapeListingPage(pages.listing, "DR1", "3", "0", now).guideText;
+    for (auto _ : state) {
+        std::string guide = scraped;
+        for (size_t i = 0; i < pages.categories.size(); ++i)
+            guide = guide::TagFromCategoryPage(pages.categories[i],
+                                               std::string(settings::CategoryTable[i].label), guide);
+        benchmark::DoNotOptimize(guide.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(pages.bytes - pages.listing.size()));
+}
+BENCHMARK(TagAllCategories)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+// Scraping one listing page of about `range(0)` bytes, filled with shows
+// (start texts stay distinct past 24 hours: the hour keeps counting).
+void ScrapeListingPage(benchmark::State& state) {
+    const size_t bytes = static_cast<size_t>(state.range(0));
+    std::string page = PageHead;
+    int shows = 0;
+    while (page.size() < bytes) page += ShowEntry(shows++);
+    page += "</body>\n</html>\n";
+    platform::LocalTime now{2024, 10, 18, 5, 12, 0, 0, 0};
+    std::string guide = guide::ScrapeListingPage(page, "DR1", "3", "0", now).guideText;
+    size_t lines = 0;
+    for (size_t at = guide.find("###\r\n"); at != std::string::npos; at = guide.find("###\r\n", at + 1))
+        ++lines;
+    if (lines != static_cast<size_t>(shows)) {
+        std::fprintf(stderr, "%zu show lines for %d shows\n", lines, shows);
+        std::abort();
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(guide::ScrapeListingPage(page, "DR1", "3", "0", now).guideText.data());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()));
+    state.counters["shows"] = shows;
+}
+BENCHMARK(ScrapeListingPage)->Arg(100 << 10)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+
 }  // namespace

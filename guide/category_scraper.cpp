@@ -83,6 +83,29 @@ std::string TagInOnePass(const std::string& guideText, const std::vector<std::st
     return tagged.append(guideText, copied);
 }
 
+std::string TagKeyByKey(const std::string& guideText, const std::vector<std::string>& keys,
+                        const std::string& label) {
+    std::string tagged = guideText;
+    for (const std::string& key : keys) tagged = TagShowLine(tagged, key, label);
+    return tagged;
+}
+
+// "\x01", a run of "\x02" longer than any in the texts, "\x03": it occurs in
+// none of them, and its run cannot join a neighbour's, so after tagging it
+// occurs exactly where it was put.
+std::string UnusedMask(const std::string& guideText, const std::string& label,
+                       const std::vector<std::string>& keys) {
+    size_t longest = 0;
+    auto measure = [&longest](std::string_view s) {
+        size_t run = 0;
+        for (char c : s) longest = std::max(longest, run = c == '\x02' ? run + 1 : 0);
+    };
+    measure(guideText);
+    measure(label);
+    for (const std::string& key : keys) measure(key);
+    return "\x01" + std::string(longest + 1, '\x02') + "\x03";
+}
+
 }  // namespace
 
 std::vector<std::string> CategoryPageKeys(std::string_view page) {
@@ -116,9 +139,15 @@ std::string TagShowLine(const std::string& guideText, const std::string& key, co
 std::string TagShowLines(const std::string& guideText, const std::vector<std::string>& keys,
                          const std::string& label) {
     if (TagsAreIndependent(label, keys)) return TagInOnePass(guideText, keys, label);
-    std::string tagged = guideText;
-    for (const std::string& key : keys) tagged = TagShowLine(tagged, key, label);
-    return tagged;
+    // A label that holds the placeholder (a name outside the table is its own
+    // label) would put one back for each it fills, and a line that the page
+    // lists again would grow by the label each time, doubling with two of
+    // them: the label's placeholders are its text, so they are masked until
+    // every key is done.
+    if (label.find(Placeholder) == std::string::npos) return TagKeyByKey(guideText, keys, label);
+    std::string mask = UnusedMask(guideText, label, keys);
+    std::string tagged = TagKeyByKey(guideText, keys, text::ReplaceEvery(label, Placeholder, mask));
+    return text::ReplaceEvery(tagged, mask, Placeholder);
 }
 
 std::string TagFromCategoryPage(std::string_view page, const std::string& label,

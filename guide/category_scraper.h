@@ -20,6 +20,8 @@ std::string TagShowLine(const std::string& guideText, const std::string& key, co
 
 // TagShowLine for each key in order, with the same result, in one pass over
 // the guide text when the label and keys cannot interfere with each other.
+// The placeholders a label holds are its text: a later key never fills them,
+// so a line is filled once however often the keys name it.
 std::string TagShowLines(const std::string& guideText, const std::vector<std::string>& keys,
                          const std::string& label);
 

@@ -1,7 +1,9 @@
 // The listing scraper on any page: byte 0 switches AdvancedDownload, bytes
 // 1 to 3 enable categories bit by bit, byte 4 sets the hour; then the
 // listing page and the category pages, served in the order requested.
+// Whatever the pages, the file is written and keeps its channel info line.
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fake::SetHttpResponder([&](const platform::HttpGet&) { return served < pages.size() ? pages[served++] : ""; });
     guide::DOWNLOADTVGUIDE("FUZZ", "0", "0");
     std::string guide;
-    guide::ReadGuideCacheFile("FUZZ", guide);
+    if (!guide::ReadGuideCacheFile("FUZZ", guide)) std::abort();
+    if (guide.find("[Channel Info: Day = \"") == std::string::npos) std::abort();
     return 0;
 }

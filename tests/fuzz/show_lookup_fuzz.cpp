@@ -1,6 +1,9 @@
 // A cache file loaded and looked up: bytes 0 to 2 set the time of day and
-// the weekday, then Nummer, the template and the cache file's bytes.
+// the weekday, then Nummer, the template and the cache file's bytes. A
+// second call at the same time is fresh and must give the same answer; the
+// tooltip then lists the same loaded guide.
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "guide/cache_file.h"
@@ -24,6 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::CreateFolder(shell::Paths().CacheFolder);
     platform::ReplaceFile(guide::CacheFilePath("TV2"), file);
     meters::GuideTextAt(1).clear();
-    meters::ProgramOverview(1, "TV2", nummer, visning);
+    std::string first = meters::ProgramOverview(1, "TV2", nummer, visning);
+    if (meters::ProgramOverview(1, "TV2", nummer, visning) != first) std::abort();
+    meters::Tooltip(2, "TV2");
     return 0;
 }

@@ -240,3 +240,16 @@ TEST_F(Category, TheFirstCategoryToLabelAShowKeepsIt) {
 }
 
 }  // namespace
+
+// Found by fuzzing: a name outside the table whose label holds the
+// placeholder twice, on a page that lists one show many times, doubled the
+// line at every entry until memory ran out.
+TEST(TagShowLines, ALabelHoldingThePlaceholderFillsEachLineOnce) {
+    const std::string guide =
+        "==20:00##x##[category]##KanalID=1###\r\n==21:00##y##[category]##KanalID=1###\r\n";
+    const std::vector<std::string> keys(64, "20:00");
+    EXPECT_EQ(guide::TagShowLines(guide, keys, "[category]/[category]"),
+              "==20:00##x##[category]/[category]##KanalID=1###\r\n==21:00##y##[category]##KanalID=1###\r\n");
+    EXPECT_EQ(guide::TagShowLines(guide, {"21:00", "20:00", "21:00"}, "<[category]>"),
+              "==20:00##x##<[category]>##KanalID=1###\r\n==21:00##y##<[category]>##KanalID=1###\r\n");
+}
