@@ -1,5 +1,6 @@
 #include "meters/render.h"
 
+#include <algorithm>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -14,9 +15,26 @@ namespace {
 
 using Placeholder = std::pair<std::string_view, std::string_view>;
 
+size_t Occurrences(std::string_view text, std::string_view name) {
+    size_t count = 0;
+    for (size_t at = text.find(name); at != std::string_view::npos; at = text.find(name, at + name.size())) ++count;
+    return count;
+}
+
+// Each replacement works on the text the previous ones left, so field texts
+// that hold placeholder names multiply: a page whose start times hold
+// "%program" many times and whose titles hold "%station" many times would
+// grow the answer past the memory of the host. A replacement that would make
+// the answer longer than any meter can show is left out; the others are made.
 std::string ReplaceInOrder(std::string text, std::span<const Placeholder> placeholders) {
-    for (const Placeholder& placeholder : placeholders)
-        text = text::ReplaceEvery(text, placeholder.first, placeholder.second);
+    for (const Placeholder& placeholder : placeholders) {
+        size_t count = Occurrences(text, placeholder.first);
+        if (placeholder.second.size() > placeholder.first.size() &&
+            count > (MaxAnswerLength - std::min(text.size(), MaxAnswerLength)) /
+                        (placeholder.second.size() - placeholder.first.size()))
+            continue;
+        if (count > 0) text = text::ReplaceEvery(text, placeholder.first, placeholder.second);
+    }
     return text;
 }
 

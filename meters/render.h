@@ -8,6 +8,10 @@
 
 namespace meters {
 
+// The longest answer rendering makes: a replacement that would pass it is
+// left out (only field texts full of placeholder names come near it).
+inline constexpr size_t MaxAnswerLength = 1 << 20;
+
 // "http://" + the listings host + "/tv/?Periode=2&Dato=0&KanalID=" + the
 // program id in decimal: the channel's page on the listings site.
 std::string ChannelPageAddress(int32_t programId);
@@ -17,7 +21,8 @@ std::string ChannelPageAddress(int32_t programId);
 std::string FigureText(double value);
 
 // The template with every placeholder replaced by the found show's value,
-// in the fixed order, each on the text the previous ones left. A "N/A"
+// in the fixed order, each on the text the previous ones left (within
+// MaxAnswerLength). A "N/A"
 // description shows the NoDescription setting; a "N/A" category removes
 // "%kategori" unless the template holds "%kategoristi".
 std::string RenderFoundShow(std::string showTemplate, const ShowFields& show, const TimeFigures& figures,

@@ -88,3 +88,31 @@ TEST_F(Render, WithoutAShowValuesAreEmptyAndFiguresZeroWithoutBlank) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace meters_test;
+
+class RenderBound : public MeterTest {};
+
+// Field texts full of later placeholder names multiply at each row; the
+// answer stays within its bound and the replacements that fit are made.
+TEST_F(RenderBound, NestedPlaceholderNamesInFieldsCannotGrowTheAnswerWithoutBound) {
+    std::string manyTitles, manyStations;
+    for (int i = 0; i < 20000; ++i) manyTitles += "%program";
+    for (int i = 0; i < 20000; ++i) manyStations += "%station";
+    meters::ShowFields show{manyTitles, "00:45", manyStations, "N/A", "Film"};
+    meters::TimeFigures figures{75, 50, 25, 67, 33};
+    std::string answer = meters::RenderFoundShow("%slut %start %mintilbage", show, figures, "TV2", "http://x");
+    EXPECT_LE(answer.size(), meters::MaxAnswerLength);
+    // "%start" and "%slut" fit; 20,000 titles of 160,000 bytes do not, so
+    // "%program" stays; the later figures are still filled in.
+    EXPECT_EQ(answer.rfind("00:45 %program%program", 0), 0u);
+    EXPECT_EQ(answer.substr(answer.size() - 3), " 25");
+
+    // Within the bound nesting still works as described.
+    meters::ShowFields small{"%program", "00:45", "%station", "N/A", "Film"};
+    EXPECT_EQ(meters::RenderFoundShow("%start", small, figures, "TV2", "http://x"), "TV2");
+}
+
+}  // namespace
