@@ -83,13 +83,6 @@ std::string TagInOnePass(const std::string& guideText, const std::vector<std::st
     return tagged.append(guideText, copied);
 }
 
-std::string TagKeyByKey(const std::string& guideText, const std::vector<std::string>& keys,
-                        const std::string& label) {
-    std::string tagged = guideText;
-    for (const std::string& key : keys) tagged = TagShowLine(tagged, key, label);
-    return tagged;
-}
-
 // "\x01", a run of "\x02" longer than any in the texts, "\x03": it occurs in
 // none of them, and its run cannot join a neighbour's, so after tagging it
 // occurs exactly where it was put.
@@ -139,14 +132,15 @@ std::string TagShowLine(const std::string& guideText, const std::string& key, co
 std::string TagShowLines(const std::string& guideText, const std::vector<std::string>& keys,
                          const std::string& label) {
     if (TagsAreIndependent(label, keys)) return TagInOnePass(guideText, keys, label);
-    // A label that holds the placeholder (a name outside the table is its own
-    // label) would put one back for each it fills, and a line that the page
-    // lists again would grow by the label each time, doubling with two of
-    // them: the label's placeholders are its text, so they are masked until
-    // every key is done.
-    if (label.find(Placeholder) == std::string::npos) return TagKeyByKey(guideText, keys, label);
+    // Key by key. A label that holds the placeholder (a name outside the table
+    // is its own label) would put one back for each it fills, and a line that
+    // the page lists again would grow by the label each time: the label's
+    // placeholders are its text, so they are masked until every key is done
+    // (for any other label the mask is never written and changes nothing).
     std::string mask = UnusedMask(guideText, label, keys);
-    std::string tagged = TagKeyByKey(guideText, keys, text::ReplaceEvery(label, Placeholder, mask));
+    std::string maskedLabel = text::ReplaceEvery(label, Placeholder, mask);
+    std::string tagged = guideText;
+    for (const std::string& key : keys) tagged = TagShowLine(tagged, key, maskedLabel);
     return text::ReplaceEvery(tagged, mask, Placeholder);
 }
 

@@ -1,15 +1,20 @@
 #include "meters/program_id_lookup.h"
 
+#include "guide/cache_refresh.h"
 #include "settings/program_id_table.h"
 #include "shell/log.h"
 
 namespace meters {
 
-void LookUpProgramIdOnce(InstanceEntry& entry, const std::string& channelKey) {
-    if (entry.ProgramId != 0) return;
-    entry.ProgramId = settings::ListingIdNumber(settings::GetProgramID(channelKey));
-    if (shell::LogLevel2AndAbove())
-        shell::WRITETOLOG(shell::TimeStamp() + " Program ID for " + channelKey + " gemt i hukommelsen.");
+bool PrepareChannelGuide(InstanceEntry& entry, const std::string& channelKey) {
+    if (entry.ProgramId == 0) {
+        entry.ProgramId = settings::ListingIdNumber(settings::GetProgramID(channelKey));
+        if (shell::LogLevel2AndAbove())
+            shell::WRITETOLOG(shell::TimeStamp() + " Program ID for " + channelKey + " gemt i hukommelsen.");
+    }
+    if (entry.ProgramId == UnknownProgramId) return false;
+    if (GuideTextAt(entry.ProgramId).empty()) guide::CACHETVGUIDE(channelKey);
+    return true;
 }
 
 }  // namespace meters

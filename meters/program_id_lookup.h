@@ -1,4 +1,5 @@
-// The program id of a meter entry, looked up once per entry.
+// The channel of a "Program Oversigt" or "ToolTip" entry: its program id,
+// looked up once per entry, and its guide text in memory.
 #pragma once
 
 #include <string>
@@ -12,7 +13,9 @@ inline constexpr int32_t UnknownProgramId = 999;
 
 // When the entry's ProgramId is 0, looks the channel key up in the
 // ProgramIdTable, stores the number found (999 for an unknown channel) and
-// logs it at log level 2 and above; otherwise does nothing.
-void LookUpProgramIdOnce(InstanceEntry& entry, const std::string& channelKey);
+// logs it at log level 2 and above. False for an unknown channel; otherwise
+// loads the channel's guide (CACHETVGUIDE) when its element is empty and
+// returns true.
+bool PrepareChannelGuide(InstanceEntry& entry, const std::string& channelKey);
 
 }  // namespace meters

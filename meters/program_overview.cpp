@@ -1,6 +1,5 @@
 // "Program Oversigt": one show of one channel, filled into the meter's
 // template and followed by the link to the channel's page.
-#include "guide/cache_refresh.h"
 #include "meters/freshness.h"
 #include "meters/meter_functions.h"
 #include "meters/parameters.h"
@@ -19,9 +18,7 @@ std::string EvaluateOverview(InstanceEntry& entry, const std::string& kanal, con
     int32_t n = ShowNumber(nummer);
     std::string showTemplate = visning.empty() ? settings::GetSetting("DefaultString") : visning;
 
-    LookUpProgramIdOnce(entry, channelKey);
-    if (entry.ProgramId == UnknownProgramId) return settings::GetSetting("ErrorGetProgramID");
-    if (GuideTextAt(entry.ProgramId).empty()) guide::CACHETVGUIDE(channelKey);
+    if (!PrepareChannelGuide(entry, channelKey)) return settings::GetSetting("ErrorGetProgramID");
 
     LookupResult lookup = LookUpShow(entry.ProgramId, channelKey, n, showTemplate, now);
     std::string pageAddress = ChannelPageAddress(entry.ProgramId);

@@ -1,7 +1,6 @@
 // "ToolTip": the rest of the cached listing day of one channel as a list.
 #include "meters/tooltip.h"
 
-#include "guide/cache_refresh.h"
 #include "meters/freshness.h"
 #include "meters/guide_records.h"
 #include "meters/meter_functions.h"
@@ -35,9 +34,7 @@ namespace {
 
 std::string EvaluateTooltip(InstanceEntry& entry, const std::string& kanal, const platform::LocalTime& now) {
     std::string channelKey = ChannelKey(kanal);
-    LookUpProgramIdOnce(entry, channelKey);
-    if (entry.ProgramId == UnknownProgramId) return settings::GetSetting("ErrorGetProgramID");
-    if (GuideTextAt(entry.ProgramId).empty()) guide::CACHETVGUIDE(channelKey);
+    if (!PrepareChannelGuide(entry, channelKey)) return settings::GetSetting("ErrorGetProgramID");
     return RestOfDayList(GuideTextAt(entry.ProgramId), ClockText(now));
 }
 
