@@ -8,11 +8,12 @@
 
 #include "guide/cache_file.h"
 #include "guide/cache_refresh.h"
+#include "guide/guide_text_table.h"
 #include "meters/instance_cache.h"
 #include "platform/fake/fakes.h"
 #include "settings/program_id_table.h"
 #include "settings/settings_store.h"
-#include "shell/startup.h"
+#include "core/startup.h"
 #include "text/text.h"
 
 namespace {
@@ -36,7 +37,7 @@ std::string CacheFileText(int shows) {
 void LoadPlugin() {
     fake::Reset();
     fake::SetHostExecutablePath(fake::MakeTempFolder() + "\\host.exe");
-    shell::RunLoadSequence();
+    core::RunLoadSequence();
 }
 
 void LoadCacheFile(benchmark::State& state) {
@@ -44,10 +45,10 @@ void LoadCacheFile(benchmark::State& state) {
     const std::string file = CacheFileText(static_cast<int>(state.range(0)));
     guide::WriteGuideCacheFile("TV2", file.substr(0, file.size() - 2));
     for (auto _ : state) {
-        meters::GuideTextAt(1).clear();
+        guide::GuideTextAt(1).clear();
         guide::CACHETVGUIDE("TV2");
     }
-    if (meters::GuideTextAt(1) != file) state.SkipWithError("the loaded text differs from the file");
+    if (guide::GuideTextAt(1) != file) state.SkipWithError("the loaded text differs from the file");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(file.size()));
 }
 BENCHMARK(LoadCacheFile)->Arg(60)->Arg(600)->Unit(benchmark::kMicrosecond);
@@ -59,7 +60,7 @@ void LoadSequenceFirstLoad(benchmark::State& state) {
         for (const auto& row : settings::ProgramIdTable)
             fake::RegistryDelete(settings::ProgramIdKey, std::string(row.channelKey));
         state.ResumeTiming();
-        shell::RunLoadSequence();
+        core::RunLoadSequence();
     }
     if (fake::RegistryValueCount(settings::ProgramIdKey) != static_cast<int>(settings::ProgramIdTable.size()))
         state.SkipWithError("the program-ID table was not written");
@@ -68,7 +69,7 @@ BENCHMARK(LoadSequenceFirstLoad)->Unit(benchmark::kMicrosecond);
 
 void LoadSequenceLaterLoad(benchmark::State& state) {
     LoadPlugin();
-    for (auto _ : state) shell::RunLoadSequence();
+    for (auto _ : state) core::RunLoadSequence();
 }
 BENCHMARK(LoadSequenceLaterLoad)->Unit(benchmark::kMicrosecond);
 

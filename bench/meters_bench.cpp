@@ -6,10 +6,11 @@
 
 #include <string>
 
+#include "guide/guide_text_table.h"
 #include "meters/instance_cache.h"
 #include "meters/meter_functions.h"
 #include "platform/fake/fakes.h"
-#include "shell/startup.h"
+#include "core/startup.h"
 #include "text/text.h"
 
 namespace {
@@ -23,7 +24,7 @@ const std::string visning = "%start-%slut %program %kategori (%mintilbage min ti
 void LoadSixtyShows() {
     fake::Reset();
     fake::SetHostExecutablePath(fake::MakeTempFolder() + "\\host.exe");
-    shell::RunLoadSequence();
+    core::RunLoadSequence();
     fake::SetNow({2024, 10, 18, 5, 20, 15, 0, 0});
     std::string guide =
         "[Data fra http://listings/tv/ for TV2 Fredag opdateret d. 18/10/2024 kl. 06:00:00]\r\n";
@@ -37,7 +38,7 @@ void LoadSixtyShows() {
                  "##KanalID=1###\r\n";
     }
     guide += "[Channel Info: Day = \"Fredag\" LastDayEnd = \"24:20\"]\r\n";
-    meters::GuideTextAt(1) = guide;
+    guide::GuideTextAt(1) = guide;
 }
 
 void ClockRead(benchmark::State& state) {

@@ -4,7 +4,8 @@
 #include <string_view>
 
 #include "platform/files.h"
-#include "shell/startup.h"
+#include "core/paths.h"
+#include "core/startup.h"
 #include "text/text.h"
 
 namespace guide {
@@ -46,11 +47,11 @@ std::string SafeFileName(const std::string& channel) {
 }
 
 std::string CacheFilePath(const std::string& channel) {
-    return shell::Paths().CacheFolder + SafeFileName(channel) + ".txt";
+    return core::Paths().CacheFolder + SafeFileName(channel) + ".txt";
 }
 
 void WriteGuideCacheFile(const std::string& channel, const std::string& guideText) {
-    platform::CreateFolder(shell::Paths().CacheFolder);  // fails when it exists, which is fine
+    platform::CreateFolder(core::Paths().CacheFolder);  // fails when it exists, which is fine
     platform::ReplaceFile(CacheFilePath(channel), guideText + "\r\n");
 }
 

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "guide/cache_file.h"
+#include "guide/guide_text_table.h"
 #include "guide/listing_scraper.h"
-#include "meters/instance_cache.h"
 #include "settings/program_id_table.h"
 
 namespace guide {
@@ -17,7 +17,7 @@ void CACHETVGUIDE(const std::string& channel) {
     if (!GuideCacheFileExists(channel)) DOWNLOADTVGUIDE(channel, "0", "0");
     std::string guideText;  // stays empty when the file cannot be read
     ReadGuideCacheFile(channel, guideText);
-    meters::GuideTextAt(listingId) = std::move(guideText);
+    GuideTextAt(listingId) = std::move(guideText);
 }
 
 }  // namespace guide

@@ -15,7 +15,7 @@
 #include "settings/category_table.h"
 #include "settings/program_id_table.h"
 #include "settings/settings_store.h"
-#include "shell/log.h"
+#include "core/log.h"
 #include "text/text.h"
 
 namespace guide {
@@ -126,8 +126,8 @@ void DOWNLOADTVGUIDE(const std::string& channel, const std::string& lastDayEnd,
             if (settings::GetSetting(std::string(category.name)) == "1")
                 guideText = DOWNLOADCATEGORY(listingId, std::string(category.name), day, guideText);
     WriteGuideCacheFile(channel, text::ReplaceEvery(guideText, "[category]", "N/A"));
-    if (shell::LogLevel1AndAbove())
-        shell::WRITETOLOG(shell::TimeStamp() + " " + channel + ".txt for " + listing.dayText + " oprettet");
+    if (core::LogLevel1AndAbove())
+        core::WRITETOLOG(core::TimeStamp() + " " + channel + ".txt for " + listing.dayText + " oprettet");
 }
 
 }  // namespace guide

@@ -3,9 +3,11 @@
 #include "meters/freshness.h"
 #include "meters/meter_functions.h"
 #include "meters/parameters.h"
+#include "platform/folders.h"
 #include "settings/program_id_table.h"
 #include "settings/settings_store.h"
-#include "shell/startup.h"
+#include "core/paths.h"
+#include "core/startup.h"
 
 namespace meters {
 namespace {
@@ -19,7 +21,7 @@ std::string EvaluateIcon(const std::string& kanal, const std::string& form) {
     if (listingId == "999") return settings::GetSetting("ErrorGetProgramID");
     const char* folder = shape == "RUND" ? "Round" : shape == "FIRKANT" ? "Square" : nullptr;
     if (folder == nullptr) return "I form skal du skrive \"RUND\" eller \"FIRKANT\"";
-    return shell::Paths().IconFolder + folder + "\\" + channelName + ".png" + "%l" + "http://" +
+    return platform::SubFolder(core::Paths().IconFolder, folder) + channelName + ".png" + "%l" + "http://" +
            std::string(guide::ListingsHost()) + "/tv/?Periode=2&KanalID=" + listingId;
 }
 

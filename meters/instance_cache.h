@@ -1,4 +1,4 @@
-// The per-instance result cache and the in-memory guide texts.
+// The per-instance result cache of the meter functions.
 #pragma once
 
 #include <cstdint>
@@ -20,16 +20,12 @@ struct InstanceEntry {
     bool Evaluated = false;
 };
 
-// Creates both tables (1000 empty entries each); called once at load.
-void CreateTables();
+// Creates the table (1000 empty entries); called once at load.
+void CreateInstanceTable();
 
 // The entry of a meter instance: the low 16 bits of the host's number read as
 // a signed number. Numbers outside 0 to 999 get entries of their own, made on
 // first use, so every instance number has exactly one entry.
 InstanceEntry& InstanceAt(int32_t instanceNumber);
-
-// The guide text of a listing id. Ids outside 0 to 999 get elements of their
-// own, made on first use.
-std::string& GuideTextAt(int32_t listingId);
 
 }  // namespace meters

@@ -5,7 +5,7 @@
 #include "guide/cache_refresh.h"
 #include "guide/listing_scraper.h"
 #include "meters/guide_records.h"
-#include "shell/log.h"
+#include "core/log.h"
 #include "text/text.h"
 
 namespace meters {
@@ -54,8 +54,8 @@ bool SameDayMatching(const ListingDayValues& values, std::string_view now) {
 
 void DownloadNextListingDay(const std::string& channelKey, const ListingDayValues& values,
                             const std::string& expectedDay) {
-    if (shell::LogLevelExactly1())
-        shell::WRITETOLOG(shell::TimeStamp() + " " + channelKey + ".txt for " + values.day +
+    if (core::LogLevelExactly1())
+        core::WRITETOLOG(core::TimeStamp() + " " + channelKey + ".txt for " + values.day +
                           " har ikke flere udsendelser (" + expectedDay + ")");
     guide::DOWNLOADTVGUIDE(channelKey, values.lastDayEnd, "1");
     guide::CACHETVGUIDE(channelKey);

@@ -7,7 +7,8 @@
 
 #include "guide/listings_host.h"
 #include "settings/settings_store.h"
-#include "shell/startup.h"
+#include "core/paths.h"
+#include "core/startup.h"
 #include "text/text.h"
 
 namespace meters {
@@ -57,7 +58,7 @@ std::string RenderFoundShow(std::string showTemplate, const ShowFields& show, co
         show.description == "N/A" ? settings::GetSetting("NoDescription") : show.description;
     if (show.category == "N/A" && text::Find(showTemplate, "%kategoristi", 1) == 0)
         showTemplate = text::ReplaceEvery(showTemplate, "%kategori", "");
-    const shell::PluginPaths& paths = shell::Paths();
+    const core::PluginPaths& paths = core::Paths();
     std::string category = "(" + show.category + ")";
     std::string total = FigureText(figures.total);
     std::string gone = FigureText(figures.gone);
@@ -89,7 +90,7 @@ std::string RenderFoundShow(std::string showTemplate, const ShowFields& show, co
 
 std::string RenderNoShow(const std::string& showTemplate, const std::string& kanal,
                          const std::string& pageAddress) {
-    const shell::PluginPaths& paths = shell::Paths();
+    const core::PluginPaths& paths = core::Paths();
     const Placeholder placeholders[] = {
         {"%start", ""},
         {"%slut", ""},

@@ -1,5 +1,6 @@
 #include "meters/show_lookup.h"
 
+#include "guide/guide_text_table.h"
 #include "meters/instance_cache.h"
 #include "meters/listing_day.h"
 #include "text/text.h"
@@ -68,7 +69,7 @@ TimeFigures ComputeTimeFigures(std::string_view start, std::string_view end, std
 LookupResult LookUpShow(int32_t listingId, const std::string& channelKey, int32_t n,
                         const std::string& showTemplate, const platform::LocalTime& now) {
     std::string nowText = ClockText(now);
-    ListingDayValues values = ReadListingDayValues(GuideTextAt(listingId));
+    ListingDayValues values = ReadListingDayValues(guide::GuideTextAt(listingId));
     std::string expected = ExpectedListingDay(values, nowText, now.weekday);
     bool sameDayMatching = SameDayMatching(values, nowText);
     // Only the meter showing the current title moves the channel on to its
@@ -77,7 +78,7 @@ LookupResult LookUpShow(int32_t listingId, const std::string& channelKey, int32_
     if (expected != values.day && n == 0 && text::Find(showTemplate, "%program", 1) != 0)
         DownloadNextListingDay(channelKey, values, expected);
 
-    const std::string& guideText = GuideTextAt(listingId);
+    const std::string& guideText = guide::GuideTextAt(listingId);
     LookupResult result;
     long record = FindShowRecord(guideText, nowText, n, sameDayMatching);
     if (record == 0) return result;

@@ -1,6 +1,7 @@
 // "ToolTip": the rest of the cached listing day of one channel as a list.
 #include "meters/tooltip.h"
 
+#include "guide/guide_text_table.h"
 #include "meters/freshness.h"
 #include "meters/guide_records.h"
 #include "meters/meter_functions.h"
@@ -35,7 +36,7 @@ namespace {
 std::string EvaluateTooltip(InstanceEntry& entry, const std::string& kanal, const platform::LocalTime& now) {
     std::string channelKey = ChannelKey(kanal);
     if (!PrepareChannelGuide(entry, channelKey)) return settings::GetSetting("ErrorGetProgramID");
-    return RestOfDayList(GuideTextAt(entry.ProgramId), ClockText(now));
+    return RestOfDayList(guide::GuideTextAt(entry.ProgramId), ClockText(now));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "settings/program_id_table.h"
 
 #include "settings/settings_store.h"
-#include "shell/log.h"
+#include "core/log.h"
 #include "text/text.h"
 
 namespace settings {
@@ -38,8 +38,8 @@ void WriteProgramIdTable() {
     for (const ProgramIdRow& row : ProgramIdTable)
         WriteRegistryText(RegistryRoot::CurrentUser, ProgramIdKey, std::string(row.channelKey),
                           std::string(row.listingId));
-    if (shell::LogLevel2AndAbove())
-        shell::WRITETOLOG(shell::TimeStamp() + " Program ID'er gemt i registreringsdatabasen");
+    if (core::LogLevel2AndAbove())
+        core::WRITETOLOG(core::TimeStamp() + " Program ID'er gemt i registreringsdatabasen");
 }
 
 }  // namespace settings

@@ -12,8 +12,9 @@
 #include "guide/listing_scraper.h"
 #include "meters/meter_functions.h"
 #include "shell/host_entries.h"
-#include "shell/log.h"
-#include "shell/startup.h"
+#include "core/log.h"
+#include "core/paths.h"
+#include "core/startup.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ extern "C" {
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
         try {
-            shell::RunLoadSequence();
+            core::RunLoadSequence();
         } catch (...) {
             // The load always succeeds; whatever failed stays empty.
         }
@@ -96,16 +97,16 @@ const char* __stdcall ToolTip(int instance, const char* kanal) {
 
 
 int __stdcall SENDORASTARTUP() {
-    return AnswerNumber([] { return shell::SENDORASTARTUP(); }, 0);
+    return AnswerNumber([] { return core::SENDORASTARTUP(); }, 0);
 }
 
 int __stdcall CACHEPATHS() {
-    return AnswerNumber([] { return shell::CACHEPATHS(); }, 0);
+    return AnswerNumber([] { return core::CACHEPATHS(); }, 0);
 }
 
 int __stdcall WRITETOLOG(const char* entry) {
     return AnswerNumber([&] {
-        shell::WRITETOLOG(Arg(entry));
+        core::WRITETOLOG(Arg(entry));
         return 0;
     }, 0);
 }

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "platform/files.h"
-#include "platform/host_process.h"
+#include "platform/folders.h"
 #include "platform/registry.h"
 
 namespace {
@@ -170,7 +170,21 @@ LocalTime Now() {
     return S().now;
 }
 
-std::string HostExecutablePath() { return S().hostPath; }
+// The library's layout: everything beside the host's executable.
+std::string SubFolder(const std::string& folder, std::string_view name) {
+    return folder + std::string(name) + "\\";
+}
+
+Folders LocateFolders() {
+    const std::string& exe = S().hostPath;
+    size_t slash = exe.rfind('\\');
+    Folders folders;
+    folders.host = slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
+    folders.cache = SubFolder(folders.host, "Sendora");
+    folders.icons = SubFolder(SubFolder(folders.host, "Skins"), "TvIkoner");
+    folders.log = folders.host + "Sendora.log";
+    return folders;
+}
 
 std::string HttpGetText(const HttpGet& request) {
     S().requests.push_back(request);

@@ -8,7 +8,7 @@
 #include "meters/instance_cache.h"
 #include "platform/fake/fakes.h"
 #include "settings/settings_store.h"
-#include "shell/startup.h"
+#include "core/startup.h"
 
 namespace fuzz {
 
@@ -25,7 +25,7 @@ inline void ResetPlugin() {
     std::error_code ignored;
     std::filesystem::remove(folder + "/Sendora.log", ignored);
     fake::RegistrySet(settings::SettingsKey, "Log", "2");
-    shell::RunLoadSequence();
+    core::RunLoadSequence();
 }
 
 }  // namespace fuzz

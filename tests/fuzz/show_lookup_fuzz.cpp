@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/paths.h"
 #include "guide/cache_file.h"
+#include "guide/guide_text_table.h"
 #include "meters/instance_cache.h"
 #include "meters/meter_functions.h"
 #include "platform/files.h"
@@ -24,9 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string file = input.Rest();
     // The file stands in the cache folder as TV2's; the site answers with
     // nothing, so a next-day download writes the degenerate file.
-    platform::CreateFolder(shell::Paths().CacheFolder);
+    platform::CreateFolder(core::Paths().CacheFolder);
     platform::ReplaceFile(guide::CacheFilePath("TV2"), file);
-    meters::GuideTextAt(1).clear();
+    guide::GuideTextAt(1).clear();
     std::string first = meters::ProgramOverview(1, "TV2", nummer, visning);
     if (meters::ProgramOverview(1, "TV2", nummer, visning) != first) std::abort();
     meters::Tooltip(2, "TV2");

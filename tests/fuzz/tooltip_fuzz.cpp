@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "guide/guide_text_table.h"
 #include "meters/instance_cache.h"
 #include "meters/meter_functions.h"
 #include "tests/fuzz/fuzz_input.h"
@@ -12,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::ResetPlugin();
     fuzz::Input input(data, size);
     fake::SetTimeOfDay(input.Byte() % 24, input.Byte() % 60, 0);
-    meters::GuideTextAt(1) = input.Rest();
+    guide::GuideTextAt(1) = input.Rest();
     meters::Tooltip(1, "TV2");
     return 0;
 }

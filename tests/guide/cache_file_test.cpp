@@ -1,3 +1,4 @@
+#include "core/paths.h"
 #include "guide/cache_file.h"
 
 #include <gtest/gtest.h>
@@ -66,8 +67,8 @@ TEST(SafeFileName, KeepsOrdinaryNamesAndEscapesWhatWouldLeaveTheFolder) {
 class GuideCacheFile : public guide_test::LoadedPlugin {};
 
 TEST_F(GuideCacheFile, PathIsTheCacheFolderTheSafeNameAndTxt) {
-    EXPECT_EQ(guide::CacheFilePath("TV2"), shell::Paths().CacheFolder + "TV2.txt");
-    EXPECT_EQ(guide::CacheFilePath("a:b"), shell::Paths().CacheFolder + "a%3Ab.txt");
+    EXPECT_EQ(guide::CacheFilePath("TV2"), core::Paths().CacheFolder + "TV2.txt");
+    EXPECT_EQ(guide::CacheFilePath("a:b"), core::Paths().CacheFolder + "a%3Ab.txt");
 }
 
 TEST_F(GuideCacheFile, WriteCreatesTheFolderAndWritesTheTextWithOneCrLf) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "guide/guide_text_table.h"
 #include "meters/instance_cache.h"
 #include "settings/settings_store.h"
 #include "tests/guide/guide_test_support.h"
@@ -25,7 +26,7 @@ TEST_F(CacheRefresh, AMissingFileIsDownloadedForTodayAndLoaded) {
     EXPECT_NE(fake::HttpRequests()[0].url.find("Dato=0&KanalID=3&"), std::string::npos);
     std::string file = ReadCacheFile("DR1.txt");
     EXPECT_NE(file.find("LastDayEnd = \"24:25\"]\r\n"), std::string::npos);
-    EXPECT_EQ(meters::GuideTextAt(3), file);
+    EXPECT_EQ(guide::GuideTextAt(3), file);
 }
 
 TEST_F(CacheRefresh, AnExistingFileIsLoadedAsItIsWithoutADownload) {
@@ -33,7 +34,7 @@ TEST_F(CacheRefresh, AnExistingFileIsLoadedAsItIsWithoutADownload) {
     WriteCacheFile("DR1.txt", "[gammel]\r\n==07:00##08:00##A##B##N/A##KanalID=3###\r\n[Channel Info]\r\n");
     guide::CACHETVGUIDE("DR1");
     EXPECT_TRUE(fake::HttpRequests().empty());
-    EXPECT_EQ(meters::GuideTextAt(3),
+    EXPECT_EQ(guide::GuideTextAt(3),
               "[gammel]\r\n==07:00##08:00##A##B##N/A##KanalID=3###\r\n[Channel Info]\r\n");
 }
 
@@ -51,9 +52,9 @@ TEST_F(CacheRefresh, LoadsTheFilesLinesEachWithCrLf) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         WriteCacheFile("TV2.txt", row.contents);
-        meters::GuideTextAt(1) = "stale";
+        guide::GuideTextAt(1) = "stale";
         guide::CACHETVGUIDE("TV2");
-        EXPECT_EQ(meters::GuideTextAt(1), row.loaded);
+        EXPECT_EQ(guide::GuideTextAt(1), row.loaded);
     }
     EXPECT_TRUE(fake::HttpRequests().empty());  // an empty file exists too
 }
@@ -62,9 +63,9 @@ TEST_F(CacheRefresh, AFileThatCannotBeMadeLeavesTheElementEmptyAndIsTriedAgain) 
     // A plain file where the cache folder should be: nothing can be written.
     std::ofstream(folder_ + "/Sendora") << "not a folder";
     Serve(guide_test::FixturePage("listing_basic.html"));
-    meters::GuideTextAt(3) = "stale";
+    guide::GuideTextAt(3) = "stale";
     guide::CACHETVGUIDE("DR1");
-    EXPECT_EQ(meters::GuideTextAt(3), "");
+    EXPECT_EQ(guide::GuideTextAt(3), "");
     guide::CACHETVGUIDE("DR1");
     EXPECT_EQ(fake::HttpRequests().size(), 2u);
 }
@@ -81,9 +82,9 @@ TEST_F(CacheRefresh, ListingIdsOutsideTheTableStillHaveTheirOwnElement) {
         fake::RegistrySet(settings::ProgramIdKey, row.channel, row.listingId);
         WriteCacheFile(std::string(row.channel) + ".txt", std::string("[") + row.channel + "]");
         guide::CACHETVGUIDE(row.channel);
-        EXPECT_EQ(meters::GuideTextAt(row.index), std::string("[") + row.channel + "]\r\n");
+        EXPECT_EQ(guide::GuideTextAt(row.index), std::string("[") + row.channel + "]\r\n");
     }
-    EXPECT_EQ(meters::GuideTextAt(5), "");  // 3+ is not touched by any of them
+    EXPECT_EQ(guide::GuideTextAt(5), "");  // 3+ is not touched by any of them
 }
 
 }  // namespace

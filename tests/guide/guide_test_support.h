@@ -12,7 +12,7 @@
 #include "meters/instance_cache.h"
 #include "platform/fake/fakes.h"
 #include "settings/settings_store.h"
-#include "shell/startup.h"
+#include "core/startup.h"
 
 namespace guide_test {
 
@@ -37,14 +37,14 @@ protected:
         fake::Reset();
         folder_ = fake::MakeTempFolder();
         fake::SetHostExecutablePath(folder_ + "\\host.exe");
-        shell::RunLoadSequence();
+        core::RunLoadSequence();
         fake::ForgetHttpRequests();
     }
 
     // Loads the plug-in again with "Log" at `level`, as a restarted host would.
     void LoadWithLogLevel(const std::string& level) {
         fake::RegistrySet(settings::SettingsKey, "Log", level);
-        shell::SENDORASTARTUP();
+        core::SENDORASTARTUP();
     }
 
     void Serve(const std::string& page) {

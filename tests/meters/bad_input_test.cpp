@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <set>
 
+#include "guide/guide_text_table.h"
 #include "meters/meter_functions.h"
 #include "settings/settings_store.h"
 #include "tests/meters/meter_test_support.h"
@@ -251,7 +252,7 @@ TEST_F(BadInput, InstanceNumbersAtTheEdges) {
     }
     // Each kept its own answer: within the minute a call gives it back
     // without a lookup, though the loaded guides have changed meanwhile.
-    meters::GuideTextAt(1) = meters::GuideTextAt(3) = GuideText(EveningShows("Ny"), "Fredag", "24:00", 3);
+    guide::GuideTextAt(1) = guide::GuideTextAt(3) = GuideText(EveningShows("Ny"), "Fredag", "24:00", 3);
     fake::SetNow(At(Friday, 20, 15, 59));
     for (size_t i = 0; i < std::size(instances); ++i) {
         SCOPED_TRACE(instances[i]);

@@ -2,7 +2,8 @@
 
 #include "meters/meter_functions.h"
 #include "settings/settings_store.h"
-#include "shell/startup.h"
+#include "core/paths.h"
+#include "core/startup.h"
 #include "tests/meters/meter_test_support.h"
 
 namespace {
@@ -12,7 +13,7 @@ using namespace meters_test;
 class ChannelIcon : public MeterTest {
 protected:
     std::string Logo(const std::string& folder, const std::string& name, const std::string& listingId) {
-        return shell::Paths().IconFolder + folder + "\\" + name + ".png%lhttp://" +
+        return core::Paths().IconFolder + folder + "\\" + name + ".png%lhttp://" +
                std::string(guide::ListingsHost()) + "/tv/?Periode=2&KanalID=" + listingId;
     }
 };

@@ -1,3 +1,4 @@
+#include "guide/guide_text_table.h"
 #include "meters/instance_cache.h"
 
 #include <gtest/gtest.h>
@@ -39,11 +40,11 @@ TEST_F(InstanceNumbers, EachNumberKeepsItsOwnAnswerWhileOthersAreEvaluated) {
 
 TEST_F(InstanceNumbers, ANewLoadEmptiesEveryEntry) {
     meters::ChannelIcon(1000, "DR1", "rund");
-    meters::GuideTextAt(1) = "x";
-    shell::RunLoadSequence();
+    guide::GuideTextAt(1) = "x";
+    core::RunLoadSequence();
     EXPECT_EQ(meters::InstanceAt(1000).LastResult, "");
     EXPECT_EQ(meters::InstanceAt(1000).LastKanal, "");
-    EXPECT_EQ(meters::GuideTextAt(1), "");
+    EXPECT_EQ(guide::GuideTextAt(1), "");
 }
 
 }  // namespace

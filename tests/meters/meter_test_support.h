@@ -14,7 +14,7 @@
 #include "meters/instance_cache.h"
 #include "platform/fake/fakes.h"
 #include "settings/settings_store.h"
-#include "shell/startup.h"
+#include "core/startup.h"
 
 namespace meters_test {
 
@@ -63,7 +63,7 @@ protected:
         folder_ = fake::MakeTempFolder();
         fake::SetHostExecutablePath(folder_ + "\\host.exe");
         fake::RegistrySet(settings::SettingsKey, "Log", logLevel);
-        shell::RunLoadSequence();
+        core::RunLoadSequence();
         fake::SetNow(At(Friday, 20, 15));
     }
 

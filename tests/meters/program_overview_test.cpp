@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "guide/guide_text_table.h"
 #include "meters/meter_functions.h"
 #include "settings/settings_store.h"
 #include "tests/meters/meter_test_support.h"
@@ -13,7 +14,7 @@ protected:
     void SetUp() override {
         MeterTest::SetUp();
         // Friday 20:15: "Titel B" is on now with 45 minutes left.
-        meters::GuideTextAt(1) = GuideText({{"19:30", "20:00", "Titel A", "Beskrivelse A", "Nyheder"},
+        guide::GuideTextAt(1) = GuideText({{"19:30", "20:00", "Titel A", "Beskrivelse A", "Nyheder"},
                                             {"20:00", "21:00", "Titel B"},
                                             {"21:00", "22:00", "Titel C", "Beskrivelse C", "Film"},
                                             {"23:45", "00:20", "Titel D"}});
@@ -58,7 +59,7 @@ TEST_F(ProgramOverview, NummerChoosesTheShow) {
 }
 
 TEST_F(ProgramOverview, KanalGivesTheChannelKeyAndStationItsText) {
-    meters::GuideTextAt(3) = GuideText({{"20:00", "21:00", "På DR1"}}, "Fredag", "24:20", 3);
+    guide::GuideTextAt(3) = GuideText({{"20:00", "21:00", "På DR1"}}, "Fredag", "24:20", 3);
     EXPECT_EQ(Call("", "0", "[%station] %program"), "[] Titel B" + LinkSuffix(1));
     EXPECT_EQ(Call(" dr1 ", "0", "[%station] %program"), "[ dr1 ] På DR1" + LinkSuffix(3));
 }
@@ -101,24 +102,24 @@ TEST_F(ProgramOverview, AnUnknownChannelAnswersTheErrorTextAndIsLookedUpOncePerE
     EXPECT_EQ(Occurrences(Log(), "Program ID for"), 1);
     // The changed Kanal looks it up again.
     fake::SetTimeOfDay(20, 21, 0);
-    meters::GuideTextAt(1) = GuideText({{"20:00", "21:00", "Fundet"}});
+    guide::GuideTextAt(1) = GuideText({{"20:00", "21:00", "Fundet"}});
     EXPECT_EQ(meters::ProgramOverview(7, "UKENDT", "0", "%program"), "Fundet" + LinkSuffix(1));
     EXPECT_EQ(Occurrences(Log(), "Program ID for"), 2);
 }
 
 TEST_F(ProgramOverview, TheProgramIdLineNeedsLogLevelTwo) {
     Load("1");
-    meters::GuideTextAt(1) = GuideText({{"20:00", "21:00", "Titel"}});
+    guide::GuideTextAt(1) = GuideText({{"20:00", "21:00", "Titel"}});
     EXPECT_EQ(meters::ProgramOverview(1, "TV2", "0", "%program"), "Titel" + LinkSuffix(1));
     EXPECT_EQ(Occurrences(Log(), "Program ID for"), 0);
 }
 
 TEST_F(ProgramOverview, AnEmptyGuideTextIsLoadedOnceForAllMetersOfTheChannel) {
-    meters::GuideTextAt(1).clear();
+    guide::GuideTextAt(1).clear();
     Call("TV2", "0", "%start");
     ASSERT_EQ(fake::HttpRequests().size(), 1u);
     EXPECT_NE(fake::HttpRequests()[0].url.find("Dato=0&"), std::string::npos) << fake::HttpRequests()[0].url;
-    EXPECT_FALSE(meters::GuideTextAt(1).empty());
+    EXPECT_FALSE(guide::GuideTextAt(1).empty());
     Call(" tv2", "0", "%start");
     EXPECT_EQ(fake::HttpRequests().size(), 1u);
 }

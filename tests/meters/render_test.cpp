@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "settings/settings_store.h"
-#include "shell/startup.h"
+#include "core/paths.h"
+#include "core/startup.h"
 #include "tests/meters/meter_test_support.h"
 
 namespace {
@@ -22,7 +23,7 @@ protected:
 };
 
 TEST_F(Render, EveryPlaceholderOfAFoundShowHasItsValue) {
-    const shell::PluginPaths& paths = shell::Paths();
+    const core::PluginPaths& paths = core::Paths();
     struct Row {
         const char* showTemplate;
         std::string expected;
@@ -60,7 +61,7 @@ TEST_F(Render, NotAvailableDescriptionAndCategory) {
     show_.description = "N/A";
     show_.category = "N/A";
     EXPECT_EQ(Found("%start %program %kategori"), "23:30 Natfilm ");
-    EXPECT_EQ(Found("%kategoristi %kategori"), shell::Paths().CategoryIconFolder + " (N/A)");
+    EXPECT_EQ(Found("%kategoristi %kategori"), core::Paths().CategoryIconFolder + " (N/A)");
     EXPECT_EQ(Found("%beskrivelse"), "Ingen Beskrivelse");
     fake::RegistrySet(settings::SettingsKey, "NoDescription", "Intet at sige");
     EXPECT_EQ(Found("%beskrivelse"), "Intet at sige");
@@ -75,7 +76,7 @@ TEST_F(Render, FiguresHaveALeadingBlankOrTheirMinusSign) {
 }
 
 TEST_F(Render, WithoutAShowValuesAreEmptyAndFiguresZeroWithoutBlank) {
-    const shell::PluginPaths& paths = shell::Paths();
+    const core::PluginPaths& paths = core::Paths();
     EXPECT_EQ(meters::RenderNoShow("%start|%slut|%beskrivelse|%kategori|%station", " tv2 ", address_),
               "|||| tv2 ");
     EXPECT_EQ(

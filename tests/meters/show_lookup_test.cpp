@@ -1,3 +1,4 @@
+#include "guide/guide_text_table.h"
 #include "meters/show_lookup.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ protected:
     // The start of the show found, or "none".
     std::string FoundStart(const std::vector<Show>& shows, const platform::LocalTime& now, int32_t n,
                            const std::string& lastDayEnd = "24:20") {
-        meters::GuideTextAt(1) = GuideText(shows, meters::WeekdayName(now.weekday), lastDayEnd);
+        guide::GuideTextAt(1) = GuideText(shows, meters::WeekdayName(now.weekday), lastDayEnd);
         meters::LookupResult result = meters::LookUpShow(1, "TV2", n, "%start", now);
         return result.found ? result.show.start : "none";
     }
@@ -94,7 +95,7 @@ TEST_F(ShowLookup, AShowAcrossMidnightIsOnBeforeAndAfterMidnight) {
     const Row rows[] = {{At(Saturday, 0, 20), 50, 25, 67, 33}, {At(Friday, 23, 40), 10, 65, 13, 87}};
     for (const Row& row : rows) {
         SCOPED_TRACE(meters::ClockText(row.now));
-        meters::GuideTextAt(1) = text;
+        guide::GuideTextAt(1) = text;
         meters::LookupResult result = meters::LookUpShow(1, "TV2", 0, "%program", row.now);
         ASSERT_TRUE(result.found);
         EXPECT_EQ(result.show.start, "23:30");
@@ -123,7 +124,7 @@ TEST_F(ShowLookup, SameDayMatchingIsOffInTheEarlyMorning) {
 TEST_F(ShowLookup, RecordsAreCutAtTheirSeparators) {
     // A start of other length than five: the scan reads fixed places, the
     // fields follow the separators.
-    meters::GuideTextAt(1) =
+    guide::GuideTextAt(1) =
         "==9:00##21:00##Kort##N/A##N/A##KanalID=1###\r\n"
         "[Channel Info: Day = \"Fredag\" LastDayEnd = \"24:20\"]\r\n";
     meters::LookupResult result = meters::LookUpShow(1, "TV2", 1, "%start", At(Friday, 20, 0));
@@ -137,7 +138,7 @@ TEST_F(ShowLookup, RecordsAreCutAtTheirSeparators) {
 class NextListingDay : public ShowLookup {
 protected:
     void PutSaturday() {
-        meters::GuideTextAt(1) =
+        guide::GuideTextAt(1) =
             GuideText({{"20:00", "23:50", "Lørdagsfilm"}, {"23:50", "00:20", "Sidst"}}, "Lørdag", "00:30");
     }
 };
@@ -168,9 +169,9 @@ TEST_F(NextListingDay, IsDownloadedOnceTheCachedDayIsOverForTheMeterShowingTheTi
             << fake::HttpRequests()[0].url;
         EXPECT_NE(fake::HttpRequests()[0].url.find("KanalID=1&"), std::string::npos);
         // The new file carries the old last-day end and is loaded at once.
-        EXPECT_NE(meters::GuideTextAt(1).find("LastDayEnd = \"00:30\""), std::string::npos)
-            << meters::GuideTextAt(1);
-        EXPECT_EQ(meters::GuideTextAt(1).find("Lørdag"), std::string::npos);
+        EXPECT_NE(guide::GuideTextAt(1).find("LastDayEnd = \"00:30\""), std::string::npos)
+            << guide::GuideTextAt(1);
+        EXPECT_EQ(guide::GuideTextAt(1).find("Lørdag"), std::string::npos);
     }
 }
 
@@ -190,7 +191,7 @@ TEST_F(NextListingDay, IsLoggedAtLogLevelOneOnly) {
 TEST_F(NextListingDay, AnEmptyGuideTextIsRetriedAndFindsNothing) {
     // Before five in the morning the download asks for the next day indeed.
     fake::SetNow(At(Friday, 4, 0));
-    meters::GuideTextAt(1).clear();
+    guide::GuideTextAt(1).clear();
     meters::LookupResult result = meters::LookUpShow(1, "TV2", 0, "%program", At(Friday, 4, 0));
     EXPECT_FALSE(result.found);
     ASSERT_EQ(fake::HttpRequests().size(), 1u);

@@ -1,3 +1,4 @@
+#include "guide/guide_text_table.h"
 #include "meters/tooltip.h"
 
 #include <gtest/gtest.h>
@@ -54,10 +55,10 @@ TEST(RestOfDayList, RemovesEveryNotAvailableCategoryEvenInTitles) {
 class Tooltip : public MeterTest {};
 
 TEST_F(Tooltip, ListsTheChannelOfKanalAndNeverDownloadsTheNextDay) {
-    meters::GuideTextAt(1) = exampleGuide;
+    guide::GuideTextAt(1) = exampleGuide;
     EXPECT_EQ(meters::Tooltip(1, ""), entryB + "\r\n" + entryC);
     // Saturday's day over on Sunday 00:30: the tooltip waits for "Program Oversigt".
-    meters::GuideTextAt(3) =
+    guide::GuideTextAt(3) =
         GuideText({{"20:00", "23:50", "Lørdagsfilm"}, {"23:50", "00:20", "Sidst"}}, "Lørdag", "00:30", 3);
     fake::SetNow(At(Sunday, 0, 30));
     EXPECT_EQ(meters::Tooltip(2, " dr1 "), "20:00 Lørdagsfilm \r\n23:50 Sidst ");
@@ -66,7 +67,7 @@ TEST_F(Tooltip, ListsTheChannelOfKanalAndNeverDownloadsTheNextDay) {
 
 TEST_F(Tooltip, LoadsAMissingGuideTextFromTheCacheFile) {
     guide::WriteGuideCacheFile("TV2", GuideText({{"20:00", "21:00", "Fra filen"}}));
-    meters::GuideTextAt(1).clear();
+    guide::GuideTextAt(1).clear();
     EXPECT_EQ(meters::Tooltip(1, "TV2"), "20:00 Fra filen ");
     EXPECT_TRUE(fake::HttpRequests().empty());
 }

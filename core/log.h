@@ -1,9 +1,9 @@
-// The log file "Sendora.log" in the host's folder.
+// The log file "Sendora.log" and the log level loaded with the plug-in.
 #pragma once
 
 #include <string>
 
-namespace shell {
+namespace core {
 
 // Appends `entry` and CR LF to the log file; a file that cannot be opened
 // or written loses the entry silently. Does not test the log level.
@@ -12,9 +12,13 @@ void WRITETOLOG(const std::string& entry);
 // "[HH:MM:SS DD/MM]" of the current local time.
 std::string TimeStamp();
 
+// The "Log" setting as read at load; every writer of a log line tests it.
+const std::string& LoadedLogLevel();
+void SetLoadedLogLevel(const std::string& level);
+
 // Gates on the loaded log level, compared as texts.
 bool LogLevel1AndAbove();
 bool LogLevelExactly1();
 bool LogLevel2AndAbove();
 
-}  // namespace shell
+}  // namespace core

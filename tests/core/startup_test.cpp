@@ -1,4 +1,5 @@
-#include "shell/startup.h"
+#include "core/paths.h"
+#include "core/startup.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,7 @@
 
 #include "platform/fake/fakes.h"
 #include "settings/settings_store.h"
-#include "shell/log.h"
+#include "core/log.h"
 
 namespace {
 
@@ -35,15 +36,15 @@ protected:
 
 TEST_F(LoadSequence, PathsDeriveFromTheHostExecutable) {
     fake::SetHostExecutablePath("D:\\Tools\\Host\\host.exe");
-    shell::CACHEPATHS();
-    EXPECT_EQ(shell::Paths().HostFolder, "D:\\Tools\\Host\\");
-    EXPECT_EQ(shell::Paths().CacheFolder, "D:\\Tools\\Host\\Sendora\\");
-    EXPECT_EQ(shell::Paths().IconFolder, "D:\\Tools\\Host\\Skins\\TvIkoner\\");
-    EXPECT_EQ(shell::Paths().CategoryIconFolder, "D:\\Tools\\Host\\Skins\\TvIkoner\\Category\\");
+    core::CACHEPATHS();
+    EXPECT_EQ(core::Paths().HostFolder, "D:\\Tools\\Host\\");
+    EXPECT_EQ(core::Paths().CacheFolder, "D:\\Tools\\Host\\Sendora\\");
+    EXPECT_EQ(core::Paths().IconFolder, "D:\\Tools\\Host\\Skins\\TvIkoner\\");
+    EXPECT_EQ(core::Paths().CategoryIconFolder, "D:\\Tools\\Host\\Skins\\TvIkoner\\Category\\");
 }
 
 TEST_F(LoadSequence, FirstLoadWritesDefaultsAndTheWholeTableAndNoLog) {
-    shell::RunLoadSequence();
+    core::RunLoadSequence();
     EXPECT_EQ(fake::RegistryValue(SettingsKey, "Log"), "0");
     EXPECT_EQ(fake::RegistryValueCount(ProgramIdKey), 67);
     EXPECT_EQ(fake::RegistryValue(ProgramIdKey, "TV2CHARLIE"), "152");
@@ -52,29 +53,29 @@ TEST_F(LoadSequence, FirstLoadWritesDefaultsAndTheWholeTableAndNoLog) {
 
 TEST_F(LoadSequence, LevelOneLogsExactlyTheLoadEntryAsTwoLines) {
     fake::RegistrySet(SettingsKey, "Log", "1");
-    shell::RunLoadSequence();  // the table is missing, but its entry needs level 2
+    core::RunLoadSequence();  // the table is missing, but its entry needs level 2
     EXPECT_EQ(Log(), "\"\r\n\"[09:05:03 07/11] Sendora.dll loadet af Samurize\r\n");
 }
 
 TEST_F(LoadSequence, LevelTwoLogsTheTableBeforeTheLoadEntry) {
     fake::RegistrySet(SettingsKey, "Log", "2");
-    shell::RunLoadSequence();
+    core::RunLoadSequence();
     EXPECT_EQ(Log(),
               "[09:05:03 07/11] Program ID'er gemt i registreringsdatabasen\r\n"
               "\"\r\n\"[09:05:03 07/11] Sendora.dll loadet af Samurize\r\n");
 }
 
 TEST_F(LoadSequence, APresentTv2CharlieProtectsHandEditedRows) {
-    shell::RunLoadSequence();
+    core::RunLoadSequence();
     fake::RegistrySet(ProgramIdKey, "DR1", "77");
     fake::RegistryDelete(ProgramIdKey, "DR2");
-    shell::RunLoadSequence();
+    core::RunLoadSequence();
     EXPECT_EQ(fake::RegistryValue(ProgramIdKey, "DR1"), "77");
     EXPECT_FALSE(fake::RegistryHas(ProgramIdKey, "DR2"));
 
     fake::RegistryDelete(ProgramIdKey, "TV2CHARLIE");
     fake::RegistrySet(ProgramIdKey, "EGEN", "5");
-    shell::RunLoadSequence();
+    core::RunLoadSequence();
     EXPECT_EQ(fake::RegistryValue(ProgramIdKey, "DR1"), "3");
     EXPECT_EQ(fake::RegistryValue(ProgramIdKey, "DR2"), "4");
     EXPECT_EQ(fake::RegistryValue(ProgramIdKey, "EGEN"), "5");
@@ -89,22 +90,22 @@ TEST_F(LoadSequence, LogGatesCompareTheLoadedLevelAsText) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.level);
         fake::RegistrySet(SettingsKey, "Log", row.level);
-        shell::SENDORASTARTUP();
-        EXPECT_EQ(shell::LoadedLogLevel(), row.level);
-        EXPECT_EQ(shell::LogLevel1AndAbove(), row.atLeast1);
-        EXPECT_EQ(shell::LogLevelExactly1(), row.exactly1);
-        EXPECT_EQ(shell::LogLevel2AndAbove(), row.atLeast2);
+        core::SENDORASTARTUP();
+        EXPECT_EQ(core::LoadedLogLevel(), row.level);
+        EXPECT_EQ(core::LogLevel1AndAbove(), row.atLeast1);
+        EXPECT_EQ(core::LogLevelExactly1(), row.exactly1);
+        EXPECT_EQ(core::LogLevel2AndAbove(), row.atLeast2);
     }
 }
 
 TEST_F(LoadSequence, EntriesAreAppendedAfterTheLastByteAndLostSilentlyOnFailure) {
-    shell::CACHEPATHS();
+    core::CACHEPATHS();
     { std::ofstream(folder_ + "/Sendora.log", std::ios::binary) << "gammel"; }
     fake::SetNow({2024, 12, 31, 2, 23, 59, 59, 0});
-    shell::WRITETOLOG(shell::TimeStamp() + " a");
+    core::WRITETOLOG(core::TimeStamp() + " a");
     fake::FailFileWrite(1);
-    shell::WRITETOLOG("tabt");
-    shell::WRITETOLOG("b");
+    core::WRITETOLOG("tabt");
+    core::WRITETOLOG("b");
     EXPECT_EQ(Log(), "gammel[23:59:59 31/12] a\r\nb\r\n");
 }
 

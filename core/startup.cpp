@@ -1,0 +1,31 @@
+#include "core/startup.h"
+
+#include "core/log.h"
+#include "core/paths.h"
+#include "guide/guide_text_table.h"
+#include "meters/instance_cache.h"
+#include "settings/program_id_table.h"
+#include "settings/settings_store.h"
+
+namespace core {
+
+int SENDORASTARTUP() {
+    CACHEPATHS();
+    SetLoadedLogLevel(settings::GetSetting("Log"));
+    // A present "TV2CHARLIE" row protects every row, hand-edited ones included.
+    if (settings::ReadRegistryText(settings::RegistryRoot::CurrentUser, settings::ProgramIdKey,
+                                   "TV2CHARLIE")
+            .empty())
+        settings::WriteProgramIdTable();
+    return 0;
+}
+
+void RunLoadSequence() {
+    meters::CreateInstanceTable();
+    guide::CreateGuideTextTable();
+    SENDORASTARTUP();
+    if (LogLevel1AndAbove())
+        WRITETOLOG("\"\r\n\"" + TimeStamp() + " Sendora.dll loadet af Samurize");
+}
+
+}  // namespace core
