@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "core/paths.h"
+#include "guide/downloads.h"
 #include "guide/guide_text_table.h"
 #include "meters/instance_cache.h"
 #include "settings/program_id_table.h"
@@ -21,6 +22,7 @@ int SENDORASTARTUP() {
 }
 
 void RunLoadSequence() {
+    guide::AbortDownloads();
     meters::CreateInstanceTable();
     guide::CreateGuideTextTable();
     SENDORASTARTUP();

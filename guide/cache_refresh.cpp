@@ -1,23 +1,30 @@
 #include "guide/cache_refresh.h"
 
-#include <cstdint>
 #include <utility>
 
 #include "guide/cache_file.h"
+#include "guide/channel_download.h"
 #include "guide/guide_text_table.h"
-#include "guide/listing_scraper.h"
 #include "settings/program_id_table.h"
 
 namespace guide {
 
+int32_t GuideIndex(const std::string& channel) {
+    return settings::ListingIdNumber(settings::GetProgramID(channel));
+}
+
+void LoadGuideFile(const std::string& channel, int32_t index) {
+    std::string guideText;  // stays empty when the file cannot be read
+    ReadGuideCacheFile(channel, guideText);
+    GuideTextAt(index) = std::move(guideText);
+}
+
 void CACHETVGUIDE(const std::string& channel) {
-    int32_t listingId = settings::ListingIdNumber(settings::GetProgramID(channel));
+    int32_t index = GuideIndex(channel);
     // Only a missing file is downloaded here; an old one is loaded as it is
     // and the show lookup decides whether its listing day is over.
     if (!GuideCacheFileExists(channel)) DOWNLOADTVGUIDE(channel, "0", "0");
-    std::string guideText;  // stays empty when the file cannot be read
-    ReadGuideCacheFile(channel, guideText);
-    GuideTextAt(listingId) = std::move(guideText);
+    LoadGuideFile(channel, index);
 }
 
 }  // namespace guide

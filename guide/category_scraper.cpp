@@ -150,12 +150,17 @@ std::string TagFromCategoryPage(std::string_view page, const std::string& label,
     return TagShowLines(guideText, CategoryPageKeys(page), label);
 }
 
+CategoryRequest CategoryRequestFor(const std::string& categoryName) {
+    const settings::Category* row = settings::FindCategory(categoryName);
+    if (row == nullptr) return {"0", categoryName};
+    return {std::to_string(row->number), std::string(row->label)};
+}
+
 std::string DOWNLOADCATEGORY(const std::string& listingId, const std::string& categoryName,
                              const std::string& dayOffset, const std::string& guideText) {
-    const settings::Category* row = settings::FindCategory(categoryName);
-    std::string number = row ? std::to_string(row->number) : "0";
-    std::string label = row ? std::string(row->label) : categoryName;
-    return TagFromCategoryPage(FetchListingPage(dayOffset, listingId, number), label, guideText);
+    CategoryRequest category = CategoryRequestFor(categoryName);
+    return TagFromCategoryPage(FetchListingPage(dayOffset, listingId, category.number), category.label,
+                               guideText);
 }
 
 }  // namespace guide

@@ -30,6 +30,15 @@ std::string TagShowLines(const std::string& guideText, const std::vector<std::st
 std::string TagFromCategoryPage(std::string_view page, const std::string& label,
                                 const std::string& guideText);
 
+// What the site is asked for and what the guide shows for one category: the
+// number of its row in CategoryTable and its label; a name not in the table
+// requests number 0 and is its own label.
+struct CategoryRequest {
+    std::string number;
+    std::string label;
+};
+CategoryRequest CategoryRequestFor(const std::string& categoryName);
+
 // Fetches the category page of `categoryName` and returns `guideText` with
 // the category's label in the show lines that the page lists. A name not in
 // CategoryTable requests number 0 and is its own label.

@@ -38,8 +38,8 @@ std::string ListingUrl(const std::string& dayOffset, const std::string& listingI
     return url + "&" + std::to_string(cacheBuster);
 }
 
-std::string FetchListingPage(const std::string& dayOffset, const std::string& listingId,
-                             const std::optional<std::string>& categoryNumber) {
+platform::HttpTransferPtr StartListingFetch(const std::string& dayOffset, const std::string& listingId,
+                                            const std::optional<std::string>& categoryNumber) {
     // Read at every fetch, so a changed proxy setting applies to the next one.
     platform::HttpGet request;
     request.proxySetting = settings::GetSetting("ProxySetting");
@@ -47,7 +47,18 @@ std::string FetchListingPage(const std::string& dayOffset, const std::string& li
     request.user = settings::GetHostSetting("ProxyUsername");
     request.password = settings::GetHostSetting("ProxyPassword");
     request.url = ListingUrl(dayOffset, listingId, categoryNumber, CacheBustingNumber(platform::Now()));
-    return platform::HttpGetText(request);
+    return platform::StartHttpGet(request);
+}
+
+std::string AwaitPage(platform::HttpTransfer& transfer) {
+    constexpr int PollMilliseconds = 10;
+    while (!platform::HttpTransferEnded(transfer)) platform::WaitForHttpProgress(PollMilliseconds);
+    return platform::HttpTransferText(transfer);
+}
+
+std::string FetchListingPage(const std::string& dayOffset, const std::string& listingId,
+                             const std::optional<std::string>& categoryNumber) {
+    return AwaitPage(*StartListingFetch(dayOffset, listingId, categoryNumber));
 }
 
 }  // namespace guide

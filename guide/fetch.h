@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/http.h"
 
 namespace guide {
 
@@ -17,8 +18,18 @@ long long CacheBustingNumber(const platform::LocalTime& now);
 std::string ListingUrl(const std::string& dayOffset, const std::string& listingId,
                        const std::optional<std::string>& categoryNumber, long long cacheBuster);
 
-// The page text in Windows-1252, or the empty text on any failure. Reads
-// the proxy and credential settings afresh.
+// Starts the fetch of one listing page and returns at once: the URL with a
+// cache-busting number of the current time, the proxy and credential
+// settings read afresh.
+platform::HttpTransferPtr StartListingFetch(const std::string& dayOffset, const std::string& listingId,
+                                            const std::optional<std::string>& categoryNumber);
+
+// The page of a transfer, waiting for it to end without a limit of its own:
+// the transfer's time-outs bound the wait.
+std::string AwaitPage(platform::HttpTransfer& transfer);
+
+// Fetches one listing page, blocking: the page text in Windows-1252, or the
+// empty text on any failure.
 std::string FetchListingPage(const std::string& dayOffset, const std::string& listingId,
                              const std::optional<std::string>& categoryNumber);
 

@@ -14,4 +14,10 @@ void CreateGuideTextTable();
 // own, made on first use.
 std::string& GuideTextAt(int32_t listingId);
 
+// How often the element was reloaded by a download that ended after the
+// call that started it had stopped waiting. A meter that saw another count
+// answers anew, even within its freshness time.
+uint32_t GuideReloads(int32_t listingId);
+void CountGuideReload(int32_t listingId);
+
 }  // namespace guide

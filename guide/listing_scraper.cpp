@@ -1,5 +1,5 @@
 // The listing scraper: the day text, the scan that cuts the page into show
-// lines, the channel info line, then the category pages and the file.
+// lines, and the channel info line.
 #include "guide/listing_scraper.h"
 
 #include <cmath>
@@ -7,15 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "guide/cache_file.h"
-#include "guide/category_scraper.h"
 #include "guide/element_text.h"
-#include "guide/fetch.h"
 #include "guide/listings_host.h"
-#include "settings/category_table.h"
-#include "settings/program_id_table.h"
-#include "settings/settings_store.h"
-#include "core/log.h"
 #include "text/text.h"
 
 namespace guide {
@@ -111,23 +104,6 @@ ScrapedListing ScrapeListingPage(std::string_view page, const std::string& chann
         "[Channel Info: Day = \"" + listing.dayText + "\" LastDayEnd = \"" + dayEnd + "\"]", "\"0:", "\"00:");
     listing.guideText = SourceLine(channel, listing.dayText, now) + block + infoLine;
     return listing;
-}
-
-void DOWNLOADTVGUIDE(const std::string& channel, const std::string& lastDayEnd,
-                     const std::string& dayOffset) {
-    platform::LocalTime now = platform::Now();
-    std::string day = EffectiveDayOffset(now, dayOffset);
-    std::string listingId = settings::GetProgramID(channel);
-    std::string page = FetchListingPage(day, listingId, std::nullopt);
-    ScrapedListing listing = ScrapeListingPage(page, channel, listingId, lastDayEnd, now);
-    std::string guideText = std::move(listing.guideText);
-    if (settings::GetSetting("AdvancedDownload") == "1")
-        for (const settings::Category& category : settings::CategoryTable)
-            if (settings::GetSetting(std::string(category.name)) == "1")
-                guideText = DOWNLOADCATEGORY(listingId, std::string(category.name), day, guideText);
-    WriteGuideCacheFile(channel, text::ReplaceEvery(guideText, "[category]", "N/A"));
-    if (core::LogLevel1AndAbove())
-        core::WRITETOLOG(core::TimeStamp() + " " + channel + ".txt for " + listing.dayText + " oprettet");
 }
 
 }  // namespace guide

@@ -1,4 +1,4 @@
-// Downloading one listing day of one channel into its cache file.
+// Cutting a listing page into the guide text of one channel's day.
 #pragma once
 
 #include <string>
@@ -33,10 +33,5 @@ struct ScrapedListing {
 ScrapedListing ScrapeListingPage(std::string_view page, const std::string& channel,
                                  const std::string& listingId, const std::string& lastDayEnd,
                                  const platform::LocalTime& now);
-
-// Fetches, scrapes, tags categories and replaces the channel's cache file;
-// logs it at log level 1 and above. A failed fetch still writes the file of
-// an empty page; a failed write leaves the old file as it was.
-void DOWNLOADTVGUIDE(const std::string& channel, const std::string& lastDayEnd, const std::string& dayOffset);
 
 }  // namespace guide

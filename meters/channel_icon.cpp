@@ -28,6 +28,7 @@ std::string EvaluateIcon(const std::string& kanal, const std::string& form) {
 }  // namespace
 
 const std::string& ChannelIcon(int32_t instanceNumber, std::string_view kanal, std::string_view form) {
+    FinishArrivedDownloads();
     InstanceEntry& entry = InstanceAt(instanceNumber);
     if (IsRecent(entry, IconFreshSeconds) && kanal == entry.LastKanal && form == entry.LastForm)
         return entry.LastResult;

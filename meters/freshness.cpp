@@ -1,5 +1,7 @@
 #include "meters/freshness.h"
 
+#include "guide/downloads.h"
+#include "guide/guide_text_table.h"
 #include "text/text.h"
 
 namespace meters {
@@ -14,6 +16,16 @@ int32_t SecondsSinceMidnight(const platform::LocalTime& time) {
 bool IsRecent(const InstanceEntry& entry, int32_t limitSeconds) {
     int32_t now = SecondsSinceMidnight(platform::Now());
     return entry.Evaluated && entry.LastTime <= now && now - entry.LastTime < limitSeconds;
+}
+
+bool SeesLatestGuide(const InstanceEntry& entry) {
+    return entry.SeenReloads == guide::GuideReloads(entry.ProgramId);
+}
+
+void NoteGuideSeen(InstanceEntry& entry) { entry.SeenReloads = guide::GuideReloads(entry.ProgramId); }
+
+void FinishArrivedDownloads() {
+    if (guide::AnyDownloadUnderWay()) guide::FinishArrivedDownloads();
 }
 
 platform::LocalTime RecordEvaluation(InstanceEntry& entry, std::string_view kanal,

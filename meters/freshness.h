@@ -27,6 +27,16 @@ int32_t SecondsSinceMidnight(const platform::LocalTime& time);
 // compares the parameters itself.
 bool IsRecent(const InstanceEntry& entry, int32_t limitSeconds);
 
+// True while the entry's answer was computed from its channel's guide text
+// as it is now: no download has reloaded it since.
+bool SeesLatestGuide(const InstanceEntry& entry);
+// Notes the guide text the entry's answer was computed from.
+void NoteGuideSeen(InstanceEntry& entry);
+
+// Moves the downloads under way on (never waiting), so that one that has
+// ended is finished by whichever meter call comes next.
+void FinishArrivedDownloads();
+
 // Whether a changed Kanal makes the entry look its channel up again.
 enum class KanalChange { ResetsProgramId, KeepsProgramId };
 

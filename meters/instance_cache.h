@@ -18,6 +18,10 @@ struct InstanceEntry {
     // texts would otherwise make a first call in the minute after midnight,
     // with empty parameters, look fresh and answer the empty text.
     bool Evaluated = false;
+    // The reload count of the channel's guide text (GuideReloads) when the
+    // answer was computed: a download that ended between calls makes the
+    // entry stale at its next call.
+    uint32_t SeenReloads = 0;
 };
 
 // Creates the table (1000 empty entries); called once at load.

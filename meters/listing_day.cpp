@@ -2,10 +2,8 @@
 
 #include <array>
 
-#include "guide/cache_refresh.h"
-#include "guide/listing_scraper.h"
-#include "meters/guide_records.h"
 #include "core/log.h"
+#include "meters/guide_records.h"
 #include "text/text.h"
 
 namespace meters {
@@ -53,12 +51,12 @@ bool SameDayMatching(const ListingDayValues& values, std::string_view now) {
 }
 
 void DownloadNextListingDay(const std::string& channelKey, const ListingDayValues& values,
-                            const std::string& expectedDay) {
+                            const std::string& expectedDay, guide::CallWait& wait) {
+    if (guide::DownloadUnderWay(channelKey)) return;
     if (core::LogLevelExactly1())
         core::WRITETOLOG(core::TimeStamp() + " " + channelKey + ".txt for " + values.day +
                           " har ikke flere udsendelser (" + expectedDay + ")");
-    guide::DOWNLOADTVGUIDE(channelKey, values.lastDayEnd, "1");
-    guide::CACHETVGUIDE(channelKey);
+    if (guide::DownloadWithinWait(channelKey, values.lastDayEnd, "1", wait)) guide::LoadChannelGuide(channelKey, wait);
 }
 
 }  // namespace meters

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "guide/downloads.h"
+
 namespace meters {
 
 // The values of a guide text that tell which listing day it holds; all
@@ -32,8 +34,10 @@ std::string ExpectedListingDay(const ListingDayValues& values, std::string_view 
 bool SameDayMatching(const ListingDayValues& values, std::string_view now);
 
 // Logs the change of listing day (at log level exactly 1), downloads the
-// channel's next listing day and loads it into GuideTextTable.
+// channel's next listing day and loads it into GuideTextTable, within the
+// call's wait. While the channel's download is under way it does nothing:
+// the old day stays until that download has ended.
 void DownloadNextListingDay(const std::string& channelKey, const ListingDayValues& values,
-                            const std::string& expectedDay);
+                            const std::string& expectedDay, guide::CallWait& wait);
 
 }  // namespace meters

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "guide/downloads.h"
 #include "meters/instance_cache.h"
 
 namespace meters {
@@ -14,8 +15,8 @@ inline constexpr int32_t UnknownProgramId = 999;
 // When the entry's ProgramId is 0, looks the channel key up in the
 // ProgramIdTable, stores the number found (999 for an unknown channel) and
 // logs it at log level 2 and above. False for an unknown channel; otherwise
-// loads the channel's guide (CACHETVGUIDE) when its element is empty and
-// returns true.
-bool PrepareChannelGuide(InstanceEntry& entry, const std::string& channelKey);
+// loads the channel's guide when its element is empty (downloading it when
+// its file is missing, within the call's wait) and returns true.
+bool PrepareChannelGuide(InstanceEntry& entry, const std::string& channelKey, guide::CallWait& wait);
 
 }  // namespace meters

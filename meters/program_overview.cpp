@@ -18,9 +18,10 @@ std::string EvaluateOverview(InstanceEntry& entry, const std::string& kanal, con
     int32_t n = ShowNumber(nummer);
     std::string showTemplate = visning.empty() ? settings::GetSetting("DefaultString") : visning;
 
-    if (!PrepareChannelGuide(entry, channelKey)) return settings::GetSetting("ErrorGetProgramID");
+    guide::CallWait wait;
+    if (!PrepareChannelGuide(entry, channelKey, wait)) return settings::GetSetting("ErrorGetProgramID");
 
-    LookupResult lookup = LookUpShow(entry.ProgramId, channelKey, n, showTemplate, now);
+    LookupResult lookup = LookUpShow(entry.ProgramId, channelKey, n, showTemplate, now, wait);
     std::string pageAddress = ChannelPageAddress(entry.ProgramId);
     std::string linkSuffix = "%l" + pageAddress;
     if (lookup.found)
@@ -37,15 +38,17 @@ std::string EvaluateOverview(InstanceEntry& entry, const std::string& kanal, con
 
 const std::string& ProgramOverview(int32_t instanceNumber, std::string_view kanal, std::string_view nummer,
                                    std::string_view visning) {
+    FinishArrivedDownloads();
     InstanceEntry& entry = InstanceAt(instanceNumber);
     if (IsRecent(entry, OverviewFreshSeconds) && kanal == entry.LastKanal && nummer == entry.LastNummer &&
-        visning == entry.LastVisning)
+        visning == entry.LastVisning && SeesLatestGuide(entry))
         return entry.LastResult;
 
     platform::LocalTime now = RecordEvaluation(entry, kanal, KanalChange::ResetsProgramId);
     entry.LastNummer = nummer;
     entry.LastVisning = visning;
     entry.LastResult = EvaluateOverview(entry, entry.LastKanal, entry.LastNummer, entry.LastVisning, now);
+    NoteGuideSeen(entry);
     return entry.LastResult;
 }
 

@@ -67,7 +67,7 @@ TimeFigures ComputeTimeFigures(std::string_view start, std::string_view end, std
 }
 
 LookupResult LookUpShow(int32_t listingId, const std::string& channelKey, int32_t n,
-                        const std::string& showTemplate, const platform::LocalTime& now) {
+                        const std::string& showTemplate, const platform::LocalTime& now, guide::CallWait& wait) {
     std::string nowText = ClockText(now);
     ListingDayValues values = ReadListingDayValues(guide::GuideTextAt(listingId));
     std::string expected = ExpectedListingDay(values, nowText, now.weekday);
@@ -76,7 +76,7 @@ LookupResult LookUpShow(int32_t listingId, const std::string& channelKey, int32_
     // next day; the other meters see the new text through GuideTextTable.
     // The values above are kept: the reloaded text is only scanned.
     if (expected != values.day && n == 0 && text::Find(showTemplate, "%program", 1) != 0)
-        DownloadNextListingDay(channelKey, values, expected);
+        DownloadNextListingDay(channelKey, values, expected, wait);
 
     const std::string& guideText = guide::GuideTextAt(listingId);
     LookupResult result;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "guide/downloads.h"
 #include "meters/guide_records.h"
 #include "platform/clock.h"
 
@@ -43,6 +44,6 @@ TimeFigures ComputeTimeFigures(std::string_view start, std::string_view end, std
 // the meter shows the current title (n = 0, "%program" in the template),
 // then finds the show and computes its figures.
 LookupResult LookUpShow(int32_t listingId, const std::string& channelKey, int32_t n,
-                        const std::string& showTemplate, const platform::LocalTime& now);
+                        const std::string& showTemplate, const platform::LocalTime& now, guide::CallWait& wait);
 
 }  // namespace meters

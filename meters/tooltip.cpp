@@ -35,18 +35,22 @@ namespace {
 
 std::string EvaluateTooltip(InstanceEntry& entry, const std::string& kanal, const platform::LocalTime& now) {
     std::string channelKey = ChannelKey(kanal);
-    if (!PrepareChannelGuide(entry, channelKey)) return settings::GetSetting("ErrorGetProgramID");
+    guide::CallWait wait;
+    if (!PrepareChannelGuide(entry, channelKey, wait)) return settings::GetSetting("ErrorGetProgramID");
     return RestOfDayList(guide::GuideTextAt(entry.ProgramId), ClockText(now));
 }
 
 }  // namespace
 
 const std::string& Tooltip(int32_t instanceNumber, std::string_view kanal) {
+    FinishArrivedDownloads();
     InstanceEntry& entry = InstanceAt(instanceNumber);
-    if (IsRecent(entry, TooltipFreshSeconds) && kanal == entry.LastKanal) return entry.LastResult;
+    if (IsRecent(entry, TooltipFreshSeconds) && kanal == entry.LastKanal && SeesLatestGuide(entry))
+        return entry.LastResult;
 
     platform::LocalTime now = RecordEvaluation(entry, kanal, KanalChange::ResetsProgramId);
     entry.LastResult = EvaluateTooltip(entry, entry.LastKanal, now);
+    NoteGuideSeen(entry);
     return entry.LastResult;
 }
 

@@ -7,14 +7,15 @@
 #include <string_view>
 
 #include "config_dialog/config_dialog.h"
-#include "guide/cache_refresh.h"
-#include "guide/category_scraper.h"
-#include "guide/listing_scraper.h"
-#include "meters/meter_functions.h"
-#include "shell/host_entries.h"
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/startup.h"
+#include "guide/cache_refresh.h"
+#include "guide/category_scraper.h"
+#include "guide/channel_download.h"
+#include "guide/downloads.h"
+#include "meters/meter_functions.h"
+#include "shell/host_entries.h"
 
 namespace {
 
@@ -48,13 +49,18 @@ int AnswerNumber(F&& answer, int onFailure) {
 
 extern "C" {
 
-BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) {
         try {
             core::RunLoadSequence();
         } catch (...) {
             // The load always succeeds; whatever failed stays empty.
         }
+    } else if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
+        // Unloaded while the process goes on: no request may outlive the
+        // library. At the process's exit nothing is released; the request
+        // objects' own threads are gone by then.
+        guide::AbortDownloads();
     }
     return TRUE;
 }
@@ -65,7 +71,14 @@ int __stdcall dlltype() { return 1; }
 
 int __stdcall dllstartup(int, int) { return shell::CountStartup(); }
 
-int __stdcall dllshutdown(int) { return 0; }
+// The host's goodbye before it unloads the library: downloads under way are
+// aborted here, outside the loader's lock.
+int __stdcall dllshutdown(int) {
+    return AnswerNumber([] {
+        guide::AbortDownloads();
+        return 0;
+    }, 0);
+}
 
 const char* __stdcall getparam(const char* functionName) { return shell::ParamText(functionName); }
 
@@ -91,10 +104,6 @@ const char* __stdcall Ikon(int instance, const char* kanal, const char* form) {
 const char* __stdcall ToolTip(int instance, const char* kanal) {
     return AnswerText([&]() -> const std::string& { return meters::Tooltip(instance, View(kanal)); });
 }
-
-
-
-
 
 int __stdcall SENDORASTARTUP() {
     return AnswerNumber([] { return core::SENDORASTARTUP(); }, 0);

@@ -2,6 +2,8 @@
 // place of platform/win32/.
 #include "platform/fake/fakes.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/registry.h"
@@ -54,7 +57,16 @@ struct State {
     int clockReads = 0;
     std::string hostPath = "C:\\Host\\host.exe";
     std::function<std::string(const platform::HttpGet&)> responder;
+    std::function<int64_t(const platform::HttpGet&)> delay;
     std::vector<platform::HttpGet> requests;
+    std::vector<fake::TransferRecord> transfers;
+    int transfersUnderWay = 0;
+    uint64_t steadyMilliseconds = 1000000;
+    bool wallClockFollowsWaits = false;
+    std::string settingsProblem;
+    int resets = 0;
+    std::string standardOutput;
+    std::string standardError;
     Failure fileFailure;
     int fileReads = 0;
     std::vector<std::string> tempFolders;
@@ -81,7 +93,9 @@ void Reset() {
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
+    int resets = S().resets + 1;
     S() = State{};
+    S().resets = resets;
     S().now = platform::LocalTime{2024, 10, 18, 5, 12, 0, 0, 0};
 }
 
@@ -127,13 +141,40 @@ void SetTimeOfDay(int hour, int minute, int second, int millisecond) {
 
 int ClockReads() { return S().clockReads; }
 
+uint64_t SteadyNow() { return S().steadyMilliseconds; }
+
+void AdvanceSteadyClock(uint64_t milliseconds) {
+    S().steadyMilliseconds += milliseconds;
+    if (!S().wallClockFollowsWaits) return;
+    platform::LocalTime& now = S().now;
+    uint64_t total = ((now.hour * 60 + now.minute) * 60 + now.second) * 1000ull + now.millisecond + milliseconds;
+    total %= 24ull * 3600 * 1000;  // the date stays: tests that cross midnight set it themselves
+    now.millisecond = static_cast<int>(total % 1000);
+    now.second = static_cast<int>(total / 1000 % 60);
+    now.minute = static_cast<int>(total / 60000 % 60);
+    now.hour = static_cast<int>(total / 3600000);
+}
+
+void WallClockFollowsWaits(bool follows) { S().wallClockFollowsWaits = follows; }
+
 void SetHostExecutablePath(const std::string& path) { S().hostPath = path; }
 
 void SetHttpResponder(std::function<std::string(const platform::HttpGet&)> responder) {
     S().responder = std::move(responder);
 }
 
+void SetHttpDelay(std::function<int64_t(const platform::HttpGet&)> delay) { S().delay = std::move(delay); }
+
 const std::vector<platform::HttpGet>& HttpRequests() { return S().requests; }
+
+const std::vector<TransferRecord>& Transfers() { return S().transfers; }
+
+int TransfersUnderWay() { return S().transfersUnderWay; }
+
+void SetSettingsStoreProblem(const std::string& problem) { S().settingsProblem = problem; }
+
+const std::string& StandardOutput() { return S().standardOutput; }
+const std::string& StandardError() { return S().standardError; }
 
 void ForgetHttpRequests() { S().requests.clear(); }
 
@@ -186,10 +227,62 @@ Folders LocateFolders() {
     return folders;
 }
 
-std::string HttpGetText(const HttpGet& request) {
-    S().requests.push_back(request);
-    return S().responder ? S().responder(request) : std::string();
+// A transfer ends `delay` milliseconds of the steady clock after its start
+// (at once without a delay set); a negative delay never ends it.
+struct HttpTransfer {
+    int resets;     // the Reset count at its start: a transfer from before it has no record now
+    size_t record;  // index into the transfer records
+    std::string text;
+    uint64_t endsAt = 0;
+    bool endsNever = false;
+    bool ended = false;
+};
+
+void HttpTransferRelease::operator()(HttpTransfer* transfer) const {
+    if (!transfer->ended && transfer->resets == S().resets) {
+        fake::TransferRecord& record = S().transfers[transfer->record];
+        record.aborted = true;
+        record.endedAt = S().steadyMilliseconds;
+        --S().transfersUnderWay;
+    }
+    delete transfer;
 }
+
+HttpTransferPtr StartHttpGet(const HttpGet& request) {
+    S().requests.push_back(request);
+    HttpTransferPtr transfer(new HttpTransfer);
+    transfer->resets = S().resets;
+    transfer->record = S().transfers.size();
+    S().transfers.push_back({request.url, S().steadyMilliseconds, 0, false});
+    ++S().transfersUnderWay;
+    transfer->text = S().responder ? S().responder(request) : std::string();
+    int64_t delay = S().delay ? S().delay(request) : 0;
+    transfer->endsNever = delay < 0;
+    transfer->endsAt = S().steadyMilliseconds + static_cast<uint64_t>(delay < 0 ? 0 : delay);
+    return transfer;
+}
+
+bool HttpTransferEnded(HttpTransfer& transfer) {
+    if (transfer.resets != S().resets) return true;
+    if (!transfer.ended && !transfer.endsNever && S().steadyMilliseconds >= transfer.endsAt) {
+        transfer.ended = true;
+        S().transfers[transfer.record].endedAt = S().steadyMilliseconds;
+        --S().transfersUnderWay;
+    }
+    return transfer.ended;
+}
+
+std::string HttpTransferText(HttpTransfer& transfer) { return transfer.ended ? transfer.text : std::string(); }
+
+// Simulated time: the wait passes on the steady clock at once.
+void WaitForHttpProgress(int milliseconds) { fake::AdvanceSteadyClock(milliseconds > 0 ? milliseconds : 0); }
+
+uint64_t SteadyMilliseconds() { return S().steadyMilliseconds; }
+
+std::string SettingsStoreProblem() { return S().settingsProblem; }
+
+void WriteStandardOutput(std::string_view utf8) { S().standardOutput += utf8; }
+void WriteStandardError(std::string_view utf8) { S().standardError += utf8; }
 
 bool CreateFolder(const std::string& path) {
     std::error_code error;
@@ -217,6 +310,32 @@ bool AppendToFile(const std::string& path, const std::string& data) {
     if (!out) return false;
     out << data;
     return static_cast<bool>(out.flush());
+}
+
+bool RemoveFile(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::remove(NativePath(path), error);
+}
+
+bool FileAgeSeconds(const std::string& path, double& seconds) {
+    std::error_code error;
+    auto written = std::filesystem::last_write_time(NativePath(path), error);
+    if (error) return false;
+    seconds = std::chrono::duration<double>(std::filesystem::file_time_type::clock::now() - written).count();
+    return true;
+}
+
+std::vector<std::string> ListFiles(const std::string& folder, std::string_view suffix) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& item : std::filesystem::directory_iterator(NativePath(folder), error)) {
+        std::string name = item.path().filename().string();
+        if (item.is_regular_file() && name.size() >= suffix.size() &&
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 bool ReplaceFile(const std::string& path, const std::string& contents) {

@@ -6,6 +6,7 @@
 // can be made to fail its Nth operation, once or from then on.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,24 +32,50 @@ int RegistryWrites();
 // one fails too.
 void FailRegistryWrite(int nth, bool fromThenOn = false);
 
+// One transfer as the double saw it, in order of start.
+struct TransferRecord {
+    std::string url;
+    uint64_t startedAt = 0;  // steady milliseconds
+    uint64_t endedAt = 0;    // 0 while under way
+    bool aborted = false;    // released before it ended
+};
+
 // Clock.
 void SetNow(const platform::LocalTime& now);
 // Sets the time of day, keeping the date.
 void SetTimeOfDay(int hour, int minute, int second, int millisecond = 0);
 int ClockReads();
+// The steady clock starts at 1,000,000 ms and moves only when a test moves
+// it or a wait for transfers passes (at once: the time is simulated).
+uint64_t SteadyNow();
+void AdvanceSteadyClock(uint64_t milliseconds);
+// With `follows`, the time of day moves with the steady clock too.
+void WallClockFollowsWaits(bool follows);
 
 // Host process.
 void SetHostExecutablePath(const std::string& path);
 
-// HTTP: each GET is recorded and answered by the responder (empty text when
-// none is set).
+// HTTP: each GET is recorded when it starts and answered by the responder
+// (empty text when none is set), which is asked at the start. The delay
+// says how many steady milliseconds later the transfer ends (at once when
+// none is set; a negative delay: never on its own).
 void SetHttpResponder(std::function<std::string(const platform::HttpGet&)> responder);
+void SetHttpDelay(std::function<int64_t(const platform::HttpGet&)> delay);
 const std::vector<platform::HttpGet>& HttpRequests();
+const std::vector<TransferRecord>& Transfers();
+int TransfersUnderWay();
 void ForgetHttpRequests();
 
 // Files: the Nth replace or append from now fails.
 void FailFileWrite(int nth, bool fromThenOn = false);
 int FileReads();
+
+// The settings store's problem text (empty: none).
+void SetSettingsStoreProblem(const std::string& problem);
+
+// What the command wrote to its standard output and error.
+const std::string& StandardOutput();
+const std::string& StandardError();
 
 // A fresh, empty temporary folder for one test, in the native form (with
 // '/'); the folder is removed by the next Reset.

@@ -1,5 +1,8 @@
 // The HTTP service over the WinHttp.WinHttpRequest.5.1 object, driven
-// late-bound through IDispatch as any automation client would.
+// late-bound through IDispatch as any automation client would. Each
+// transfer is the object opened asynchronously: Send returns at once, and
+// the caller asks it with a zero wait whether the response is complete, so
+// nothing ever blocks the thread that called.
 #include "platform/http.h"
 
 #include <windows.h>
@@ -7,16 +10,51 @@
 
 #include <vector>
 
+#include "platform/clock.h"
+
 namespace platform {
+namespace win32 {
+
+// The published IWinHttpRequest interface, declared as far as its
+// WaitForResponse: through IDispatch, Wine answers a poll of a response
+// that is already complete by leaving the result untouched, which Invoke
+// turns into false, the same answer as "not yet". Called directly, the
+// untouched result can be told from either answer. Declared outside the
+// unnamed namespace: nothing here implements it, and the compiler may treat
+// a call through a class that only this file can see, and that nothing
+// implements, as one that can never happen.
+struct IWinHttpRequestPoll : IDispatch {
+    virtual HRESULT __stdcall SetProxy(long, VARIANT, VARIANT) = 0;
+    virtual HRESULT __stdcall SetCredentials(BSTR, BSTR, long) = 0;
+    virtual HRESULT __stdcall Open(BSTR, BSTR, VARIANT) = 0;
+    virtual HRESULT __stdcall SetRequestHeader(BSTR, BSTR) = 0;
+    virtual HRESULT __stdcall GetResponseHeader(BSTR, BSTR*) = 0;
+    virtual HRESULT __stdcall GetAllResponseHeaders(BSTR*) = 0;
+    virtual HRESULT __stdcall Send(VARIANT) = 0;
+    virtual HRESULT __stdcall get_Status(long*) = 0;
+    virtual HRESULT __stdcall get_StatusText(BSTR*) = 0;
+    virtual HRESULT __stdcall get_ResponseText(BSTR*) = 0;
+    virtual HRESULT __stdcall get_ResponseBody(VARIANT*) = 0;
+    virtual HRESULT __stdcall get_ResponseStream(VARIANT*) = 0;
+    virtual HRESULT __stdcall get_Option(long, VARIANT*) = 0;
+    virtual HRESULT __stdcall put_Option(long, VARIANT) = 0;
+    virtual HRESULT __stdcall WaitForResponse(VARIANT, VARIANT_BOOL*) = 0;
+};
+// {016FE2EC-B2C8-45F8-B23B-39E53A75396B}
+const IID IID_IWinHttpRequest = {0x016fe2ec, 0xb2c8, 0x45f8, {0xb2, 0x3b, 0x39, 0xe5, 0x3a, 0x75, 0x39, 0x6b}};
+
+}  // namespace win32
+
 namespace {
 
 // Owners of the COM values this file handles.
-struct DispatchPtr {
-    IDispatch* p = nullptr;
-    DispatchPtr() = default;
-    DispatchPtr(const DispatchPtr&) = delete;
-    DispatchPtr& operator=(const DispatchPtr&) = delete;
-    ~DispatchPtr() {
+template <typename Interface>
+struct ComPtr {
+    Interface* p = nullptr;
+    ComPtr() = default;
+    ComPtr(const ComPtr&) = delete;
+    ComPtr& operator=(const ComPtr&) = delete;
+    ~ComPtr() {
         if (p) p->Release();
     }
 };
@@ -66,12 +104,6 @@ public:
         a.value_.v.boolVal = on ? VARIANT_TRUE : VARIANT_FALSE;
         return a;
     }
-    static Argument Long(long number) {
-        Argument a;
-        a.value_.v.vt = VT_I4;
-        a.value_.v.lVal = number;
-        return a;
-    }
     Argument(Argument&& other) noexcept {
         value_.v = other.value_.v;
         VariantInit(&other.value_.v);
@@ -105,75 +137,110 @@ HRESULT Call(IDispatch* object, const wchar_t* name, WORD kind, const std::vecto
     return hr;
 }
 
-// Waits up to `seconds` (-1: without limit) for the response to be complete
-// or to have failed; false when the time ran out first. Wine answers false
-// at once, leaving its result unset, when the response was complete before
-// the call, so only a false that took the whole time counts as one.
-bool WaitForResponse(IDispatch* object, long seconds) {
-    ULONGLONG start = GetTickCount64();
-    std::vector<Argument> timeout;
-    timeout.push_back(Argument::Long(seconds));
-    Variant completed;
-    Call(object, L"WaitForResponse", DISPATCH_METHOD, timeout, &completed.v);
-    if (seconds < 0 || (completed.v.vt == VT_BOOL && completed.v.boolVal != VARIANT_FALSE)) return true;
-    constexpr ULONGLONG ClockSlackMs = 1000;
-    return GetTickCount64() - start + ClockSlackMs < static_cast<ULONGLONG>(seconds) * 1000;
-}
-
-// Waits for the whole response; false when it did not come. Windows gives
-// up when the response has not begun within its 30 s receive time-out, and
-// on a body that stalls for as long. Wine ends a stalled body the same way
-// but waits for the response headers without any limit, so the request is
-// opened asynchronously and the wait is bounded here: at most 30 s for the
-// response to begin, then for as long as the body keeps coming. Status is
-// asked only to learn whether the headers have arrived; its value is not
-// looked at, so an error page is read like any other page.
-bool WaitForWholeResponse(IDispatch* object) {
-    constexpr long ResponseStartSeconds = 30;
-    if (WaitForResponse(object, ResponseStartSeconds)) return true;
-    Variant status;
-    if (FAILED(Call(object, L"Status", DISPATCH_PROPERTYGET, {}, &status.v))) return false;
-    return WaitForResponse(object, -1);
-}
+// Windows gives up when the response has not begun within its 30 s receive
+// time-out, and on a body that stalls for as long. Wine ends a stalled body
+// the same way but waits for the response headers without any limit, so
+// that wait is bounded here.
+constexpr uint64_t ResponseStartMilliseconds = 30000;
 
 }  // namespace
 
-std::string HttpGetText(const HttpGet& request) {
+struct HttpTransfer {
+    ComPtr<IDispatch> object;
+    ComPtr<win32::IWinHttpRequestPoll> poll;
+    uint64_t startedAt = 0;
+    bool headersArrived = false;
+    bool ended = false;
+    std::string page;
+
+    void Abort() { Call(object.p, L"Abort", DISPATCH_METHOD, {}, nullptr); }
+    // Ends the transfer, taking the page when the response came whole.
+    void End(bool complete) {
+        ended = true;
+        if (!complete) return;
+        Variant body;
+        if (SUCCEEDED(Call(object.p, L"ResponseText", DISPATCH_PROPERTYGET, {}, &body.v)) &&
+            body.v.vt == VT_BSTR && body.v.bstrVal != nullptr)
+            page = Narrow(body.v.bstrVal, SysStringLen(body.v.bstrVal));
+    }
+};
+
+void HttpTransferRelease::operator()(HttpTransfer* transfer) const {
+    if (!transfer->ended && transfer->object.p) transfer->Abort();
+    delete transfer;
+}
+
+HttpTransferPtr StartHttpGet(const HttpGet& request) {
+    HttpTransferPtr transfer(new HttpTransfer);
+    transfer->startedAt = SteadyMilliseconds();
     CLSID clsid;
-    if (FAILED(CLSIDFromProgID(L"WinHttp.WinHttpRequest.5.1", &clsid))) return {};
-    DispatchPtr object;
-    if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IDispatch,
-                                reinterpret_cast<void**>(&object.p))))
-        return {};
+    if (FAILED(CLSIDFromProgID(L"WinHttp.WinHttpRequest.5.1", &clsid)) ||
+        FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                                reinterpret_cast<void**>(&transfer->object.p))) ||
+        FAILED(transfer->object.p->QueryInterface(win32::IID_IWinHttpRequest,
+                                                  reinterpret_cast<void**>(&transfer->poll.p)))) {
+        transfer->ended = true;
+        return transfer;
+    }
+    IDispatch* object = transfer->object.p;
 
     std::vector<Argument> proxy;
     proxy.push_back(Argument::Text(request.proxySetting));
-    Call(object.p, L"SetProxy", DISPATCH_METHOD, proxy, nullptr);
+    Call(object, L"SetProxy", DISPATCH_METHOD, proxy, nullptr);
 
     std::vector<Argument> open;
     open.push_back(Argument::Text("GET"));
     open.push_back(Argument::Text(request.url));
-    open.push_back(Argument::Bool(true));  // asynchronous: WaitForWholeResponse bounds the wait
-    Call(object.p, L"Open", DISPATCH_METHOD, open, nullptr);
+    open.push_back(Argument::Bool(true));  // asynchronous: the caller asks whether it has ended
+    Call(object, L"Open", DISPATCH_METHOD, open, nullptr);
 
     std::vector<Argument> credentials;
     credentials.push_back(Argument::Text(request.user));
     credentials.push_back(Argument::Text(request.password));
     credentials.push_back(Argument::Text(request.credentialsFlags));
-    Call(object.p, L"SetCredentials", DISPATCH_METHOD, credentials, nullptr);
+    Call(object, L"SetCredentials", DISPATCH_METHOD, credentials, nullptr);
 
-    std::string page;
-    if (SUCCEEDED(Call(object.p, L"Send", DISPATCH_METHOD, {}, nullptr))) {
-        if (WaitForWholeResponse(object.p)) {
-            Variant body;
-            if (SUCCEEDED(Call(object.p, L"ResponseText", DISPATCH_PROPERTYGET, {}, &body.v)) &&
-                body.v.vt == VT_BSTR && body.v.bstrVal != nullptr)
-                page = Narrow(body.v.bstrVal, SysStringLen(body.v.bstrVal));
-        } else {
-            Call(object.p, L"Abort", DISPATCH_METHOD, {}, nullptr);
+    if (FAILED(Call(object, L"Send", DISPATCH_METHOD, {}, nullptr))) transfer->End(false);
+    return transfer;
+}
+
+bool HttpTransferEnded(HttpTransfer& transfer) {
+    if (transfer.ended) return true;
+    // Windows answers true once the response is complete; Wine leaves the
+    // result as it was, so a value that is neither true nor false means
+    // complete too. A failed request answers its error, once.
+    constexpr VARIANT_BOOL Untouched = 0x1234;
+    VARIANT_BOOL completed = Untouched;
+    VARIANT noWait;
+    VariantInit(&noWait);
+    noWait.vt = VT_I4;
+    noWait.lVal = 0;
+    HRESULT hr = transfer.poll.p->WaitForResponse(noWait, &completed);
+    if (FAILED(hr)) {
+        transfer.End(false);
+    } else if (completed != VARIANT_FALSE) {
+        transfer.End(true);
+    } else if (!transfer.headersArrived) {
+        // Status answers once the response headers are in; its value is not
+        // looked at, so an error page is read like any other page.
+        Variant status;
+        transfer.headersArrived = SUCCEEDED(Call(transfer.object.p, L"Status", DISPATCH_PROPERTYGET, {}, &status.v));
+        if (!transfer.headersArrived && SteadyMilliseconds() - transfer.startedAt >= ResponseStartMilliseconds) {
+            transfer.Abort();
+            transfer.End(false);
         }
     }
-    return page;
+    return transfer.ended;
+}
+
+std::string HttpTransferText(HttpTransfer& transfer) { return transfer.ended ? transfer.page : std::string(); }
+
+void WaitForHttpProgress(int milliseconds) {
+    // The request object works on threads of its own and signals nothing
+    // this thread could wait on without dispatching the host's messages, so
+    // the wait is a short sleep between polls.
+    constexpr int PollMilliseconds = 10;
+    if (milliseconds > 0) Sleep(static_cast<DWORD>(milliseconds < PollMilliseconds ? milliseconds : PollMilliseconds));
 }
 
 }  // namespace platform

@@ -50,4 +50,6 @@ std::string RegistryReadText(const std::string& keyPath, const std::string& name
     return {};
 }
 
+std::string SettingsStoreProblem() { return {}; }
+
 }  // namespace platform

@@ -1,4 +1,3 @@
-#include "core/paths.h"
 #include "core/startup.h"
 
 #include <gtest/gtest.h>
@@ -6,9 +5,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/log.h"
+#include "core/paths.h"
 #include "platform/fake/fakes.h"
 #include "settings/settings_store.h"
-#include "core/log.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "guide/cache_file.h"
+#include "guide/channel_download.h"
 #include "guide/listing_scraper.h"
 #include "settings/category_table.h"
 #include "tests/fuzz/fuzz_input.h"

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <set>
 
+#include "guide/channel_download.h"
 #include "guide/listing_scraper.h"
 #include "tests/guide/guide_test_support.h"
 

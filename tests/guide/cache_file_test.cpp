@@ -1,10 +1,10 @@
-#include "core/paths.h"
 #include "guide/cache_file.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "core/paths.h"
 #include "tests/guide/guide_test_support.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "guide/channel_download.h"
 #include "guide/listings_host.h"
 #include "tests/guide/guide_test_support.h"
 

@@ -1,4 +1,3 @@
-#include "guide/guide_text_table.h"
 #include "meters/freshness.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +6,7 @@
 #include <functional>
 #include <new>
 
+#include "guide/guide_text_table.h"
 #include "meters/meter_functions.h"
 #include "settings/settings_store.h"
 #include "tests/meters/meter_test_support.h"

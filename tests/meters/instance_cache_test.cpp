@@ -1,8 +1,8 @@
-#include "guide/guide_text_table.h"
 #include "meters/instance_cache.h"
 
 #include <gtest/gtest.h>
 
+#include "guide/guide_text_table.h"
 #include "meters/meter_functions.h"
 #include "tests/meters/meter_test_support.h"
 

@@ -1,16 +1,22 @@
-#include "guide/guide_text_table.h"
 #include "meters/show_lookup.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 
+#include "guide/guide_text_table.h"
 #include "meters/listing_day.h"
 #include "tests/meters/meter_test_support.h"
 
 namespace {
 
 using namespace meters_test;
+
+meters::LookupResult LookUp(int32_t listingId, const std::string& channelKey, int32_t n,
+                            const std::string& showTemplate, const platform::LocalTime& now) {
+    guide::CallWait wait;
+    return meters::LookUpShow(listingId, channelKey, n, showTemplate, now, wait);
+}
 
 TEST(TimeFigures, CountMinutesAcrossMidnightAndRoundPercentagesHalfToEven) {
     struct Row {
@@ -47,7 +53,7 @@ protected:
     std::string FoundStart(const std::vector<Show>& shows, const platform::LocalTime& now, int32_t n,
                            const std::string& lastDayEnd = "24:20") {
         guide::GuideTextAt(1) = GuideText(shows, meters::WeekdayName(now.weekday), lastDayEnd);
-        meters::LookupResult result = meters::LookUpShow(1, "TV2", n, "%start", now);
+        meters::LookupResult result = LookUp(1, "TV2", n, "%start", now);
         return result.found ? result.show.start : "none";
     }
 };
@@ -96,7 +102,7 @@ TEST_F(ShowLookup, AShowAcrossMidnightIsOnBeforeAndAfterMidnight) {
     for (const Row& row : rows) {
         SCOPED_TRACE(meters::ClockText(row.now));
         guide::GuideTextAt(1) = text;
-        meters::LookupResult result = meters::LookUpShow(1, "TV2", 0, "%program", row.now);
+        meters::LookupResult result = LookUp(1, "TV2", 0, "%program", row.now);
         ASSERT_TRUE(result.found);
         EXPECT_EQ(result.show.start, "23:30");
         EXPECT_EQ(result.show.end, "00:45");
@@ -127,7 +133,7 @@ TEST_F(ShowLookup, RecordsAreCutAtTheirSeparators) {
     guide::GuideTextAt(1) =
         "==9:00##21:00##Kort##N/A##N/A##KanalID=1###\r\n"
         "[Channel Info: Day = \"Fredag\" LastDayEnd = \"24:20\"]\r\n";
-    meters::LookupResult result = meters::LookUpShow(1, "TV2", 1, "%start", At(Friday, 20, 0));
+    meters::LookupResult result = LookUp(1, "TV2", 1, "%start", At(Friday, 20, 0));
     ASSERT_TRUE(result.found);
     EXPECT_EQ(result.show.start, "9:00");
     EXPECT_EQ(result.show.end, "21:00");
@@ -162,7 +168,7 @@ TEST_F(NextListingDay, IsDownloadedOnceTheCachedDayIsOverForTheMeterShowingTheTi
         Load("0");
         PutSaturday();
         fake::SetNow(At(Sunday, row.hour, row.minute));
-        meters::LookUpShow(1, "TV2", row.n, row.showTemplate, At(Sunday, row.hour, row.minute));
+        LookUp(1, "TV2", row.n, row.showTemplate, At(Sunday, row.hour, row.minute));
         ASSERT_EQ(fake::HttpRequests().size(), row.downloads);
         if (row.downloads == 0) continue;
         EXPECT_NE(fake::HttpRequests()[0].url.find("Dato=1&"), std::string::npos)
@@ -182,7 +188,7 @@ TEST_F(NextListingDay, IsLoggedAtLogLevelOneOnly) {
         Load(level);
         PutSaturday();
         fake::SetNow(At(Sunday, 0, 30));
-        meters::LookUpShow(1, "TV2", 0, "%program", At(Sunday, 0, 30));
+        LookUp(1, "TV2", 0, "%program", At(Sunday, 0, 30));
         EXPECT_EQ(fake::HttpRequests().size(), 1u);
         EXPECT_EQ(Occurrences(Log(), line), std::string(level) == "1" ? 1 : 0) << Log();
     }
@@ -192,7 +198,7 @@ TEST_F(NextListingDay, AnEmptyGuideTextIsRetriedAndFindsNothing) {
     // Before five in the morning the download asks for the next day indeed.
     fake::SetNow(At(Friday, 4, 0));
     guide::GuideTextAt(1).clear();
-    meters::LookupResult result = meters::LookUpShow(1, "TV2", 0, "%program", At(Friday, 4, 0));
+    meters::LookupResult result = LookUp(1, "TV2", 0, "%program", At(Friday, 4, 0));
     EXPECT_FALSE(result.found);
     ASSERT_EQ(fake::HttpRequests().size(), 1u);
     EXPECT_NE(fake::HttpRequests()[0].url.find("Dato=1&"), std::string::npos);

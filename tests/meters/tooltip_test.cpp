@@ -1,9 +1,9 @@
-#include "guide/guide_text_table.h"
 #include "meters/tooltip.h"
 
 #include <gtest/gtest.h>
 
 #include "guide/cache_file.h"
+#include "guide/guide_text_table.h"
 #include "meters/meter_functions.h"
 #include "settings/settings_store.h"
 #include "tests/meters/meter_test_support.h"

@@ -14,7 +14,14 @@ namespace {
 
 using namespace wintest;
 
-class HttpGetText : public ::testing::Test {
+// One GET to its end, as the plug-in's blocking routines wait for one.
+std::string Fetch(const platform::HttpGet& request) {
+    platform::HttpTransferPtr transfer = platform::StartHttpGet(request);
+    while (!platform::HttpTransferEnded(*transfer)) platform::WaitForHttpProgress(10);
+    return platform::HttpTransferText(*transfer);
+}
+
+class HttpTransfer : public ::testing::Test {
 protected:
     // The host initialises COM on its thread; the tests stand in for it.
     static void SetUpTestSuite() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
@@ -28,7 +35,7 @@ protected:
     }
 };
 
-TEST_F(HttpGetText, ReturnsTheBodyTheSiteSentWhateverItsStatusAndPace) {
+TEST_F(HttpTransfer, ReturnsTheBodyTheSiteSentWhateverItsStatusAndPace) {
     struct Row {
         const char* name;
         const char* listingId;
@@ -46,15 +53,15 @@ TEST_F(HttpGetText, ReturnsTheBodyTheSiteSentWhateverItsStatusAndPace) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::string expected = ExpectedPage(row.listingId, "0");
-        std::string page = platform::HttpGetText(Request(row.listingId));
+        std::string page = Fetch(Request(row.listingId));
         EXPECT_EQ(page.size(), expected.size());
         EXPECT_TRUE(page == expected) << page.substr(0, 200);
     }
     EXPECT_GT(ExpectedPage(fault_id::Huge, "0").size(), 10u * 1024 * 1024);
 }
 
-TEST_F(HttpGetText, CharactersOutsideWindows1252BecomeQuestionMarksNotLookAlikes) {
-    std::string page = platform::HttpGetText(Request(fault_id::OutsideCp1252));
+TEST_F(HttpTransfer, CharactersOutsideWindows1252BecomeQuestionMarksNotLookAlikes) {
+    std::string page = Fetch(Request(fault_id::OutsideCp1252));
     EXPECT_TRUE(page == ExpectedPage(fault_id::OutsideCp1252, "0")) << page.substr(0, 200);
     EXPECT_NE(page.find("Gr?dina"), std::string::npos);  // ă, which a best fit writes as a
     EXPECT_NE(page.find("?ód? &amp; Kraków"), std::string::npos);
@@ -62,11 +69,11 @@ TEST_F(HttpGetText, CharactersOutsideWindows1252BecomeQuestionMarksNotLookAlikes
     EXPECT_EQ(page.find("Gradina"), std::string::npos);
 }
 
-TEST_F(HttpGetText, FailuresEndWithTheEmptyTextWithinTheDefaultTimeOuts) {
+TEST_F(HttpTransfer, FailuresEndWithTheEmptyTextWithinTheDefaultTimeOuts) {
     {
         SCOPED_TRACE("site down");
         SiteMode down("down");
-        EXPECT_EQ(platform::HttpGetText(Request("1")), "");
+        EXPECT_EQ(Fetch(Request("1")), "");
     }
     struct Row {
         const char* name;
@@ -79,17 +86,17 @@ TEST_F(HttpGetText, FailuresEndWithTheEmptyTextWithinTheDefaultTimeOuts) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         RequestLog log;
-        EXPECT_EQ(platform::HttpGetText(Request(row.listingId)), "");
+        EXPECT_EQ(Fetch(Request(row.listingId)), "");
         EXPECT_EQ(log.ListingRequestsSince().size(), 1u);  // one try, no retry
     }
 }
 
-TEST_F(HttpGetText, AConnectionClosedMidBodyGivesTheTextThatArrived) {
+TEST_F(HttpTransfer, AConnectionClosedMidBodyGivesTheTextThatArrived) {
     std::string whole = ExpectedPage(fault_id::CutMidBody, "0");
-    EXPECT_EQ(platform::HttpGetText(Request(fault_id::CutMidBody)), whole.substr(0, whole.size() / 2));
+    EXPECT_EQ(Fetch(Request(fault_id::CutMidBody)), whole.substr(0, whole.size() / 2));
 }
 
-TEST_F(HttpGetText, CredentialsReachTheServerOnlyWhenTheyAreForTheServer) {
+TEST_F(HttpTransfer, CredentialsReachTheServerOnlyWhenTheyAreForTheServer) {
     struct Row {
         const char* name;
         const char* flags;
@@ -112,7 +119,7 @@ TEST_F(HttpGetText, CredentialsReachTheServerOnlyWhenTheyAreForTheServer) {
         request.user = row.user;
         request.password = row.password;
         RequestLog log;
-        std::string page = platform::HttpGetText(request);
+        std::string page = Fetch(request);
 
         auto requests = log.ListingRequestsSince();
         ASSERT_EQ(requests.size(), 1u);  // a 401 is not answered with a second try

@@ -1,0 +1,78 @@
+#include "guide/channel_download.h"
+
+#include <optional>
+#include <utility>
+
+#include "core/log.h"
+#include "guide/cache_file.h"
+#include "guide/category_scraper.h"
+#include "guide/fetch.h"
+#include "guide/listing_scraper.h"
+#include "settings/category_table.h"
+#include "settings/program_id_table.h"
+#include "settings/settings_store.h"
+#include "text/text.h"
+
+namespace guide {
+
+ChannelDownload::ChannelDownload(std::string channel, std::string lastDayEnd, const std::string& dayOffset)
+    : channel_(std::move(channel)), lastDayEnd_(std::move(lastDayEnd)) {
+    // The clock read here decides the day; the one for the source line waits
+    // until the pages have arrived.
+    dayOffset_ = EffectiveDayOffset(platform::Now(), dayOffset);
+    listingId_ = settings::GetProgramID(channel_);
+    listingTransfer_ = StartListingFetch(dayOffset_, listingId_, std::nullopt);
+}
+
+void ChannelDownload::StartCategoryPages() {
+    if (settings::GetSetting("AdvancedDownload") != "1") return;
+    for (const settings::Category& category : settings::CategoryTable) {
+        std::string name(category.name);
+        if (settings::GetSetting(name) != "1") continue;
+        CategoryRequest request = CategoryRequestFor(name);
+        categoryPages_.push_back({request.label, StartListingFetch(dayOffset_, listingId_, request.number)});
+    }
+}
+
+bool ChannelDownload::Advance() {
+    if (finished_) return true;
+    if (!listingPageIn_) {
+        if (!platform::HttpTransferEnded(*listingTransfer_)) return false;
+        listingPage_ = platform::HttpTransferText(*listingTransfer_);
+        listingTransfer_.reset();
+        listingPageIn_ = true;
+        StartCategoryPages();
+    }
+    for (CategoryPage& page : categoryPages_)
+        if (!platform::HttpTransferEnded(*page.transfer)) return false;
+    Finish();
+    return true;
+}
+
+void ChannelDownload::Finish() {
+    // The source line dates the file by the moment its pages had all come.
+    ScrapedListing listing = ScrapeListingPage(listingPage_, channel_, listingId_, lastDayEnd_, platform::Now());
+    std::string guideText = std::move(listing.guideText);
+    // In table order, each on the text the one before left: the first
+    // enabled category that lists a show labels it.
+    for (CategoryPage& page : categoryPages_)
+        guideText = TagFromCategoryPage(platform::HttpTransferText(*page.transfer), page.label, guideText);
+    categoryPages_.clear();
+    WriteGuideCacheFile(channel_, text::ReplaceEvery(guideText, "[category]", "N/A"));
+    if (core::LogLevel1AndAbove())
+        core::WRITETOLOG(core::TimeStamp() + " " + channel_ + ".txt for " + listing.dayText + " oprettet");
+    finished_ = true;
+}
+
+void AwaitDownload(ChannelDownload& download) {
+    constexpr int PollMilliseconds = 10;
+    while (!download.Advance()) platform::WaitForHttpProgress(PollMilliseconds);
+}
+
+void DOWNLOADTVGUIDE(const std::string& channel, const std::string& lastDayEnd,
+                     const std::string& dayOffset) {
+    ChannelDownload download(channel, lastDayEnd, dayOffset);
+    AwaitDownload(download);
+}
+
+}  // namespace guide

@@ -1,0 +1,62 @@
+// One download of one channel's listing day: the listing page, then the
+// pages of the enabled categories all at once, then the cache file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/http.h"
+
+namespace guide {
+
+// A download moves on only when asked (Advance), never waiting, so that the
+// thread that runs it decides how long it waits and can go on with other
+// work in between.
+class ChannelDownload {
+public:
+    // Reads the clock for the day offset (after five in the morning "0"
+    // whatever the caller asked), looks the listing id up and starts the
+    // listing page.
+    ChannelDownload(std::string channel, std::string lastDayEnd, const std::string& dayOffset);
+
+    // Moves the download on as far as what has arrived allows: once the
+    // listing page is in, reads the category settings and starts the
+    // enabled category pages together; once they are all in, scrapes the
+    // listing page, tags the categories in table order, replaces the cache
+    // file (a failed write keeps the old one) and logs it. True from then on.
+    bool Advance();
+
+    const std::string& Channel() const { return channel_; }
+    const std::string& ListingId() const { return listingId_; }
+    // True when the listing page came empty (a failed fetch) once finished.
+    bool ListingPageEmpty() const { return finished_ && listingPage_.empty(); }
+
+private:
+    struct CategoryPage {
+        std::string label;
+        platform::HttpTransferPtr transfer;
+    };
+    void StartCategoryPages();
+    void Finish();
+
+    std::string channel_;
+    std::string lastDayEnd_;
+    std::string dayOffset_;  // as fetched, after the morning rule
+    std::string listingId_;
+    platform::HttpTransferPtr listingTransfer_;
+    std::string listingPage_;
+    bool listingPageIn_ = false;
+    std::vector<CategoryPage> categoryPages_;
+    bool finished_ = false;
+};
+
+// Downloads the channel's listing day into its cache file, blocking until
+// the download has ended; a failed fetch still writes the file of an empty
+// page; a failed write leaves the old file as it was.
+void DOWNLOADTVGUIDE(const std::string& channel, const std::string& lastDayEnd, const std::string& dayOffset);
+
+// Waits without a limit of its own for `download` to end; the transfers'
+// time-outs bound the wait.
+void AwaitDownload(ChannelDownload& download);
+
+}  // namespace guide
