@@ -110,14 +110,17 @@ HRESULT Call(IDispatch* object, const wchar_t* name, WORD kind, const std::vecto
 // at once, leaving its result unset, when the response was complete before
 // the call, so only a false that took the whole time counts as one.
 bool WaitForResponse(IDispatch* object, long seconds) {
-    ULONGLONG start = GetTickCount64();
+    DWORD start = GetTickCount();
     std::vector<Argument> timeout;
     timeout.push_back(Argument::Long(seconds));
     Variant completed;
     Call(object, L"WaitForResponse", DISPATCH_METHOD, timeout, &completed.v);
     if (seconds < 0 || (completed.v.vt == VT_BOOL && completed.v.boolVal != VARIANT_FALSE)) return true;
-    constexpr ULONGLONG ClockSlackMs = 1000;
-    return GetTickCount64() - start + ClockSlackMs < static_cast<ULONGLONG>(seconds) * 1000;
+    // The difference of two 32-bit tick counts is right across their wrap
+    // at 49.7 days, as long as the wait is shorter than that.
+    constexpr unsigned long long ClockSlackMs = 1000;
+    DWORD elapsed = GetTickCount() - start;
+    return elapsed + ClockSlackMs < static_cast<unsigned long long>(seconds) * 1000;
 }
 
 // Waits for the whole response; false when it did not come. Windows gives
