@@ -19,13 +19,18 @@ std::string Escaped(unsigned char byte) {
 bool NeedsEscape(unsigned char byte) { return byte < 0x20 || std::strchr("\\/:*?\"<>|%", byte) != nullptr; }
 
 // The names Windows gives to devices in every folder, whatever follows the
-// first dot.
+// first dot: CON, PRN, AUX, NUL, COM and LPT with a digit 1 to 9 or a
+// superscript one, two or three (Windows-1252 B9, B2, B3), and the console's
+// CONIN$ and CONOUT$.
 bool IsDeviceName(const std::string& channel) {
     std::string stem = text::UpperAscii(channel.substr(0, channel.find('.')));
     while (!stem.empty() && stem.back() == ' ') stem.pop_back();
-    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL") return true;
-    return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
-           stem[3] >= '1' && stem[3] <= '9';
+    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL" || stem == "CONIN$" ||
+        stem == "CONOUT$")
+        return true;
+    if (stem.size() != 4 || (stem.compare(0, 3, "COM") != 0 && stem.compare(0, 3, "LPT") != 0)) return false;
+    const char digit = stem[3];
+    return (digit >= '1' && digit <= '9') || digit == '\xB9' || digit == '\xB2' || digit == '\xB3';
 }
 
 }  // namespace

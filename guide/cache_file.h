@@ -9,8 +9,9 @@ namespace guide {
 // byte below 0x20, each of \ / : * ? " < > | and % itself becomes %XX (upper-
 // case hex), a trailing dot or blank becomes %2E or %20, and a name whose part
 // before its first dot, trailing blanks removed, is a device name (CON, PRN,
-// AUX, NUL, COM1..COM9, LPT1..LPT9, any case) gets its first character
-// escaped. Reversible; ordinary names come back unchanged.
+// AUX, NUL, CONIN$, CONOUT$, COM1..COM9, LPT1..LPT9, and COM and LPT with a
+// superscript 1, 2 or 3: bytes B9, B2, B3; any letter case) gets its first
+// character escaped. Reversible; ordinary names come back unchanged.
 std::string SafeFileName(const std::string& channel);
 
 // CacheFolder + the channel name made safe as a file name + ".txt".

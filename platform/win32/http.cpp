@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/win32/code_page.h"
 
 namespace platform {
 namespace win32 {
@@ -76,17 +77,8 @@ std::wstring Widen(const std::string& ansi) {
 }
 
 // UTF-16 into the ANSI code page; characters it lacks become its default
-// character ("?" for Windows-1252). Without WC_NO_BEST_FIT_CHARS the
-// converter would write look-alikes instead ("Łódź" as "Lódz").
-std::string Narrow(const wchar_t* wide, size_t count) {
-    if (count == 0) return {};
-    const DWORD flags = WC_NO_BEST_FIT_CHARS;
-    int length =
-        WideCharToMultiByte(CP_ACP, flags, wide, static_cast<int>(count), nullptr, 0, nullptr, nullptr);
-    std::string ansi(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_ACP, flags, wide, static_cast<int>(count), ansi.data(), length, nullptr, nullptr);
-    return ansi;
-}
+// character ("?" for Windows-1252), never look-alikes ("Łódź" as "Lódz").
+std::string Narrow(const wchar_t* wide, size_t count) { return win32::WideToCodePage(wide, count, CP_ACP); }
 
 // One argument of an automation call: a BSTR text or a boolean.
 class Argument {

@@ -108,6 +108,8 @@ TEST_F(BadInput, ChannelNamesStayInsideTheCacheFolder) {
         {"con", "%43ON.txt", 5},
         {"lpt1.tv", "%4CPT1.TV.txt", 6},
         {"tv2.", "TV2%2E.txt", 7},
+        {"conout$", "%43ONOUT$.txt", 8},
+        {"lpt\xB2", "%4CPT\xB2.txt", 9},  // superscript two
     };
     { HostProcess first(folder_); }
     std::set<std::string> expected;

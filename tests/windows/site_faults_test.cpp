@@ -74,12 +74,12 @@ TEST_F(SiteFaults, EachFaultBlocksForABoundedTimeAndTheNextCallRecovers) {
         HostFolder folder;
         HostProcess host(folder);
         std::string failing;
-        ULONGLONG blocked = 0;
+        DWORD blocked = 0;
         {
             SiteMode mode(row.mode);
-            ULONGLONG start = GetTickCount64();
+            DWORD start = GetTickCount();
             failing = host.Call({"Program Oversigt", "1", "TV2", "0", "%program"});
-            blocked = GetTickCount64() - start;
+            blocked = GetTickCount() - start;  // unsigned: right across the 32-bit wrap
         }
         std::printf("%-12s %8.1f s  %s\n", row.mode, blocked / 1000.0, failing.c_str());
         EXPECT_LE(blocked / 1000.0, row.atMostSeconds);

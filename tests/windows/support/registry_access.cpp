@@ -1,15 +1,15 @@
 #include "tests/windows/support/registry_access.h"
 
 #include <windows.h>
+#include <shlwapi.h>
 
 #include <vector>
 
 namespace wintest {
 
-void ClearRegistry() {
-    RegDeleteTreeA(HKEY_CURRENT_USER, HostKey.c_str());
-    RegDeleteKeyA(HKEY_CURRENT_USER, HostKey.c_str());
-}
+// SHDeleteKeyA removes the key with everything under it, as RegDeleteTreeA
+// does, and is there on Windows XP as well.
+void ClearRegistry() { SHDeleteKeyA(HKEY_CURRENT_USER, HostKey.c_str()); }
 
 std::optional<RegistryValue> ReadValue(const std::string& key, const std::string& name) {
     HKEY handle = nullptr;
