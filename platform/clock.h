@@ -1,5 +1,7 @@
-// Clock service: the local wall-clock time.
+// Clock service: the local wall-clock time and a steady millisecond count.
 #pragma once
+
+#include <cstdint>
 
 namespace platform {
 
@@ -16,5 +18,9 @@ struct LocalTime {
 
 // The current local date and time of day.
 LocalTime Now();
+
+// Milliseconds from some fixed moment, never going backwards: for measuring
+// how long something has taken, whatever is done to the wall clock.
+uint64_t SteadyMilliseconds();
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 // <windows.h> makes ReplaceFile a macro for ReplaceFileA; the seam's own
 // function keeps its name wherever this header follows it.
@@ -11,7 +13,9 @@
 
 namespace platform {
 
-// Creates one folder; false when it could not be made (also when it exists).
+// Creates the folder (where the platform's own folders may be missing too,
+// such as a new user's cache folder, also the folders above it); false when
+// it could not be made, also when it already exists.
 bool CreateFolder(const std::string& path);
 
 // True when the attributes of `path` can be read (the file or folder exists).
@@ -23,6 +27,17 @@ bool ReadWholeFile(const std::string& path, std::string& contents);
 // Opens `path` for appending without sharing (creating it when missing),
 // writes `data` at its end and closes it; false when nothing could be written.
 bool AppendToFile(const std::string& path, const std::string& data);
+
+// Deletes one file; false when it could not be removed (also when missing).
+bool RemoveFile(const std::string& path);
+
+// How many seconds ago the file was last written, by the wall clock (negative
+// when its time lies ahead); false when the file's time cannot be read.
+bool FileAgeSeconds(const std::string& path, double& seconds);
+
+// The names (not paths) of the files in `folder` whose names end with
+// `suffix`, in byte order; empty when the folder cannot be read.
+std::vector<std::string> ListFiles(const std::string& folder, std::string_view suffix);
 
 // Writes `contents` to a new file beside `path`, then moves it over `path`
 // in one step. On failure the old file is left as it was and no partial

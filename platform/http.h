@@ -1,22 +1,45 @@
-// HTTP service: one GET through the system's HTTP request object.
+// HTTP service: GETs through the system's HTTP client, run beside the
+// caller. A transfer is started, asked whether it has ended (never waiting),
+// and read once it has; several may be under way at once.
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace platform {
 
 struct HttpGet {
-    std::string proxySetting;      // handed to SetProxy as text
+    std::string proxySetting;      // the proxy mode: "0" the computer's proxy, "1" direct
     std::string url;
-    std::string user;              // SetCredentials, first argument
-    std::string password;          // SetCredentials, second argument; never logged
-    std::string credentialsFlags;  // SetCredentials, third argument, as text
+    std::string user;              // the credentials, first argument
+    std::string password;          // second argument; never logged
+    std::string credentialsFlags;  // "0": for the server, "1": for the proxy
 };
 
-// Runs SetProxy, Open, SetCredentials and Send in that order, each whatever
-// the one before did, and returns ResponseText in Windows-1252 (characters
-// the code page lacks become "?"). The empty text on any failure. Always
-// ends within the request object's own default time-outs.
-std::string HttpGetText(const HttpGet& request);
+// One GET under way. Each platform defines it; its owner destroys it, which
+// aborts what is still in flight and releases everything it holds.
+struct HttpTransfer;
+struct HttpTransferRelease {
+    void operator()(HttpTransfer* transfer) const;
+};
+using HttpTransferPtr = std::unique_ptr<HttpTransfer, HttpTransferRelease>;
+
+// Starts the GET and returns at once: the proxy mode, the URL and the
+// credentials applied as given, each step whatever the one before did.
+// Never null; a transfer that could not start has ended, with no page.
+HttpTransferPtr StartHttpGet(const HttpGet& request);
+
+// True once the transfer has ended, with its page or with a failure. Never
+// waits. A transfer ends on its own within the client's time-outs: a
+// response that has not begun within 30 s, or a body that stops for 30 s,
+// ends it without a page.
+bool HttpTransferEnded(HttpTransfer& transfer);
+
+// The page of an ended transfer in Windows-1252 (characters the code page
+// lacks become "?"); the empty text on any failure or before the end.
+std::string HttpTransferText(HttpTransfer& transfer);
+
+// Sleeps at most `milliseconds`, less when a transfer may have moved on.
+void WaitForHttpProgress(int milliseconds);
 
 }  // namespace platform

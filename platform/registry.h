@@ -14,4 +14,9 @@ bool RegistryWriteText(const std::string& keyPath, const std::string& name, cons
 // the empty text when the key or the value does not exist.
 std::string RegistryReadText(const std::string& keyPath, const std::string& name);
 
+// Empty while the store can be read and written; otherwise one line for the
+// user saying what is wrong (a settings file that cannot be read or parsed,
+// which is then never written). The registry never has one.
+std::string SettingsStoreProblem();
+
 }  // namespace platform
