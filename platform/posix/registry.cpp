@@ -198,7 +198,8 @@ ReadOutcome ReadSettingsFile(const std::string& path, SettingsFile& file, int& e
     std::string contents;
     if (!fd || !posix::ReadAll(fd.Get(), contents)) {
         error = errno;
-        return error == ENOENT ? ReadOutcome::Missing : ReadOutcome::Failed;
+        // A folder on the way that is a file leaves no file to read, as a missing one.
+        return error == ENOENT || error == ENOTDIR ? ReadOutcome::Missing : ReadOutcome::Failed;
     }
     file = ParseSettings(std::move(contents));
     return ReadOutcome::Read;
