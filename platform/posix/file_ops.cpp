@@ -82,7 +82,8 @@ std::string TemporaryNameBeside(const std::string& path) {
     std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     char tail[24];
-    std::snprintf(tail, sizeof tail, ".%012llx", static_cast<unsigned long long>(generator() & 0xFFFFFFFFFFFFull));
+    std::snprintf(tail, sizeof tail, ".%012llx",
+                  static_cast<unsigned long long>(generator() & 0xFFFFFFFFFFFFull));
     return folder + "." + name + tail;
 }
 

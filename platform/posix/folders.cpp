@@ -22,7 +22,8 @@ Folders LocateFolders() {
     }
     folders.host = SubFolder(posix::XdgBaseFolder("XDG_CONFIG_HOME", "/.config"), "sendora");
     folders.cache = SubFolder(posix::XdgBaseFolder("XDG_CACHE_HOME", "/.cache"), "sendora");
-    folders.icons = SubFolder(SubFolder(posix::XdgBaseFolder("XDG_DATA_HOME", "/.local/share"), "sendora"), "TvIkoner");
+    folders.icons =
+        SubFolder(SubFolder(posix::XdgBaseFolder("XDG_DATA_HOME", "/.local/share"), "sendora"), "TvIkoner");
     folders.log = folders.cache + "Sendora.log";
     return folders;
 }

@@ -131,8 +131,8 @@ Line ParseLine(std::string_view text) {
     } else if (trimmed.front() == '[' && trimmed.back() == ']' && trimmed.size() >= 2) {
         line.kind = Line::Section;
         line.folded = FoldCase(text::Utf8ToCp1252(TrimmedBlanks(trimmed.substr(1, trimmed.size() - 2))));
-    } else if (size_t equals = text.find('='); equals != std::string_view::npos &&
-                                               !TrimmedBlanks(text.substr(0, equals)).empty()) {
+    } else if (size_t equals = text.find('=');
+               equals != std::string_view::npos && !TrimmedBlanks(text.substr(0, equals)).empty()) {
         line.kind = Line::Value;
         line.folded = FoldCase(text::Utf8ToCp1252(TrimmedBlanks(text.substr(0, equals))));
         line.valueStart = equals + 1;
@@ -170,7 +170,8 @@ SettingsFile ParseSettings(std::string contents) {
 
 // The index of the value's line (the first one when a hand-edited file holds
 // the name twice), or nothing.
-std::optional<size_t> FindValue(const SettingsFile& file, const std::string& section, const std::string& name) {
+std::optional<size_t> FindValue(const SettingsFile& file, const std::string& section,
+                                const std::string& name) {
     std::string wantedSection = FoldCase(section);
     std::string wantedName = FoldCase(name);
     std::string current;  // the top of the file, before any header
@@ -187,7 +188,8 @@ std::optional<size_t> FindValue(const SettingsFile& file, const std::string& sec
 std::string ValueOf(const SettingsFile& file, const Line& line) {
     std::string_view text = std::string_view(file.contents).substr(line.begin, line.length);
     std::string_view value = TrimmedBlanks(text.substr(line.valueStart));
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        value = value.substr(1, value.size() - 2);
     return text::Utf8ToCp1252(value);
 }
 
@@ -211,7 +213,8 @@ ReadOutcome ReadSettingsFile(const std::string& path, SettingsFile& file, int& e
 // or ends with a blank or a quote, which reading would otherwise take away.
 std::string EncodedValue(std::string_view cp1252) {
     std::string utf8 = text::Cp1252ToUtf8(cp1252);
-    if (!utf8.empty() && (IsBlank(utf8.front()) || IsBlank(utf8.back()) || utf8.front() == '"' || utf8.back() == '"'))
+    if (!utf8.empty() &&
+        (IsBlank(utf8.front()) || IsBlank(utf8.back()) || utf8.front() == '"' || utf8.back() == '"'))
         return "\"" + utf8 + "\"";
     return utf8;
 }
@@ -290,8 +293,9 @@ std::string UnreadableMessage(const std::string& path, int error) {
 }
 
 std::string UnparseableMessage(const std::string& path, int lineNumber) {
-    return "The settings file " + path + " has a line that is none of [section], name=value, a comment or a blank (line " +
-           std::to_string(lineNumber) + "); settings are not saved until it is corrected.";
+    return "The settings file " + path + " cannot be used: line " + std::to_string(lineNumber) +
+           " is none of [section], name=value, a comment or a blank line; settings are not saved until it is "
+           "corrected.";
 }
 
 bool WriteValue(const std::string& keyPath, const std::string& name, const std::string& data) {

@@ -97,12 +97,16 @@ protected:
 TEST_F(Http, PagesArriveWholeWhateverTheirShape) {
     std::string big;
     for (int i = 0; big.size() < 3 * 1024 * 1024; ++i) big += "<tr><td>" + std::to_string(i) + "</td></tr>\n";
-    struct Row { const char* name; Reply reply; };
+    struct Row {
+        const char* name;
+        Reply reply;
+    };
     const Row rows[] = {
         {"small page", Page("<html>TV2</html>")},
         {"3 MiB page in many pieces", Page(big)},
         {"zero bytes inside", Page(std::string("a\0b\0c", 5))},
-        {"body ended by the closing connection", [] {
+        {"body ended by the closing connection",
+         [] {
              Reply reply = Page("no length given");
              reply.withLength = false;
              return reply;
@@ -140,7 +144,11 @@ TEST_F(Http, OnlyCharsetUtf8IsDecodedAndEverythingElseKeepsItsBytes) {
     // "Børn € ☃" in UTF-8, and "Børn" in Windows-1252.
     const std::string utf8 = "B\xC3\xB8rn \xE2\x82\xAC \xE2\x98\x83";
     const std::string cp1252 = "B\xF8rn";
-    struct Row { const char* contentType; std::string body; std::string expected; };
+    struct Row {
+        const char* contentType;
+        std::string body;
+        std::string expected;
+    };
     const Row rows[] = {
         {"text/html; charset=utf-8", utf8, "B\xF8rn \x80 ?"},
         {"text/html;charset=utf-8", utf8, "B\xF8rn \x80 ?"},
@@ -155,14 +163,19 @@ TEST_F(Http, OnlyCharsetUtf8IsDecodedAndEverythingElseKeepsItsBytes) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.contentType);
-        LoopbackServer server(
-            [&](const ReceivedRequest&) { return Page(row.body, {std::string("Content-Type: ") + row.contentType}); });
+        LoopbackServer server([&](const ReceivedRequest&) {
+            return Page(row.body, {std::string("Content-Type: ") + row.contentType});
+        });
         EXPECT_EQ(Fetch(Get(server.Url("/"))).text, row.expected);
     }
 }
 
 TEST_F(Http, RedirectsFollowedAsTheWindowsRequestObjectFollowsThem) {
-    struct Row { const char* name; Reply first; std::string expected; };
+    struct Row {
+        const char* name;
+        Reply first;
+        std::string expected;
+    };
     const Row rows[] = {
         {"301", Redirect(301, "/page"), "the page"},
         {"302", Redirect(302, "/page"), "the page"},
@@ -201,7 +214,8 @@ TEST_F(Http, UpToTenRedirectsAreFollowedAndAnEleventhFails) {
     // /hop/N redirects to /hop/N-1, and /hop/0 is the page.
     LoopbackServer server([](const ReceivedRequest& request) {
         int left = std::stoi(request.target.substr(5));
-        return left == 0 ? Page("arrived") : Redirect(left % 2 ? 301 : 307, "/hop/" + std::to_string(left - 1));
+        return left == 0 ? Page("arrived")
+                         : Redirect(left % 2 ? 301 : 307, "/hop/" + std::to_string(left - 1));
     });
     Outcome ten = Fetch(Get(server.Url("/hop/10")));
     EXPECT_TRUE(ten.ended);
@@ -217,7 +231,13 @@ TEST_F(Http, UpToTenRedirectsAreFollowedAndAnEleventhFails) {
 TEST_F(Http, CredentialsGoToTheServerAsUtf8BasicOnlyWithFlagsZero) {
     // "Søren" and "pæs:kode" arrive here in Windows-1252, as the settings hold them.
     const std::string basicUtf8 = "Basic " + Base64("S\xC3\xB8ren:p\xC3\xA6s:kode");
-    struct Row { const char* name; const char* flags; const char* user; const char* password; std::string expected; };
+    struct Row {
+        const char* name;
+        const char* flags;
+        const char* user;
+        const char* password;
+        std::string expected;
+    };
     const Row rows[] = {
         {"flags 0: the server, sent at once", "0", "S\xF8ren", "p\xE6s:kode", basicUtf8},
         {"flags 1: the proxy only", "1", "S\xF8ren", "p\xE6s:kode", ""},
@@ -306,7 +326,8 @@ TEST_F(Http, SeveralTransfersAreUnderWayAtOnceAndAllEnd) {
         return Page(std::string(together ? "together " : "alone ") + request.target);
     });
     std::vector<platform::HttpTransferPtr> transfers;
-    for (int i = 0; i < Count; ++i) transfers.push_back(platform::StartHttpGet(Get(server.Url("/" + std::to_string(i)))));
+    for (int i = 0; i < Count; ++i)
+        transfers.push_back(platform::StartHttpGet(Get(server.Url("/" + std::to_string(i)))));
     uint64_t start = platform::SteadyMilliseconds();
     for (;;) {
         int ended = 0;
@@ -322,7 +343,10 @@ TEST_F(Http, SeveralTransfersAreUnderWayAtOnceAndAllEnd) {
 }
 
 TEST_F(Http, FailuresEndWithoutAPage) {
-    struct Row { const char* name; std::string url; };
+    struct Row {
+        const char* name;
+        std::string url;
+    };
     const Row rows[] = {
         {"refused port", "http://127.0.0.1:" + std::to_string(LoopbackServer::UnusedPort()) + "/"},
         {"name that does not resolve", "http://sendora-test.invalid/"},
@@ -362,7 +386,8 @@ TEST_F(Http, DestroyingATransferUnderWayAbortsItAtOnce) {
     transfer.reset();
     EXPECT_LT(platform::SteadyMilliseconds() - before, 500u);
     // The connection is closed, so the server learns of the abort.
-    for (int i = 0; i < 50 && server.ClosedByClient() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int i = 0; i < 50 && server.ClosedByClient() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(server.ClosedByClient(), 1);
 }
 

@@ -25,7 +25,7 @@ namespace posix_test {
 
 struct ReceivedRequest {
     std::string method;
-    std::string target;  // as sent: a path, or the whole URL when sent to a proxy
+    std::string target;                          // as sent: a path, or the whole URL when sent to a proxy
     std::map<std::string, std::string> headers;  // names in small letters
     bool Has(const std::string& name) const { return headers.count(name) != 0; }
     std::string Header(const std::string& name) const {
@@ -78,7 +78,9 @@ public:
     }
 
     int Port() const { return port_; }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
 
     std::vector<ReceivedRequest> Requests() const {
         std::lock_guard<std::mutex> guard(lock_);
@@ -143,7 +145,8 @@ private:
             std::string line = head.substr(at, end - at);
             size_t colon = line.find(':');
             std::string name = line.substr(0, colon);
-            std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+            std::transform(name.begin(), name.end(), name.begin(),
+                           [](unsigned char c) { return std::tolower(c); });
             size_t value = line.find_first_not_of(' ', colon + 1);
             request.headers[name] = value == std::string::npos ? std::string() : line.substr(value);
         }

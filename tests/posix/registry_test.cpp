@@ -37,7 +37,12 @@ std::string HandEditedFile() { return ReadFile(SENDORA_FIXTURES_DIR "settings_ha
 
 TEST_F(SettingsFile, ReadsFindValuesByKeyAndNameInAnyLetterCase) {
     WriteFile(FilePath(), HandEditedFile());
-    struct Row { const char* name; std::string key; const char* valueName; const char* expected; };
+    struct Row {
+        const char* name;
+        std::string key;
+        const char* valueName;
+        const char* expected;
+    };
     const Row rows[] = {
         {"host value, Danish letter", Host, "ProxyUsername", "søren"},
         {"host value in quotes keeps its blanks", Host, "ProxyPassword", "  hemmelig "},
@@ -87,22 +92,26 @@ TEST_F(SettingsFile, WritesChangeOneLineAndKeepEveryOtherByte) {
         {"Danish name in other letters", ProgramIds, "tv2øst", "124", "TV2\xC3\x98ST=123", nullptr,
          "TV2\xC3\x98ST=124"},
         {"Danish value in UTF-8", Settings, "NoCurrentShow", "Ingen Nuværende Udsendelse",
-         "NoCurrentShow=  \"Ingen udsendelse nu\"   ", nullptr, "NoCurrentShow=  Ingen Nuv\xC3\xA6rende Udsendelse"},
-        {"leading blanks are quoted", Host, "ProxyPassword", "  ny kode", "proxypassword=\"  hemmelig \"", nullptr,
-         "proxypassword=\"  ny kode\""},
+         "NoCurrentShow=  \"Ingen udsendelse nu\"   ", nullptr,
+         "NoCurrentShow=  Ingen Nuv\xC3\xA6rende Udsendelse"},
+        {"leading blanks are quoted", Host, "ProxyPassword", "  ny kode", "proxypassword=\"  hemmelig \"",
+         nullptr, "proxypassword=\"  ny kode\""},
         {"new value after the last of its section", Settings, "Sport", "1", nullptr,
          "\tIndented\t=\ttabbed value\t", "Sport=1"},
         {"empty value", Settings, "Film", "", nullptr, "Sport=1", "Film="},
-        {"value in quotes of its own", Settings, "Quoted", "\"i anførsel\"", nullptr, "Film=",
-         "Quoted=\"\"i anf\xC3\xB8rsel\"\""},
+        {"value in quotes of its own", Settings, "Quoted", "\"i anførsel\"", nullptr,
+         "Film=", "Quoted=\"\"i anf\xC3\xB8rsel\"\""},
         {"trailing blank is quoted", Settings, "Ending", "slut ", nullptr, "Quoted=\"\"i anf\xC3\xB8rsel\"\"",
          "Ending=\"slut \""},
         {"Windows-1252 beyond Latin-1", Settings, "Price", "€ 5 – 6", nullptr, "Ending=\"slut \"",
          "Price=\xE2\x82\xAC 5 \xE2\x80\x93 6"},
-        {"new host value among the host values", Host, "ProxyDomain", "dk", nullptr, "proxypassword=\"  ny kode\"",
-         "ProxyDomain=dk"},
-        {"new value before the section's closing comment", ProgramIds, "DR2", "2", nullptr, "dr1 = 7", "DR2=2"},
-        {"new section at the end", Settings + "Ny\\", "Æble", "b", nullptr, nullptr, "[Sendora\\Ny]\n\xC3\x86" "ble=b"},
+        {"new host value among the host values", Host, "ProxyDomain", "dk", nullptr,
+         "proxypassword=\"  ny kode\"", "ProxyDomain=dk"},
+        {"new value before the section's closing comment", ProgramIds, "DR2", "2", nullptr, "dr1 = 7",
+         "DR2=2"},
+        {"new section at the end", Settings + "Ny\\", "Æble", "b", nullptr, nullptr,
+         "[Sendora\\Ny]\n\xC3\x86"
+         "ble=b"},
     };
     std::string expected = original;
     for (const Row& row : rows) {
@@ -150,26 +159,32 @@ TEST_F(SettingsFile, WritesFitEveryShapeOfFile) {
         {"last line without its line end", "[Sendora]\nA=1", Settings, "Log", "[Sendora]\nA=1\nLog=1\n"},
         {"header as the last line without its end", "[Sendora]", Settings, "Log", "[Sendora]\nLog=1\n"},
         {"changed last line without its end", "[Sendora]\nLog=0", Settings, "Log", "[Sendora]\nLog=1"},
-        {"CR LF line ends", "X=1\r\n[Sendora]\r\nA=1\r\n", Settings, "Log", "X=1\r\n[Sendora]\r\nA=1\r\nLog=1\r\n"},
+        {"CR LF line ends", "X=1\r\n[Sendora]\r\nA=1\r\n", Settings, "Log",
+         "X=1\r\n[Sendora]\r\nA=1\r\nLog=1\r\n"},
         {"CR LF line kept when changed", "[Sendora]\r\nLog=0\r\n", Settings, "Log", "[Sendora]\r\nLog=1\r\n"},
-        {"byte-order mark kept", "\xEF\xBB\xBF[Sendora]\nA=1\n", Settings, "Log", "\xEF\xBB\xBF[Sendora]\nA=1\nLog=1\n"},
+        {"byte-order mark kept", "\xEF\xBB\xBF[Sendora]\nA=1\n", Settings, "Log",
+         "\xEF\xBB\xBF[Sendora]\nA=1\nLog=1\n"},
         {"first host value after the byte-order mark", "\xEF\xBB\xBF[Sendora]\n", Host, "Log",
          "\xEF\xBB\xBFLog=1\n[Sendora]\n"},
-        {"first host value at the top", "; note\n[Sendora]\nA=1\n", Host, "Log", "Log=1\n; note\n[Sendora]\nA=1\n"},
+        {"first host value at the top", "; note\n[Sendora]\nA=1\n", Host, "Log",
+         "Log=1\n; note\n[Sendora]\nA=1\n"},
         {"new section after a blank line", "[Sendora]\nA=1\n", ProgramIds, "TV2",
          "[Sendora]\nA=1\n\n[Sendora\\ProgramID]\nTV2=1\n"},
         {"new section after the file's own blank line", "[Sendora]\nA=1\n\n", ProgramIds, "TV2",
          "[Sendora]\nA=1\n\n[Sendora\\ProgramID]\nTV2=1\n"},
         {"section without values yet", "[Sendora]\n\n[Other]\nB=2\n", Settings, "Log",
          "[Sendora]\nLog=1\n\n[Other]\nB=2\n"},
-        {"section header with blanks", "  [ Sendora ]  \nA=1\n", Settings, "Log", "  [ Sendora ]  \nA=1\nLog=1\n"},
-        {"value in a second block of the section", "[Sendora]\nA=1\n[Other]\nB=2\n[sendora]\nLog=0\n", Settings,
-         "Log", "[Sendora]\nA=1\n[Other]\nB=2\n[sendora]\nLog=1\n"},
-        {"new name in the first block of a section written twice", "[Sendora]\nA=1\n[Other]\nB=2\n[sendora]\nC=0\n",
-         Settings, "Log", "[Sendora]\nA=1\nLog=1\n[Other]\nB=2\n[sendora]\nC=0\n"},
+        {"section header with blanks", "  [ Sendora ]  \nA=1\n", Settings, "Log",
+         "  [ Sendora ]  \nA=1\nLog=1\n"},
+        {"value in a second block of the section", "[Sendora]\nA=1\n[Other]\nB=2\n[sendora]\nLog=0\n",
+         Settings, "Log", "[Sendora]\nA=1\n[Other]\nB=2\n[sendora]\nLog=1\n"},
+        {"new name in the first block of a section written twice",
+         "[Sendora]\nA=1\n[Other]\nB=2\n[sendora]\nC=0\n", Settings, "Log",
+         "[Sendora]\nA=1\nLog=1\n[Other]\nB=2\n[sendora]\nC=0\n"},
         {"same name in another section", "[Sendora\\ProgramID]\nLog=0\n", Settings, "Log",
          "[Sendora\\ProgramID]\nLog=0\n\n[Sendora]\nLog=1\n"},
-        {"first of a name written twice", "[Sendora]\nLog=0\nLog=5\n", Settings, "Log", "[Sendora]\nLog=1\nLog=5\n"},
+        {"first of a name written twice", "[Sendora]\nLog=0\nLog=5\n", Settings, "Log",
+         "[Sendora]\nLog=1\nLog=5\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -203,14 +218,21 @@ TEST_F(SettingsFile, AMissingFileIsCreatedWithItsFoldersForTheUserAlone) {
 }
 
 TEST_F(SettingsFile, AFileWithALineThatDoesNotParseIsNeverWritten) {
-    struct Row { const char* name; const char* contents; int badLine; const char* key; const char* valueName; const char* readable; };
+    struct Row {
+        const char* name;
+        const char* contents;
+        int badLine;
+        const char* key;
+        const char* valueName;
+        const char* readable;
+    };
     const Row rows[] = {
-        {"stray words", "[Sendora]\nLog=1\njunk line\nDefaultString=x\n", 3, "Software\\Serious Samurize\\Sendora\\",
-         "DefaultString", "x"},
-        {"header without its bracket", "ProxyUsername=bo\n[Sendora\nLog=1\n", 2, "Software\\Serious Samurize\\",
-         "ProxyUsername", "bo"},
-        {"value without a name", "[Sendora]\nLog=1\n = nameless\n", 3, "Software\\Serious Samurize\\Sendora\\", "Log",
-         "1"},
+        {"stray words", "[Sendora]\nLog=1\njunk line\nDefaultString=x\n", 3,
+         "Software\\Serious Samurize\\Sendora\\", "DefaultString", "x"},
+        {"header without its bracket", "ProxyUsername=bo\n[Sendora\nLog=1\n", 2,
+         "Software\\Serious Samurize\\", "ProxyUsername", "bo"},
+        {"value without a name", "[Sendora]\nLog=1\n = nameless\n", 3,
+         "Software\\Serious Samurize\\Sendora\\", "Log", "1"},
         {"indented words after comments", "; ok\n\n[Sendora]\nLog=1\n  stray words\n", 5,
          "Software\\Serious Samurize\\Sendora\\", "Log", "1"},
     };
@@ -271,7 +293,11 @@ TEST_F(SettingsFile, AWriteThatFailsIsToldUntilOneSucceeds) {
 
 TEST_F(SettingsFile, TextsALineCannotHoldAreRefusedAndLongValuesKeptWhole) {
     WriteFile(FilePath(), "[Sendora]\nLog=1\n");
-    struct Row { const char* name; const char* valueName; std::string value; };
+    struct Row {
+        const char* name;
+        const char* valueName;
+        std::string value;
+    };
     const Row refused[] = {
         {"line break in a value", "DefaultString", "two\nlines"},
         {"carriage return in a value", "DefaultString", "two\rlines"},
