@@ -6,11 +6,13 @@
 // mode and the credentials with their target flag, 301, 302 and 307 followed
 // up to 10 times, 303 and 308 answered with their own body, the status not
 // looked at otherwise, and the body decoded as UTF-8 only when Content-Type
-// says charset=utf-8.
+// says charset=utf-8. Like the core that calls it, it runs on one thread:
+// the multi handle is not shared between threads.
 #include "platform/http.h"
 
 #include <curl/curl.h>
 #include <string.h>
+#include <strings.h>
 
 #include <string_view>
 
