@@ -128,7 +128,8 @@ Line ParseLine(std::string_view text) {
         line.kind = Line::Blank;
     } else if (trimmed.front() == ';' || trimmed.front() == '#') {
         line.kind = Line::Comment;
-    } else if (trimmed.front() == '[' && trimmed.back() == ']' && trimmed.size() >= 2) {
+    } else if (trimmed.front() == '[' && trimmed.back() == ']' &&
+               !TrimmedBlanks(trimmed.substr(1, trimmed.size() - 2)).empty()) {
         line.kind = Line::Section;
         line.folded = FoldCase(text::Utf8ToCp1252(TrimmedBlanks(trimmed.substr(1, trimmed.size() - 2))));
     } else if (size_t equals = text.find('=');

@@ -233,6 +233,8 @@ TEST_F(SettingsFile, AFileWithALineThatDoesNotParseIsNeverWritten) {
          "Software\\Serious Samurize\\", "ProxyUsername", "bo"},
         {"value without a name", "[Sendora]\nLog=1\n = nameless\n", 3,
          "Software\\Serious Samurize\\Sendora\\", "Log", "1"},
+        {"header without a name", "ProxyUsername=bo\n[]\nLog=1\n", 2, "Software\\Serious Samurize\\",
+         "ProxyUsername", "bo"},
         {"indented words after comments", "; ok\n\n[Sendora]\nLog=1\n  stray words\n", 5,
          "Software\\Serious Samurize\\Sendora\\", "Log", "1"},
     };
