@@ -16,7 +16,8 @@ std::string RegistryReadText(const std::string& keyPath, const std::string& name
 
 // Empty while the store can be read and written; otherwise one line for the
 // user saying what is wrong (a settings file that cannot be read or parsed,
-// which is then never written). The registry never has one.
+// which is then never written), in Windows-1252 like every text inside the
+// program. The registry never has one.
 std::string SettingsStoreProblem();
 
 }  // namespace platform

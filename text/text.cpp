@@ -126,14 +126,79 @@ std::string TwoDigits(int value) {
     return buffer;
 }
 
+namespace {
+
+// Code points of 0x80..0x9F in Windows-1252; 0 where the code page has no
+// character.
+const char16_t cp1252High[32] = {
+    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+
+// The Windows-1252 byte of one code point, or '?' when the code page lacks
+// it. The five bytes the code page leaves undefined (0x81, 0x8D, 0x8F, 0x90,
+// 0x9D) stand for the C1 controls of the same number, as in Windows' own
+// table; the other C1 controls have no byte.
+char Cp1252ByteOf(char32_t code) {
+    if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) return static_cast<char>(code);
+    if (code < 0xA0) return cp1252High[code - 0x80] == 0 ? static_cast<char>(code) : '?';
+    for (int i = 0; i < 32; ++i)
+        if (cp1252High[i] == code) return static_cast<char>(0x80 + i);
+    return '?';
+}
+
+// Length of the well-formed UTF-8 sequence at the start of `s` with its code
+// point, or 0 when the first byte does not begin one.
+size_t DecodeUtf8(std::string_view s, char32_t& code) {
+    unsigned char lead = static_cast<unsigned char>(s[0]);
+    size_t length;
+    char32_t minimum;
+    if (lead < 0x80) {
+        code = lead;
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, minimum = 0x80, code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, minimum = 0x800, code = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, minimum = 0x10000, code = lead & 0x07;
+    } else {
+        return 0;  // a continuation byte, or a lead byte of an overlong or too large form
+    }
+    if (s.size() < length) return 0;
+    for (size_t i = 1; i < length; ++i) {
+        unsigned char next = static_cast<unsigned char>(s[i]);
+        if ((next & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (next & 0x3F);
+    }
+    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return length;
+}
+
+}  // namespace
+
+std::string Utf8ToCp1252(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    while (!s.empty()) {
+        char32_t code = 0;
+        size_t length = DecodeUtf8(s, code);
+        if (length == 0) {
+            // One "?" for the offending byte; decoding goes on at the next one.
+            out += '?';
+            s.remove_prefix(1);
+        } else {
+            out += Cp1252ByteOf(code);
+            s.remove_prefix(length);
+        }
+    }
+    return out;
+}
+
 std::string Cp1252ToUtf8(std::string_view s) {
-    // Code points of 0x80..0x9F in Windows-1252; 0 where the code page has
-    // no character (those bytes print as U+FFFD).
-    static const char16_t high[32] = {
-        0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-        0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+    // The bytes the code page leaves undefined print as U+FFFD.
+    const char16_t* high = cp1252High;
     std::string out;
     out.reserve(s.size());
     for (unsigned char c : s) {

@@ -61,4 +61,9 @@ std::string TwoDigits(int value);
 // Windows-1252 text as UTF-8, for printing to a terminal.
 std::string Cp1252ToUtf8(std::string_view s);
 
+// UTF-8 text as Windows-1252: every character the code page lacks becomes
+// "?", and so does every byte that is not part of a well-formed sequence
+// (stray continuation bytes, cut-off, overlong or surrogate sequences).
+std::string Utf8ToCp1252(std::string_view s);
+
 }  // namespace text

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 TEST(Find, PositionsAreOneBasedAndZeroMeansNone) {
@@ -93,6 +95,44 @@ TEST(FormatDecimal, WholeNumbersWithoutFraction) {
 TEST(Cp1252ToUtf8, DanishLettersAndTheHighControlRange) {
     EXPECT_EQ(text::Cp1252ToUtf8("B\xF8rn \xC6\xD8\xC5"), "B\xC3\xB8rn \xC3\x86\xC3\x98\xC3\x85");
     EXPECT_EQ(text::Cp1252ToUtf8("\x80"), "\xE2\x82\xAC");
+}
+
+TEST(Utf8ToCp1252, CharactersTheCodePageLacksAndMalformedBytesBecomeQuestionMarks) {
+    struct Row { const char* name; std::string utf8; std::string expected; };
+    const Row rows[] = {
+        {"plain ASCII", "TV 2 Charlie", "TV 2 Charlie"},
+        {"Danish letters", "B\xC3\xB8rn \xC3\x86\xC3\x98\xC3\x85 \xC3\xA6\xC3\xA5", "B\xF8rn \xC6\xD8\xC5 \xE6\xE5"},
+        {"the high range by its own table", "\xE2\x82\xAC \xE2\x80\x93 \xC5\xA0 \xC5\xB8", "\x80 \x96 \x8A \x9F"},
+        {"Latin-1 edges", "\xC2\xA0\xC3\xBF", "\xA0\xFF"},
+        {"letters outside the code page", "\xC5\x81\xC3\xB3" "d\xC5\xBA", "?\xF3" "d?"},
+        {"outside the BMP is one character", "a\xF0\x9F\x93\xBA" "b", "a?b"},
+        {"C1 control without a byte", "\xC2\x80", "?"},
+        {"C1 control of an undefined byte", "\xC2\x81", "\x81"},
+        {"zero byte kept", std::string("a\0b", 3), std::string("a\0b", 3)},
+        {"stray continuation byte", "a\x80" "b", "a?b"},
+        {"Windows-1252 bytes taken as UTF-8", "B\xF8rn", "B?rn"},
+        {"cut-off sequence at the end", "ab\xE2\x82", "ab??"},
+        {"cut-off sequence before ASCII", "\xC3" "A", "?A"},
+        {"overlong slash", "\xC0\xAF", "??"},
+        {"overlong three-byte form", "\xE0\x80\xAF", "???"},
+        {"surrogate", "\xED\xA0\x80", "???"},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", "????"},
+        {"invalid lead bytes", "\xF8\xFF", "??"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(text::Utf8ToCp1252(row.utf8), row.expected);
+    }
+}
+
+TEST(Utf8ToCp1252, EveryDefinedWindows1252ByteSurvivesTheRoundTrip) {
+    for (int byte = 1; byte < 256; ++byte) {
+        std::string one(1, static_cast<char>(byte));
+        std::string back = text::Utf8ToCp1252(text::Cp1252ToUtf8(one));
+        bool undefined = byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D;
+        SCOPED_TRACE(byte);
+        EXPECT_EQ(back, undefined ? std::string("?") : one);
+    }
 }
 
 }  // namespace

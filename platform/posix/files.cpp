@@ -1,0 +1,76 @@
+// The file service over POSIX calls; paths are native, with "/".
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/posix/file_ops.h"
+
+namespace platform {
+
+bool CreateFolder(const std::string& path) {
+    bool created = false;
+    return posix::MakeFolderPath(path, created) && created;
+}
+
+bool PathExists(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& contents) {
+    posix::UniqueFd file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file) return false;
+    return posix::ReadAll(file.Get(), contents);
+}
+
+bool AppendToFile(const std::string& path, const std::string& data) {
+    posix::UniqueFd file(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+    if (!file) return false;
+    // Held for the moment of one append, so that entries of two processes
+    // writing the same log never interleave.
+    flock(file.Get(), LOCK_EX);
+    return posix::WriteAll(file.Get(), data);
+}
+
+bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+
+bool FileAgeSeconds(const std::string& path, double& seconds) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) return false;
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    seconds = static_cast<double>(now.tv_sec - info.st_mtim.tv_sec) +
+              static_cast<double>(now.tv_nsec - info.st_mtim.tv_nsec) / 1e9;
+    return true;
+}
+
+std::vector<std::string> ListFiles(const std::string& folder, std::string_view suffix) {
+    std::vector<std::string> names;
+    DIR* listing = opendir(folder.c_str());
+    if (listing == nullptr) return names;
+    while (struct dirent* entry = readdir(listing)) {
+        std::string_view name = entry->d_name;
+        if (name.size() < suffix.size() || name.substr(name.size() - suffix.size()) != suffix) continue;
+        // Files only: a folder whose name happens to end with the suffix is
+        // no file of the caller's, and links count as what they point to.
+        struct stat info;
+        if (fstatat(dirfd(listing), entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode)) continue;
+        names.emplace_back(name);
+    }
+    closedir(listing);
+    std::sort(names.begin(), names.end());  // char_traits<char> compares bytes unsigned
+    return names;
+}
+
+bool ReplaceFile(const std::string& path, const std::string& contents) {
+    return posix::ReplaceFileAtomically(path, contents, 0666);
+}
+
+}  // namespace platform

@@ -1,0 +1,260 @@
+// The HTTP service over libcurl's multi interface: every transfer of the
+// process is one easy handle in one multi handle, moved on from the caller's
+// thread whenever it asks whether a transfer has ended.
+//
+// It behaves as the Windows request object does for the library: the proxy
+// mode and the credentials with their target flag, 301, 302 and 307 followed
+// up to 10 times, 303 and 308 answered with their own body, the status not
+// looked at otherwise, and the body decoded as UTF-8 only when Content-Type
+// says charset=utf-8. Like the core that calls it, it runs on one thread:
+// the multi handle is not shared between threads.
+#include "platform/http.h"
+
+#include <curl/curl.h>
+#include <string.h>
+#include <strings.h>
+
+#include <string_view>
+
+#include "text/text.h"
+
+namespace platform {
+
+struct HttpTransfer {
+    CURL* easy = nullptr;
+    bool inMulti = false;
+    bool ended = false;
+    bool succeeded = false;
+    int redirects = 0;
+    std::string origin;  // where the server credentials may go: the first URL's scheme, host and port
+    std::string body;
+    std::string page;
+};
+
+namespace {
+
+constexpr long ConnectTimeoutMs = 10000;
+// A transfer ends when less than a byte a second has arrived for 30 s: a
+// response that has not begun, or a body that has stopped.
+constexpr long StalledSeconds = 30;
+constexpr int MostRedirects = 10;
+
+// One multi handle for the process, made at the first use. It is never
+// cleaned up: it has to outlive every transfer, also those that static
+// objects own until the very end of the process.
+CURLM* Multi() {
+    static CURLM* multi = [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        return curl_multi_init();
+    }();
+    return multi;
+}
+
+size_t AppendBody(char* data, size_t size, size_t count, void* transfer) {
+    static_cast<HttpTransfer*>(transfer)->body.append(data, size * count);
+    return size * count;
+}
+
+// Scheme, host and port of a URL ("http://127.0.0.1:80"), the empty text
+// when it does not parse.
+std::string OriginOf(const char* url) {
+    CURLU* parsed = curl_url();
+    if (parsed == nullptr) return {};
+    std::string origin;
+    if (curl_url_set(parsed, CURLUPART_URL, url, 0) == CURLUE_OK) {
+        for (CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+            char* piece = nullptr;
+            if (curl_url_get(parsed, part, &piece, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+                origin += piece;
+                origin += '|';
+            }
+            curl_free(piece);
+        }
+    }
+    curl_url_cleanup(parsed);
+    return origin;
+}
+
+// The request object decodes a body as UTF-8 only when Content-Type says
+// charset=utf-8, with "charset" in small letters; charset="utf-8" or a
+// <meta> tag leave the bytes as they are (as Windows-1252).
+bool SaysUtf8(const char* contentType) {
+    if (contentType == nullptr) return false;
+    std::string_view type = contentType;
+    size_t at = type.find("charset");
+    if (at == std::string_view::npos) return false;
+    at += 7;
+    while (at < type.size() && type[at] == ' ') ++at;
+    if (at >= type.size() || type[at] != '=') return false;
+    ++at;
+    while (at < type.size() && type[at] == ' ') ++at;
+    std::string_view value = type.substr(at, type.find_first_of("; \t", at) - at);
+    return value.size() == 5 && strncasecmp(value.data(), "utf-8", 5) == 0;
+}
+
+// The credentials as curl takes them: UTF-8, for the server as Basic sent
+// with the first request, or for the proxy alone. Empty user and password
+// send none. The UTF-8 copies are wiped once curl has its own.
+void ApplyCredentials(CURL* easy, const HttpGet& request) {
+    if (request.user.empty() && request.password.empty()) return;
+    bool server = request.credentialsFlags == "0";
+    bool proxy = request.credentialsFlags == "1";
+    if (!server && !proxy) return;  // the request object refuses any other target
+    std::string user = text::Cp1252ToUtf8(request.user);
+    std::string password = text::Cp1252ToUtf8(request.password);
+    if (server) {
+        curl_easy_setopt(easy, CURLOPT_USERNAME, user.c_str());
+        curl_easy_setopt(easy, CURLOPT_PASSWORD, password.c_str());
+        curl_easy_setopt(easy, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+    } else {
+        // The proxy's challenge picks the scheme (Basic, Digest, NTLM,
+        // Negotiate), as the Windows client answers one.
+        curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, user.c_str());
+        curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, password.c_str());
+        curl_easy_setopt(easy, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_ANY));
+    }
+    explicit_bzero(password.data(), password.size());
+}
+
+void Configure(HttpTransfer& transfer, const HttpGet& request) {
+    CURL* easy = transfer.easy;
+    curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, AppendBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // Redirects are followed here, by the request object's rule; a Location
+    // may lead to another HTTP page only, never to a file or another scheme.
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, StalledSeconds);
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Mozilla/4.0 (compatible; Sendora)");
+    // Mode 1 connects directly: the empty proxy overrides http_proxy. Every
+    // other mode leaves curl's default, the computer's proxy configuration
+    // (the http_proxy and no_proxy environment).
+    if (request.proxySetting == "1") curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    ApplyCredentials(easy, request);
+    transfer.origin = OriginOf(request.url.c_str());
+}
+
+void End(HttpTransfer& transfer, bool succeeded) {
+    if (transfer.inMulti) curl_multi_remove_handle(Multi(), transfer.easy);
+    transfer.inMulti = false;
+    transfer.ended = true;
+    transfer.succeeded = succeeded;
+    transfer.body.clear();
+    transfer.body.shrink_to_fit();
+}
+
+// Starts the next hop of a redirect on the same easy handle, which keeps the
+// options; credentials for the server go to the first URL's origin only, as
+// curl would do when it followed the redirect itself.
+bool FollowRedirect(HttpTransfer& transfer, const std::string& location) {
+    curl_multi_remove_handle(Multi(), transfer.easy);
+    transfer.inMulti = false;
+    if (OriginOf(location.c_str()) != transfer.origin) {
+        curl_easy_setopt(transfer.easy, CURLOPT_USERNAME, nullptr);
+        curl_easy_setopt(transfer.easy, CURLOPT_PASSWORD, nullptr);
+    }
+    curl_easy_setopt(transfer.easy, CURLOPT_URL, location.c_str());
+    transfer.body.clear();
+    if (curl_multi_add_handle(Multi(), transfer.easy) != CURLM_OK) return false;
+    transfer.inMulti = true;
+    return true;
+}
+
+// Handles one completed easy handle: the page, a failure, or the next hop.
+// True when a hop has started.
+bool Complete(HttpTransfer& transfer, CURLcode result) {
+    if (result != CURLE_OK) {
+        End(transfer, false);
+        return false;
+    }
+    long status = 0;
+    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+    char* location = nullptr;
+    curl_easy_getinfo(transfer.easy, CURLINFO_REDIRECT_URL, &location);
+    if ((status == 301 || status == 302 || status == 307) && location != nullptr) {
+        if (transfer.redirects == MostRedirects) {
+            End(transfer, false);
+            return false;
+        }
+        ++transfer.redirects;
+        if (FollowRedirect(transfer, location)) return true;
+        End(transfer, false);
+        return false;
+    }
+    char* contentType = nullptr;
+    curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_TYPE, &contentType);
+    transfer.page = SaysUtf8(contentType) ? text::Utf8ToCp1252(transfer.body) : std::move(transfer.body);
+    End(transfer, true);
+    return false;
+}
+
+// Moves every transfer on as far as it goes without waiting, and completes
+// those that have ended; a redirect's next hop gets a second round at once.
+void Drive() {
+    CURLM* multi = Multi();
+    for (int round = 0; round < 2; ++round) {
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        bool restarted = false;
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+            if (message->msg != CURLMSG_DONE) continue;
+            // The message goes away with its handle: take what it says first.
+            CURL* easy = message->easy_handle;
+            CURLcode result = message->data.result;
+            HttpTransfer* transfer = nullptr;
+            curl_easy_getinfo(easy, CURLINFO_PRIVATE, &transfer);
+            if (transfer != nullptr && Complete(*transfer, result)) restarted = true;
+        }
+        if (!restarted) break;
+    }
+}
+
+}  // namespace
+
+void HttpTransferRelease::operator()(HttpTransfer* transfer) const {
+    if (transfer == nullptr) return;
+    // Removing a handle under way aborts it and closes its connection.
+    if (transfer->inMulti) curl_multi_remove_handle(Multi(), transfer->easy);
+    if (transfer->easy != nullptr) curl_easy_cleanup(transfer->easy);
+    delete transfer;
+}
+
+HttpTransferPtr StartHttpGet(const HttpGet& request) {
+    HttpTransferPtr transfer(new HttpTransfer);
+    CURLM* multi = Multi();
+    transfer->easy = multi == nullptr ? nullptr : curl_easy_init();
+    if (transfer->easy == nullptr) {
+        transfer->ended = true;
+        return transfer;
+    }
+    Configure(*transfer, request);
+    if (curl_multi_add_handle(multi, transfer->easy) != CURLM_OK) {
+        transfer->ended = true;
+        return transfer;
+    }
+    transfer->inMulti = true;
+    return transfer;
+}
+
+bool HttpTransferEnded(HttpTransfer& transfer) {
+    if (!transfer.ended) Drive();
+    return transfer.ended;
+}
+
+std::string HttpTransferText(HttpTransfer& transfer) {
+    return transfer.ended && transfer.succeeded ? transfer.page : std::string();
+}
+
+void WaitForHttpProgress(int milliseconds) {
+    CURLM* multi = Multi();
+    if (multi == nullptr || milliseconds <= 0) return;
+    curl_multi_poll(multi, nullptr, 0, milliseconds, nullptr);
+}
+
+}  // namespace platform
