@@ -23,7 +23,8 @@ std::string QuotedAfter(std::string_view line, std::string_view label) {
     size_t open = line.find('"', at + label.size());
     if (open == std::string_view::npos) return {};
     size_t close = line.find('"', open + 1);
-    return close == std::string_view::npos ? std::string() : std::string(line.substr(open + 1, close - open - 1));
+    return close == std::string_view::npos ? std::string()
+                                           : std::string(line.substr(open + 1, close - open - 1));
 }
 
 }  // namespace

@@ -15,20 +15,47 @@ namespace {
 // execution character set can change them.
 std::string_view FoldedLetter(unsigned char c) {
     switch (c) {
-        case 0x83: return "f";
-        case 0x8A: case 0x9A: return "s";
-        case 0x8C: case 0x9C: return "oe";
-        case 0x8E: case 0x9E: return "z";
-        case 0x9F: case 0xDD: case 0xFD: case 0xFF: return "y";
-        case 0xC5: case 0xE5: return "aa";
-        case 0xC6: case 0xE6: return "ae";
-        case 0xD8: case 0xF8: return "oe";
-        case 0xC7: case 0xE7: return "c";
-        case 0xD0: case 0xF0: return "d";
-        case 0xD1: case 0xF1: return "n";
-        case 0xDE: case 0xFE: return "th";
-        case 0xDF: return "ss";
-        default: break;
+        case 0x83:
+            return "f";
+        case 0x8A:
+        case 0x9A:
+            return "s";
+        case 0x8C:
+        case 0x9C:
+            return "oe";
+        case 0x8E:
+        case 0x9E:
+            return "z";
+        case 0x9F:
+        case 0xDD:
+        case 0xFD:
+        case 0xFF:
+            return "y";
+        case 0xC5:
+        case 0xE5:
+            return "aa";
+        case 0xC6:
+        case 0xE6:
+            return "ae";
+        case 0xD8:
+        case 0xF8:
+            return "oe";
+        case 0xC7:
+        case 0xE7:
+            return "c";
+        case 0xD0:
+        case 0xF0:
+            return "d";
+        case 0xD1:
+        case 0xF1:
+            return "n";
+        case 0xDE:
+        case 0xFE:
+            return "th";
+        case 0xDF:
+            return "ss";
+        default:
+            break;
     }
     if ((c >= 0xC0 && c <= 0xC4) || (c >= 0xE0 && c <= 0xE4)) return "a";
     if ((c >= 0xC8 && c <= 0xCB) || (c >= 0xE8 && c <= 0xEB)) return "e";

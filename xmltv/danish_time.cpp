@@ -69,8 +69,8 @@ int Weekday(const CivilDate& date) {
 // Spelled with byte escapes so the Windows-1252 "ø" holds in every build,
 // whatever execution character set the compiler uses.
 std::string_view DanishWeekdayName(int weekday) {
-    static const std::array<std::string_view, 7> names = {
-        "S\xF8ndag", "Mandag", "Tirsdag", "Onsdag", "Torsdag", "Fredag", "L\xF8rdag"};
+    static const std::array<std::string_view, 7> names = {"S\xF8ndag", "Mandag", "Tirsdag",  "Onsdag",
+                                                          "Torsdag",   "Fredag", "L\xF8rdag"};
     return names[static_cast<size_t>(((weekday % 7) + 7) % 7)];
 }
 

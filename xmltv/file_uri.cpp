@@ -35,8 +35,7 @@ std::string FileUri(std::string_view nativePath) {
         if (c == '\\') c = '/';
     if (path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == ':')
         return "file:///" + path.substr(0, 2) + PercentEncoded(std::string_view(path).substr(2));
-    if (path.size() >= 2 && path[0] == '/' && path[1] == '/')
-        return "file:" + PercentEncoded(path);
+    if (path.size() >= 2 && path[0] == '/' && path[1] == '/') return "file:" + PercentEncoded(path);
     if (!path.empty() && path[0] == '/') return "file://" + PercentEncoded(path);
     return "file:" + PercentEncoded(path);
 }

@@ -20,8 +20,8 @@ CivilDate ListingDate(const DownloadStamp& downloaded, std::string_view dayName,
         int ahead = ((*weekday - Weekday(guess)) % 7 + 7) % 7;
         return AddDays(guess, ahead > 3 ? ahead - 7 : ahead);
     }
-    CivilDate begun = downloaded.secondOfDay < kListingDayStart * 60 ? AddDays(downloaded.date, -1)
-                                                                     : downloaded.date;
+    CivilDate begun =
+        downloaded.secondOfDay < kListingDayStart * 60 ? AddDays(downloaded.date, -1) : downloaded.date;
     return AddDays(begun, dayNumber - 1);
 }
 

@@ -41,7 +41,7 @@ public:
 
 private:
     std::optional<CivilDate> date_;
-    std::optional<int> previousStartOfDay_;   // minute of the day, this listing day only
+    std::optional<int> previousStartOfDay_;    // minute of the day, this listing day only
     std::optional<Minutes> previousStartUtc_;  // across listing days
 };
 

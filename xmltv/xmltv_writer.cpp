@@ -29,11 +29,12 @@ void AppendTextElement(std::string& xml, std::string_view element, std::string_v
         if (!required) return;
         text = U"N/A";
     }
-    xml += "    <" + std::string(element) + " lang=\"da\">" + EscapedUtf8(text) + "</" + std::string(element) +
-           ">\n";
+    xml += "    <" + std::string(element) + " lang=\"da\">" + EscapedUtf8(text) + "</" +
+           std::string(element) + ">\n";
 }
 
-void AppendProgramme(std::string& xml, const ShowLine& show, const ProgrammeTimes& times, const std::string& id) {
+void AppendProgramme(std::string& xml, const ShowLine& show, const ProgrammeTimes& times,
+                     const std::string& id) {
     xml += "  <programme start=\"" + XmltvTime(times.start) + "\" stop=\"" + XmltvTime(times.stop) +
            "\" channel=\"" + id + "\">\n";
     AppendTextElement(xml, "title", show.Field(2), true);
@@ -75,9 +76,10 @@ Document WriteDocument(const std::vector<ChannelInput>& channels) {
 
     Document document;
     std::string& xml = document.xml;
-    xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-          "<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n"
-          "<tv generator-info-name=\"Sendora\">\n";
+    xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n"
+        "<tv generator-info-name=\"Sendora\">\n";
     for (size_t i = 0; i < channels.size(); ++i) AppendChannel(xml, channels[i], ids[i]);
     for (size_t i = 0; i < channels.size(); ++i)
         document.skippedProgrammes += AppendProgrammes(xml, channels[i], ids[i]);

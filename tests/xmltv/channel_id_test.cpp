@@ -11,15 +11,36 @@ namespace {
 using Names = std::vector<xmltv::ChannelName>;
 
 TEST(ChannelIdLabels, KeysFoldToLowerCaseAscii) {
-    struct Row { const char* key; const char* label; };
+    struct Row {
+        const char* key;
+        const char* label;
+    };
     const Row rows[] = {
-        {"TV2", "tv2"},           {"DR1", "dr1"},         {"TV2ØST", "tv2oest"},     {"TV2 ØST", "tv2oest"},
-        {"ÆRØ TV", "aeroetv"},    {"KANAL Å", "kanalaa"}, {"æøå", "aeoeaa"},         {"TV3+", "tv3plus"},
-        {"DR2+1", "dr2plus1"},    {"TV 2/NEWS", "tv2news"}, {"TV2-CHARLIE", "tv2-charlie"}, {"-TV2-", "tv2"},
-        {"--", ""},               {"CANAL É", "canale"},  {"MÜNCHEN TV", "munchentv"}, {"SÜD ÑÇ", "sudnc"},
-        {"ÞÐß", "thdss"},         {"Œuvre", "oeuvre"},    {"ŠŽŸ", "szy"},             {"ÀÁÂÃÄ", "aaaaa"},
-        {"ÌÍÎÏ ÒÓÔÕÖ ÙÚÛÜ Ý", "iiiiooooouuuuy"},         {"TV.DK", "tvdk"},          {"?*:\\", ""},
-        {"€ £ © ½", ""},          {"", ""},
+        {"TV2", "tv2"},
+        {"DR1", "dr1"},
+        {"TV2ØST", "tv2oest"},
+        {"TV2 ØST", "tv2oest"},
+        {"ÆRØ TV", "aeroetv"},
+        {"KANAL Å", "kanalaa"},
+        {"æøå", "aeoeaa"},
+        {"TV3+", "tv3plus"},
+        {"DR2+1", "dr2plus1"},
+        {"TV 2/NEWS", "tv2news"},
+        {"TV2-CHARLIE", "tv2-charlie"},
+        {"-TV2-", "tv2"},
+        {"--", ""},
+        {"CANAL É", "canale"},
+        {"MÜNCHEN TV", "munchentv"},
+        {"SÜD ÑÇ", "sudnc"},
+        {"ÞÐß", "thdss"},
+        {"Œuvre", "oeuvre"},
+        {"ŠŽŸ", "szy"},
+        {"ÀÁÂÃÄ", "aaaaa"},
+        {"ÌÍÎÏ ÒÓÔÕÖ ÙÚÛÜ Ý", "iiiiooooouuuuy"},
+        {"TV.DK", "tvdk"},
+        {"?*:\\", ""},
+        {"€ £ © ½", ""},
+        {"", ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.key);
@@ -34,12 +55,20 @@ TEST(ChannelIds, OneDomainLikeIdPerChannelAndAnEmptyFoldUsesTheListingId) {
 }
 
 TEST(ChannelIds, CollisionsGetDistinctIdsThatDoNotDependOnTheOrder) {
-    struct Row { const char* name; Names channels; std::vector<std::string> ids; };
+    struct Row {
+        const char* name;
+        Names channels;
+        std::vector<std::string> ids;
+    };
     const Row rows[] = {
         {"the key that spells its label keeps it", {{"TV 2", "1"}, {"TV2", "2"}}, {"tv2-2.dk", "tv2.dk"}},
         {"Ø and OE", {{"TV2ØST", "8"}, {"TV2OEST", "9"}}, {"tv2oest-2.dk", "tv2oest.dk"}},
-        {"else byte order of the keys", {{"TV2/", "1"}, {"TV 2", "2"}, {"TV.2", "3"}}, {"tv2-3.dk", "tv2.dk", "tv2-2.dk"}},
-        {"a suffix skips a taken id", {{"TV 2", "1"}, {"TV2", "2"}, {"TV2-2", "3"}}, {"tv2-3.dk", "tv2.dk", "tv2-2.dk"}},
+        {"else byte order of the keys",
+         {{"TV2/", "1"}, {"TV 2", "2"}, {"TV.2", "3"}},
+         {"tv2-3.dk", "tv2.dk", "tv2-2.dk"}},
+        {"a suffix skips a taken id",
+         {{"TV 2", "1"}, {"TV2", "2"}, {"TV2-2", "3"}},
+         {"tv2-3.dk", "tv2.dk", "tv2-2.dk"}},
         {"an empty fold against a real key", {{"KANAL5", "6"}, {"???", "5"}}, {"kanal5.dk", "kanal5-2.dk"}},
         {"the same key twice, listing ids apart", {{"TV2", "7"}, {"TV2", "1"}}, {"tv2-2.dk", "tv2.dk"}},
         {"the very same channel twice", {{"TV2", "1"}, {"TV2", "1"}}, {"tv2.dk", "tv2-2.dk"}},

@@ -14,11 +14,15 @@ Minutes Utc(int year, int month, int day, int hour, int minute) {
 }
 
 TEST(CivilDates, DaysWeekdaysAndMonthEndsAgreeWithTheCalendar) {
-    struct Row { CivilDate date; long long days; int weekday; };
+    struct Row {
+        CivilDate date;
+        long long days;
+        int weekday;
+    };
     const Row rows[] = {
-        {{1970, 1, 1}, 0, 4},          {{1969, 12, 31}, -1, 3},       {{2000, 2, 29}, 11016, 2},
-        {{2026, 3, 29}, 20541, 0},     {{2026, 10, 25}, 20751, 0},    {{2027, 3, 28}, 20905, 0},
-        {{2027, 10, 31}, 21122, 0},    {{2026, 12, 31}, 20818, 4},    {{2100, 3, 1}, 47541, 1},
+        {{1970, 1, 1}, 0, 4},       {{1969, 12, 31}, -1, 3},    {{2000, 2, 29}, 11016, 2},
+        {{2026, 3, 29}, 20541, 0},  {{2026, 10, 25}, 20751, 0}, {{2027, 3, 28}, 20905, 0},
+        {{2027, 10, 31}, 21122, 0}, {{2026, 12, 31}, 20818, 4}, {{2100, 3, 1}, 47541, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.date.year << "-" << row.date.month << "-" << row.date.day);
@@ -45,7 +49,8 @@ TEST(CivilDates, EveryDayOfFourCenturiesRoundTrips) {
         ASSERT_EQ(xmltv::DaysSinceEpoch(date), days + n);
         ASSERT_TRUE(xmltv::IsValidDate(date.year, date.month, date.day));
         bool nextDay = date.day == previous.day + 1 && date.month == previous.month;
-        bool nextMonth = date.day == 1 && (date.month == previous.month + 1 || (date.month == 1 && previous.month == 12));
+        bool nextMonth =
+            date.day == 1 && (date.month == previous.month + 1 || (date.month == 1 && previous.month == 12));
         ASSERT_TRUE(nextDay || nextMonth) << date.year << "-" << date.month << "-" << date.day;
         previous = date;
     }
@@ -63,12 +68,14 @@ TEST(DanishWeekdays, NamesAreWindows1252AndMatchExactly) {
 }
 
 TEST(ClockTexts, OnlyTwoDigitHoursUpTo24AndMinutesUpTo59) {
-    struct Row { const char* text; std::optional<int> minute; };
+    struct Row {
+        const char* text;
+        std::optional<int> minute;
+    };
     const Row rows[] = {
-        {"00:00", 0},   {"06:05", 365},  {"23:59", 1439}, {"24:25", 1465},  {"24:59", 1499},
-        {"25:00", {}},  {"12:60", {}},   {"9:30", {}},    {"09:3", {}},     {"09.30", {}},
-        {"", {}},       {"N/A", {}},     {"0a:30", {}},   {"09:30 ", {}},   {" 9:30", {}},
-        {"-1:30", {}},
+        {"00:00", 0},  {"06:05", 365}, {"23:59", 1439}, {"24:25", 1465}, {"24:59", 1499}, {"25:00", {}},
+        {"12:60", {}}, {"9:30", {}},   {"09:3", {}},    {"09.30", {}},   {"", {}},        {"N/A", {}},
+        {"0a:30", {}}, {"09:30 ", {}}, {" 9:30", {}},   {"-1:30", {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -77,7 +84,11 @@ TEST(ClockTexts, OnlyTwoDigitHoursUpTo24AndMinutesUpTo59) {
 }
 
 TEST(DanishOffset, SummerTimeRunsFrom0100UtcOnTheLastSundaysOfMarchAndOctober) {
-    struct Row { const char* name; Minutes utc; int offset; };
+    struct Row {
+        const char* name;
+        Minutes utc;
+        int offset;
+    };
     const Row rows[] = {
         {"January", Utc(2026, 1, 15, 12, 0), 60},
         {"July", Utc(2026, 7, 1, 12, 0), 120},

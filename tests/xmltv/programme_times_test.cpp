@@ -45,7 +45,8 @@ struct Show {
 };
 
 // "start stop" of each show of one listing day, or "-" when it is left out.
-std::vector<std::string> Walk(xmltv::ChannelClock& clock, const CivilDate& date, const std::vector<Show>& shows) {
+std::vector<std::string> Walk(xmltv::ChannelClock& clock, const CivilDate& date,
+                              const std::vector<Show>& shows) {
     clock.BeginDay(date);
     std::vector<std::string> out;
     for (const Show& show : shows) {
@@ -70,59 +71,75 @@ TEST_P(TimeTable, StartsAndStopsOfOneListingDay) {
 }
 
 const DayRow kDays[] = {
-    {"OrdinaryDay", {2026, 6, 12},
+    {"OrdinaryDay",
+     {2026, 6, 12},
      {{"06:00", "09:30"}, {"09:30", "12:00"}, {"12:00", "12:00"}, {"12:00", "23:00"}},
      {"20260612060000 +0200 20260612093000 +0200", "20260612093000 +0200 20260612120000 +0200",
       "20260612120000 +0200 20260612120000 +0200",  // zero length: stop on the start's instant
       "20260612120000 +0200 20260612230000 +0200"}},
-    {"PastMidnight", {2026, 1, 16},
+    {"PastMidnight",
+     {2026, 1, 16},
      {{"22:00", "23:40"}, {"23:40", "00:25"}, {"00:25", "01:10"}, {"01:10", "02:00"}},
      {"20260116220000 +0100 20260116234000 +0100", "20260116234000 +0100 20260117002500 +0100",
       "20260117002500 +0100 20260117011000 +0100", "20260117011000 +0100 20260117020000 +0100"}},
-    {"EndWritten24", {2026, 1, 16},
+    {"EndWritten24",
+     {2026, 1, 16},
      {{"23:50", "24:25"}, {"10:00", "24:00"}},
      {"20260116235000 +0100 20260117002500 +0100",
       // A start earlier than 23:50 is the next date; its "24:00" is the midnight after it.
       "20260117100000 +0100 20260118000000 +0100"}},
-    {"FirstShowAfterMidnight", {2026, 6, 12},
+    {"FirstShowAfterMidnight",
+     {2026, 6, 12},
      {{"00:30", "01:00"}, {"01:00", "04:59"}, {"04:59", "06:00"}},
      {"20260613003000 +0200 20260613010000 +0200", "20260613010000 +0200 20260613045900 +0200",
       "20260613045900 +0200 20260613060000 +0200"}},
-    {"FirstShowAt0500StaysOnItsDate", {2026, 6, 12},
+    {"FirstShowAt0500StaysOnItsDate",
+     {2026, 6, 12},
      {{"05:00", "06:00"}},
      {"20260612050000 +0200 20260612060000 +0200"}},
-    {"SpringForward2026", {2026, 3, 28},
+    {"SpringForward2026",
+     {2026, 3, 28},
      {{"23:30", "01:30"}, {"01:30", "02:30"}, {"02:30", "04:00"}, {"04:00", "06:00"}},
      {"20260328233000 +0100 20260329013000 +0100",
       "20260329013000 +0100 20260329033000 +0200",  // an end in the missing hour moves forward
       "20260329033000 +0200 20260329040000 +0200",  // and so does a start
       "20260329040000 +0200 20260329060000 +0200"}},
-    {"SpringForward2027", {2027, 3, 27},
+    {"SpringForward2027",
+     {2027, 3, 27},
      {{"22:00", "02:00"}, {"02:00", "03:00"}, {"03:00", "05:00"}},
      {"20270327220000 +0100 20270328030000 +0200", "20270328030000 +0200 20270328030000 +0200",
       "20270328030000 +0200 20270328050000 +0200"}},
-    {"FallBack2026OnePass", {2026, 10, 24},
+    {"FallBack2026OnePass",
+     {2026, 10, 24},
      {{"23:00", "01:30"}, {"01:30", "02:30"}, {"02:30", "03:30"}},
      {"20261024230000 +0200 20261025013000 +0200", "20261025013000 +0200 20261025023000 +0200",
       "20261025023000 +0200 20261025033000 +0100"}},  // the first pass: two hours long
-    {"FallBack2026SecondPass", {2026, 10, 24},
+    {"FallBack2026SecondPass",
+     {2026, 10, 24},
      {{"01:30", "02:40"}, {"02:40", "02:15"}, {"02:15", "02:50"}, {"02:50", "03:30"}, {"03:30", "05:00"}},
      {"20261025013000 +0200 20261025024000 +0200",
-      "20261025024000 +0200 20261025021500 +0100",  // the stop goes round the repeated hour once
-      "20261025021500 +0100 20261025025000 +0100",  // before 02:40 summer time, so winter time
-      "20261025025000 +0100 20261025033000 +0100",  // summer would go back before 02:15 winter
+      "20261025024000 +0200 20261025021500 +0100",  // its stop is the second pass of 02:15
+      "20261025021500 +0100 20261025025000 +0100",  // 02:15 summer would precede 02:40: winter
+      "20261025025000 +0100 20261025033000 +0100",  // 02:50 summer would precede 02:15 winter
       "20261025033000 +0100 20261025050000 +0100"}},
-    {"FallBack2027", {2027, 10, 30},
+    {"FallBack2027",
+     {2027, 10, 30},
      {{"23:45", "02:20"}, {"02:20", "02:05"}, {"02:05", "02:20"}, {"02:20", "04:00"}},
      {"20271030234500 +0200 20271031022000 +0200", "20271031022000 +0200 20271031020500 +0100",
       "20271031020500 +0100 20271031022000 +0100", "20271031022000 +0100 20271031040000 +0100"}},
-    {"AnEarlierStartOutsideTheRepeatedHourIsTheNextDate", {2026, 10, 24},
+    {"AnEarlierStartOutsideTheRepeatedHourIsTheNextDate",
+     {2026, 10, 24},
      {{"03:10", "04:00"}, {"02:30", "03:00"}},
      {"20261025031000 +0100 20261025040000 +0100",
       // 02:30 winter time would be before 03:10, so it is the next night's.
       "20261026023000 +0100 20261026030000 +0100"}},
-    {"UnreadableTimesAreLeftOut", {2026, 6, 12},
-     {{"06:00", "07:00"}, {"", "08:00"}, {"08:00", "N/A"}, {"9.30", "10:00"}, {"25:00", "26:00"},
+    {"UnreadableTimesAreLeftOut",
+     {2026, 6, 12},
+     {{"06:00", "07:00"},
+      {"", "08:00"},
+      {"08:00", "N/A"},
+      {"9.30", "10:00"},
+      {"25:00", "26:00"},
       {"07:30", "08:00"}},
      {"20260612060000 +0200 20260612070000 +0200", "-", "-", "-", "-",
       // The unreadable end of 08:00 still moved the walk on: 07:30 is the next date.
@@ -130,7 +147,9 @@ const DayRow kDays[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Days, TimeTable, testing::ValuesIn(kDays),
-                         [](const testing::TestParamInfo<DayRow>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<DayRow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(ChannelClockDays, EachDayStartsItsOwnWalkAndNothingIsPlacedBeforeADay) {
     xmltv::ChannelClock clock;

@@ -68,6 +68,14 @@ validate "$out/empty.xml"
 [ "$output" = $'No programme entries found.\n1 error found.' ] ||
     { fail "tv_validate_file on empty.xml:"; echo "$output" >&2; }
 
+# A channel without programmes is valid against the DTD too ("it is also
+# okay to give just channels"); the validator counts it as its one error.
+xmllint --noout --nonet --dtdvalid "$dtd" "$out/no-programmes.xml" 2>/dev/null ||
+    fail "xmllint: no-programmes.xml is not valid"
+validate "$out/no-programmes.xml"
+[ "$output" = $'No programme entries found for dr1.dk\n1 error found.' ] ||
+    { fail "tv_validate_file on no-programmes.xml:"; echo "$output" >&2; }
+
 expect_rejected "$out/broken-truncated.xml" "not well-formed"
 expect_rejected "$out/broken-order.xml" "not valid according to the xmltv dtd"
 expect_rejected "$out/broken-entity.xml" "nbsp"

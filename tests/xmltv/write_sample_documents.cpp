@@ -56,11 +56,13 @@ int main(int argc, char** argv) {
     fixtures = argv[1];
     output = argv[2];
 
-    xmltv::ChannelInput tv2{"TV2", "1", "C:\\Program Files\\Samurize\\Skins\\TvIkoner\\1.gif",
+    xmltv::ChannelInput tv2{"TV2",
+                            "1",
+                            "C:\\Program Files\\Samurize\\Skins\\TvIkoner\\1.gif",
                             {Fixture("xmltv_friday.txt"), Fixture("xmltv_saturday.txt")}};
     xmltv::ChannelInput dr1{"DR1", "3", "", {Fixture("xmltv_fall_back_2026.txt")}};
-    xmltv::ChannelInput tv2oest{"TV2ØST", "8", "/home/ib/Skins/Tv Ikoner/8.gif",
-                                {Fixture("xmltv_spring_forward_2027.txt")}};
+    xmltv::ChannelInput tv2oest{
+        "TV2ØST", "8", "/home/ib/Skins/Tv Ikoner/8.gif", {Fixture("xmltv_spring_forward_2027.txt")}};
     xmltv::ChannelInput tv3plus{"TV3+", "12", "", {Fixture("xmltv_damaged_day.txt")}};
 
     Write("ordinary.xml", xmltv::WriteDocument({tv2}).xml);
@@ -69,12 +71,20 @@ int main(int argc, char** argv) {
     std::string all = xmltv::WriteDocument({tv2, dr1, tv2oest, tv3plus}).xml;
     Write("all.xml", all);
     Write("empty.xml", xmltv::WriteDocument({}).xml);
+    // A failed download's file holds one show line without a start: its
+    // channel is listed without programmes.
+    std::string failedDownload =
+        "[Data fra http://127.0.0.1:47080/tv/ for DR1  opdateret d. 12/06/2026 kl. 07:05:09]\r\n"
+        "==##00:35##N/A####N/A##KanalID=3###\r\n"
+        "[Channel Info: Day = \"\" LastDayEnd = \"00:35\"]\r\n";
+    Write("no-programmes.xml", xmltv::WriteDocument({tv2, {"DR1", "3", "", {failedDownload}}}).xml);
 
     // Broken on purpose: cut short (not well-formed); a desc before its title
     // (against the DTD's order); a title the site's HTML entity left undecoded.
     Write("broken-truncated.xml", all.substr(0, all.size() / 2));
-    Write("broken-order.xml", Replaced(all, "    <title lang=\"da\">Natnyt</title>\n",
-                                       "    <desc lang=\"da\">x</desc>\n    <title lang=\"da\">Natnyt</title>\n"));
+    Write("broken-order.xml",
+          Replaced(all, "    <title lang=\"da\">Natnyt</title>\n",
+                   "    <desc lang=\"da\">x</desc>\n    <title lang=\"da\">Natnyt</title>\n"));
     Write("broken-entity.xml", Replaced(all, ">Natnyt<", ">Nat&nbsp;nyt<"));
 
     // Programmes that overlap, as a cache file with wrong end times gives them.

@@ -9,8 +9,10 @@ namespace {
 
 // A guide cache file as the scraper writes it: the source line, the show
 // lines and the channel info line, each ending with CR LF.
-std::string CacheFile(const std::string& stamp, const std::string& day, const std::vector<std::string>& shows) {
-    std::string file = "[Data fra http://127.0.0.1:47080/tv/ for TV2 " + day + " opdateret d. " + stamp + "]\r\n";
+std::string CacheFile(const std::string& stamp, const std::string& day,
+                      const std::vector<std::string>& shows) {
+    std::string file =
+        "[Data fra http://127.0.0.1:47080/tv/ for TV2 " + day + " opdateret d. " + stamp + "]\r\n";
     for (const std::string& show : shows) file += show + "\r\n";
     return file + "[Channel Info: Day = \"" + day + "\" LastDayEnd = \"24:25\"]\r\n";
 }
@@ -33,29 +35,33 @@ size_t Count(const std::string& text, const std::string& what) {
 }
 
 TEST(XmltvDocument, TheWholeDocumentOfOneChannel) {
-    xmltv::ChannelInput channel{
-        "TV2ØST", "8", "C:\\Samurize\\Skins\\TvIkoner\\8.gif",
-        {CacheFile("12/06/2026 kl. 07:05:09", "Fredag",
-                   {"==21:00##23:50##Ærø &amp; Fanø##Dokumentar om &quot;øerne&quot; &lt;HD&gt;##Dokumentar##KanalID=8###",
-                    "==23:50##00:25##Nyheder##N/A##N/A##KanalID=8###"})}};
+    xmltv::ChannelInput channel{"TV2ØST",
+                                "8",
+                                "C:\\Samurize\\Skins\\TvIkoner\\8.gif",
+                                {CacheFile("12/06/2026 kl. 07:05:09", "Fredag",
+                                           {"==21:00##23:50##Ærø &amp; Fanø##Dokumentar om &quot;øerne&quot; "
+                                            "&lt;HD&gt;##Dokumentar##KanalID=8###",
+                                            "==23:50##00:25##Nyheder##N/A##N/A##KanalID=8###"})}};
     xmltv::Document document = xmltv::WriteDocument({channel});
-    EXPECT_EQ(document.xml,
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-              "<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n"
-              "<tv generator-info-name=\"Sendora\">\n"
-              "  <channel id=\"tv2oest.dk\">\n"
-              "    <display-name lang=\"da\">TV2\xC3\x98ST</display-name>\n"
-              "    <icon src=\"file:///C:/Samurize/Skins/TvIkoner/8.gif\"/>\n"
-              "  </channel>\n"
-              "  <programme start=\"20260612210000 +0200\" stop=\"20260612235000 +0200\" channel=\"tv2oest.dk\">\n"
-              "    <title lang=\"da\">\xC3\x86r\xC3\xB8 &amp; Fan\xC3\xB8</title>\n"
-              "    <desc lang=\"da\">Dokumentar om &quot;\xC3\xB8" "erne&quot; &lt;HD&gt;</desc>\n"
-              "    <category lang=\"da\">Dokumentar</category>\n"
-              "  </programme>\n"
-              "  <programme start=\"20260612235000 +0200\" stop=\"20260613002500 +0200\" channel=\"tv2oest.dk\">\n"
-              "    <title lang=\"da\">Nyheder</title>\n"
-              "  </programme>\n"
-              "</tv>\n");
+    EXPECT_EQ(
+        document.xml,
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n"
+        "<tv generator-info-name=\"Sendora\">\n"
+        "  <channel id=\"tv2oest.dk\">\n"
+        "    <display-name lang=\"da\">TV2\xC3\x98ST</display-name>\n"
+        "    <icon src=\"file:///C:/Samurize/Skins/TvIkoner/8.gif\"/>\n"
+        "  </channel>\n"
+        "  <programme start=\"20260612210000 +0200\" stop=\"20260612235000 +0200\" channel=\"tv2oest.dk\">\n"
+        "    <title lang=\"da\">\xC3\x86r\xC3\xB8 &amp; Fan\xC3\xB8</title>\n"
+        "    <desc lang=\"da\">Dokumentar om &quot;\xC3\xB8"
+        "erne&quot; &lt;HD&gt;</desc>\n"
+        "    <category lang=\"da\">Dokumentar</category>\n"
+        "  </programme>\n"
+        "  <programme start=\"20260612235000 +0200\" stop=\"20260613002500 +0200\" channel=\"tv2oest.dk\">\n"
+        "    <title lang=\"da\">Nyheder</title>\n"
+        "  </programme>\n"
+        "</tv>\n");
     EXPECT_EQ(document.skippedProgrammes, 0);
 }
 
@@ -72,8 +78,8 @@ TEST(XmltvDocument, NoChannelsGiveAnEmptyTvElement) {
 TEST(XmltvDocument, AllChannelsComeBeforeTheProgrammesInTheFormatsOrder) {
     std::string day = CacheFile("12/06/2026 kl. 07:05:09", "Fredag",
                                 {"==06:00##07:00##Morgen##Nyt##Nyheder##KanalID=1###"});
-    xmltv::Document document =
-        xmltv::WriteDocument({{"TV2", "1", "", {day}}, {"DR1", "3", "/srv/logos/3.gif", {day}}, {"TV3+", "12", "", {}}});
+    xmltv::Document document = xmltv::WriteDocument(
+        {{"TV2", "1", "", {day}}, {"DR1", "3", "/srv/logos/3.gif", {day}}, {"TV3+", "12", "", {}}});
     const std::string& xml = document.xml;
     size_t lastChannel = xml.rfind("<channel ");
     size_t firstProgramme = xml.find("<programme ");
@@ -81,7 +87,8 @@ TEST(XmltvDocument, AllChannelsComeBeforeTheProgrammesInTheFormatsOrder) {
     ASSERT_NE(firstProgramme, std::string::npos);
     EXPECT_LT(lastChannel, firstProgramme);
     EXPECT_LT(xml.find("id=\"tv2.dk\""), xml.find("id=\"dr1.dk\""));
-    EXPECT_LT(xml.find("id=\"dr1.dk\""), xml.find("id=\"tv3plus.dk\""));  // a channel without days is listed too
+    EXPECT_LT(xml.find("id=\"dr1.dk\""),
+              xml.find("id=\"tv3plus.dk\""));  // a channel without days is listed too
     EXPECT_EQ(Count(xml, "<icon "), 1u);
     EXPECT_LT(xml.find("channel=\"tv2.dk\""), xml.find("channel=\"dr1.dk\""));
     size_t title = xml.find("<title"), desc = xml.find("<desc"), category = xml.find("<category");
@@ -112,8 +119,11 @@ TEST(XmltvDocument, DescAndCategoryAreLeftOutWhenNotAvailableButATitleNeverIs) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::string xml =
-            xmltv::WriteDocument({{"TV2", "1", "", {CacheFile("12/06/2026 kl. 07:05:09", "Fredag", {row.line})}}}).xml;
-        EXPECT_NE(xml.find(std::string("<title lang=\"da\">") + row.title + "</title>"), std::string::npos) << xml;
+            xmltv::WriteDocument(
+                {{"TV2", "1", "", {CacheFile("12/06/2026 kl. 07:05:09", "Fredag", {row.line})}}})
+                .xml;
+        EXPECT_NE(xml.find(std::string("<title lang=\"da\">") + row.title + "</title>"), std::string::npos)
+            << xml;
         EXPECT_EQ(xml.find("<desc") != std::string::npos, row.desc) << xml;
         EXPECT_EQ(xml.find("<category") != std::string::npos, row.category) << xml;
     }
@@ -123,18 +133,24 @@ TEST(XmltvDocument, ADamagedDayLeavesOutAndCountsWhatCannotBeTimed) {
     xmltv::Document document = xmltv::WriteDocument({{"DR1", "3", "", {Fixture("xmltv_damaged_day.txt")}}});
     EXPECT_EQ(document.skippedProgrammes, 7);
     EXPECT_EQ(Count(document.xml, "<programme "), 3u);
-    EXPECT_NE(document.xml.find("start=\"20260612060000 +0200\" stop=\"20260612063000 +0200\""), std::string::npos);
-    EXPECT_NE(document.xml.find("start=\"20260612090000 +0200\" stop=\"20260612100000 +0200\""), std::string::npos);
+    EXPECT_NE(document.xml.find("start=\"20260612060000 +0200\" stop=\"20260612063000 +0200\""),
+              std::string::npos);
+    EXPECT_NE(document.xml.find("start=\"20260612090000 +0200\" stop=\"20260612100000 +0200\""),
+              std::string::npos);
     EXPECT_NE(document.xml.find("<title lang=\"da\">Efter et hul</title>"), std::string::npos);
+    EXPECT_NE(document.xml.find("<desc lang=\"da\">Beskrivelse med styretegn</desc>"), std::string::npos);
     EXPECT_EQ(document.xml.find("Kort linje"), std::string::npos);
     EXPECT_EQ(document.xml.substr(document.xml.size() - 6), "</tv>\n");
 }
 
 TEST(XmltvDocument, ADayWithoutADownloadDateIsLeftOutWholeAndTheNextIsStillDated) {
-    std::string undated = "==06:00##07:00##A##B##N/A##K###\r\n==07:00##08:00##B##B##N/A##K###\r\n"
-                          "[Channel Info: Day = \"Fredag\" LastDayEnd = \"24:25\"]\r\n";
-    std::string brokenStamp = CacheFile("12/06/2026 kl. 7:05:09", "Fredag", {"==06:00##07:00##C##D##N/A##K###"});
-    std::string saturday = CacheFile("12/06/2026 kl. 07:05:09", "Lørdag", {"==06:00##07:00##E##F##N/A##K###"});
+    std::string undated =
+        "==06:00##07:00##A##B##N/A##K###\r\n==07:00##08:00##B##B##N/A##K###\r\n"
+        "[Channel Info: Day = \"Fredag\" LastDayEnd = \"24:25\"]\r\n";
+    std::string brokenStamp =
+        CacheFile("12/06/2026 kl. 7:05:09", "Fredag", {"==06:00##07:00##C##D##N/A##K###"});
+    std::string saturday =
+        CacheFile("12/06/2026 kl. 07:05:09", "Lørdag", {"==06:00##07:00##E##F##N/A##K###"});
     xmltv::Document document = xmltv::WriteDocument({{"TV2", "1", "", {undated, brokenStamp, saturday}}});
     EXPECT_EQ(document.skippedProgrammes, 3);
     EXPECT_EQ(Count(document.xml, "<programme "), 1u);
@@ -142,19 +158,24 @@ TEST(XmltvDocument, ADayWithoutADownloadDateIsLeftOutWholeAndTheNextIsStillDated
 }
 
 TEST(XmltvDocument, DaysFollowOneAnotherAndTheSkippedCountAddsUpOverChannels) {
-    std::string friday = CacheFile("12/06/2026 kl. 07:05:09", "Fredag",
-                                   {"==23:00##00:30##Sen##N/A##N/A##K###", "==00:30##01:05##Nat##N/A##N/A##K###"});
-    std::string saturday = CacheFile("13/06/2026 kl. 06:00:00", "Lørdag",
-                                     {"==06:00##07:00##Morgen##N/A##N/A##K###", "==xx##07:00##?##N/A##N/A##K###"});
+    std::string friday =
+        CacheFile("12/06/2026 kl. 07:05:09", "Fredag",
+                  {"==23:00##00:30##Sen##N/A##N/A##K###", "==00:30##01:05##Nat##N/A##N/A##K###"});
+    std::string saturday =
+        CacheFile("13/06/2026 kl. 06:00:00", "Lørdag",
+                  {"==06:00##07:00##Morgen##N/A##N/A##K###", "==xx##07:00##?##N/A##N/A##K###"});
     xmltv::Document document =
         xmltv::WriteDocument({{"TV2", "1", "", {friday, saturday}}, {"DR1", "3", "", {saturday}}});
     EXPECT_EQ(document.skippedProgrammes, 2);
-    EXPECT_NE(document.xml.find("start=\"20260613003000 +0200\" stop=\"20260613010500 +0200\" channel=\"tv2.dk\""),
-              std::string::npos);
-    EXPECT_NE(document.xml.find("start=\"20260613060000 +0200\" stop=\"20260613070000 +0200\" channel=\"tv2.dk\""),
-              std::string::npos);
-    EXPECT_NE(document.xml.find("start=\"20260613060000 +0200\" stop=\"20260613070000 +0200\" channel=\"dr1.dk\""),
-              std::string::npos);
+    EXPECT_NE(
+        document.xml.find("start=\"20260613003000 +0200\" stop=\"20260613010500 +0200\" channel=\"tv2.dk\""),
+        std::string::npos);
+    EXPECT_NE(
+        document.xml.find("start=\"20260613060000 +0200\" stop=\"20260613070000 +0200\" channel=\"tv2.dk\""),
+        std::string::npos);
+    EXPECT_NE(
+        document.xml.find("start=\"20260613060000 +0200\" stop=\"20260613070000 +0200\" channel=\"dr1.dk\""),
+        std::string::npos);
 }
 
 TEST(XmltvDocument, WhateverTheFileHoldsNoByteLeavesTheTextUnescaped) {
