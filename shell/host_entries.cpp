@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifndef SENDORA_VERSION
+#error "SENDORA_VERSION must be the project's version"
+#endif
+
 namespace shell {
 namespace {
 
@@ -27,7 +31,7 @@ const char* InfoText(int infoNumber) {
     switch (static_cast<int16_t>(static_cast<uint32_t>(infoNumber) & 0xFFFFu)) {
         case 0: return "Sendora";
         case 1: return "Morvane\r\nManual:\t\tPelkas\r\nIcons:\t\tOstin";
-        case 2: return "0.5.0";
+        case 2: return SENDORA_VERSION;
         case 3: return "Unknown";
         case 4: return "20 Okt 2004";
         case 5: return "N/A";
