@@ -143,12 +143,44 @@ int ClockReads() { return S().clockReads; }
 
 uint64_t SteadyNow() { return S().steadyMilliseconds; }
 
+namespace {
+
+// Days from 1970-01-01 of a civil date, and back (proleptic Gregorian).
+int64_t DaysFromCivil(int year, int month, int day) {
+    year -= month <= 2;
+    int64_t era = (year >= 0 ? year : year - 399) / 400;
+    int64_t yearOfEra = year - era * 400;
+    int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+void CivilFromDays(int64_t days, platform::LocalTime& date) {
+    days += 719468;
+    int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    int64_t dayOfEra = days - era * 146097;
+    int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    int64_t monthIndex = (5 * dayOfYear + 2) / 153;
+    date.day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
+    date.month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
+    date.year = static_cast<int>(yearOfEra + era * 400 + (date.month <= 2));
+}
+
+}  // namespace
+
 void AdvanceSteadyClock(uint64_t milliseconds) {
     S().steadyMilliseconds += milliseconds;
     if (!S().wallClockFollowsWaits) return;
     platform::LocalTime& now = S().now;
-    uint64_t total = ((now.hour * 60 + now.minute) * 60 + now.second) * 1000ull + now.millisecond + milliseconds;
-    total %= 24ull * 3600 * 1000;  // the date stays: tests that cross midnight set it themselves
+    constexpr uint64_t Day = 24ull * 3600 * 1000;
+    uint64_t total = ((now.hour * 60ull + now.minute) * 60 + now.second) * 1000 + now.millisecond + milliseconds;
+    if (total >= Day) {
+        int64_t days = DaysFromCivil(now.year, now.month, now.day) + static_cast<int64_t>(total / Day);
+        CivilFromDays(days, now);
+        now.weekday = static_cast<int>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
+        total %= Day;
+    }
     now.millisecond = static_cast<int>(total % 1000);
     now.second = static_cast<int>(total / 1000 % 60);
     now.minute = static_cast<int>(total / 60000 % 60);

@@ -49,7 +49,8 @@ int ClockReads();
 // it or a wait for transfers passes (at once: the time is simulated).
 uint64_t SteadyNow();
 void AdvanceSteadyClock(uint64_t milliseconds);
-// With `follows`, the time of day moves with the steady clock too.
+// With `follows`, the wall clock moves with the steady clock too, across
+// midnight into the next date.
 void WallClockFollowsWaits(bool follows);
 
 // Host process.

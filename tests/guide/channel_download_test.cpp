@@ -1,0 +1,138 @@
+#include "guide/channel_download.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "guide/listings_host.h"
+#include "settings/category_table.h"
+#include "tests/guide/guide_test_support.h"
+
+namespace {
+
+using settings::SettingsKey;
+
+class ChannelDownload : public guide_test::LoadedPlugin {
+protected:
+    // The listing page and category pages by number, each ending `delay`
+    // steady milliseconds after its request.
+    void ServePaced(int64_t delay, std::map<std::string, std::string> categories) {
+        std::string listing = guide_test::FixturePage("listing_basic.html");
+        fake::SetHttpResponder([listing, categories](const platform::HttpGet& request) {
+            for (const auto& [number, page] : categories)
+                if (request.url.find("&Kategori=" + number + "&") != std::string::npos) return page;
+            return request.url.find("Kategori") == std::string::npos ? listing : std::string();
+        });
+        fake::SetHttpDelay([delay](const platform::HttpGet&) { return delay; });
+    }
+    void EnableAllCategories() {
+        fake::RegistrySet(SettingsKey, "AdvancedDownload", "1");
+        for (const settings::Category& category : settings::CategoryTable)
+            fake::RegistrySet(SettingsKey, std::string(category.name), "1");
+    }
+    const std::map<std::string, std::string> FilmAndNews = {
+        {"13", guide_test::FixturePage("category_film.html")},
+        {"26", guide_test::FixturePage("category_no_table.html")}};
+};
+
+TEST_F(ChannelDownload, CategoryPagesAreRequestedTogetherOnceTheListingPageHasCome) {
+    EnableAllCategories();
+    ServePaced(400, FilmAndNews);
+    uint64_t start = fake::SteadyNow();
+    guide::DOWNLOADTVGUIDE("DR1", "0", "0");
+    const auto& transfers = fake::Transfers();
+    ASSERT_EQ(transfers.size(), 23u);
+    EXPECT_EQ(transfers[0].startedAt, start);
+    for (size_t i = 1; i < transfers.size(); ++i) {
+        SCOPED_TRACE(transfers[i].url);
+        EXPECT_EQ(transfers[i].startedAt, start + 400);  // all at once, after the listing page
+        EXPECT_EQ(transfers[i].endedAt, start + 800);
+    }
+    // Two page times in all, where one page after another took 23.
+    EXPECT_EQ(fake::SteadyNow() - start, 800u);
+}
+
+TEST_F(ChannelDownload, PagesThatComeTogetherGiveTheFileThatPagesOneAfterAnotherGive) {
+    // Nyheder and Film both list 23:45; Film comes first in the table.
+    fake::RegistrySet(SettingsKey, "AdvancedDownload", "1");
+    fake::RegistrySet(SettingsKey, "Nyheder", "1");
+    fake::RegistrySet(SettingsKey, "Film", "1");
+    ServePaced(0, FilmAndNews);
+    guide::DOWNLOADTVGUIDE("DR1", "0", "0");
+    const std::string oneAfterAnother = ReadCacheFile("DR1.txt");
+    ASSERT_NE(oneAfterAnother.find("==23:45##23:50##Titel 3##Beskrivelse 3##Film##"), std::string::npos);
+
+    // The pages arrive in the reverse of table order: Nyheder first.
+    std::string listing = guide_test::FixturePage("listing_basic.html");
+    fake::SetHttpDelay([](const platform::HttpGet& request) -> int64_t {
+        if (request.url.find("&Kategori=13&") != std::string::npos) return 900;
+        if (request.url.find("&Kategori=26&") != std::string::npos) return 100;
+        return 300;
+    });
+    guide::DOWNLOADTVGUIDE("DR1", "0", "0");
+    EXPECT_EQ(ReadCacheFile("DR1.txt"), oneAfterAnother);
+}
+
+TEST_F(ChannelDownload, AdvancesOnlyWhenAskedAndNeverWaits) {
+    fake::RegistrySet(SettingsKey, "AdvancedDownload", "1");
+    fake::RegistrySet(SettingsKey, "Film", "1");
+    ServePaced(1000, FilmAndNews);
+    guide::ChannelDownload download("DR1", "0", "0");
+    uint64_t start = fake::SteadyNow();
+    EXPECT_FALSE(download.Advance());
+    fake::AdvanceSteadyClock(1000);
+    EXPECT_FALSE(download.Advance());  // the listing page is in; Film has started
+    EXPECT_EQ(fake::Transfers().size(), 2u);
+    EXPECT_FALSE(CacheFileExists("DR1.txt"));
+    fake::AdvanceSteadyClock(1000);
+    EXPECT_TRUE(download.Advance());
+    EXPECT_TRUE(download.Advance());
+    EXPECT_EQ(fake::SteadyNow() - start, 2000u);  // nothing in it waited
+    EXPECT_NE(ReadCacheFile("DR1.txt").find("##Film##"), std::string::npos);
+    EXPECT_FALSE(download.ListingPageEmpty());
+}
+
+// The source line carries the moment the pages had all come; the day asked
+// for was decided when the download began.
+TEST_F(ChannelDownload, TheSourceLineIsDatedWhenThePagesHaveCome) {
+    struct Row {
+        const char* name;
+        platform::LocalTime start;
+        const char* dayOffset;
+        const char* query;
+        const char* dated;
+    };
+    const Row rows[] = {
+        {"a slow page", {2024, 10, 18, 5, 12, 0, 0, 0}, "0", "Dato=0&", "18/10/2024 kl. 12:00:06"},
+        {"across midnight", {2024, 10, 31, 4, 23, 59, 58, 0}, "0", "Dato=0&", "01/11/2024 kl. 00:00:04"},
+        {"across five in the morning", {2024, 10, 18, 5, 4, 59, 59, 0}, "1", "Dato=1&",
+         "18/10/2024 kl. 05:00:05"},
+        {"across the new year", {2024, 12, 31, 2, 23, 59, 59, 500}, "0", "Dato=0&", "01/01/2025 kl. 00:00:05"},
+    };
+    fake::RegistrySet(SettingsKey, "AdvancedDownload", "1");
+    fake::RegistrySet(SettingsKey, "Film", "1");
+    ServePaced(3000, FilmAndNews);
+    fake::WallClockFollowsWaits(true);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fake::ForgetHttpRequests();
+        fake::SetNow(row.start);
+        guide::DOWNLOADTVGUIDE("DR1", "0", row.dayOffset);
+        std::string file = ReadCacheFile("DR1.txt");
+        EXPECT_EQ(file.substr(0, file.find("\r\n")),
+                  "[Data fra http://" + std::string(guide::ListingsHost()) + "/tv/ for DR1 Fredag opdateret d. " +
+                      row.dated + "]");
+        ASSERT_FALSE(fake::HttpRequests().empty());
+        EXPECT_NE(fake::HttpRequests()[0].url.find(row.query), std::string::npos) << fake::HttpRequests()[0].url;
+    }
+}
+
+TEST_F(ChannelDownload, AnEmptyListingPageIsTold) {
+    fake::SetHttpDelay([](const platform::HttpGet&) { return 10; });
+    guide::ChannelDownload download("DR1", "0", "0");
+    guide::AwaitDownload(download);
+    EXPECT_TRUE(download.ListingPageEmpty());
+    EXPECT_NE(ReadCacheFile("DR1.txt").find("==##00:35##N/A####N/A##KanalID=3###"), std::string::npos);
+}
+
+}  // namespace
