@@ -204,6 +204,16 @@ class ServedSite(unittest.TestCase):
         self.assertEqual(self.wait_for_ready(True), self.address)  # back on the same port
         self.assertEqual(self.get("/tv/listning.php?KanalID=1&1")[0], 200)
 
+    def test_paced_pages_come_after_the_pace_and_timings_show_when(self):
+        started = time.monotonic()
+        status, _, body = self.get("/tv/listning.php?KanalID=903&Kategori=28&1")
+        self.assertGreaterEqual(time.monotonic() - started, site.PACED_SECONDS)
+        self.assertEqual((status, body), (200, self.get("/expected/page?KanalID=903&Dato=0&Kategori=28")[2]))
+        with open(os.path.join(self.state, "timings.log"), encoding="utf-8") as f:
+            arrived, answered, method, target = f.readline().split()
+        self.assertEqual((method, target), ("GET", "/tv/listning.php?KanalID=903&Kategori=28&1"))
+        self.assertGreaterEqual(float(answered) - float(arrived), site.PACED_SECONDS)
+
     def test_cut_and_empty_bodies(self):
         whole = self.get("/expected/page?KanalID=907&Dato=0")[2]
         host, port = self.address.rsplit(":", 1)

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <regex>
 #include <string>
@@ -131,13 +133,23 @@ TEST_F(Guide, EnabledCategoriesAreFetchedInTableOrderAndLabelTheirShows) {
             EXPECT_EQ(host.Call({"DOWNLOADTVGUIDE", "TV2", "0", "0"}), "0");
         }
 
+        // The category pages are requested together, once the listing page
+        // has come, so they may reach the site in any order; their labels
+        // are applied in table order all the same (the expected guide).
         auto requests = log.ListingRequestsSince();
         ASSERT_EQ(requests.size(), 1 + row.categoryNumbers.size());
         ExpectListingTarget(requests[0], "0", "1");
-        for (size_t i = 0; i < row.categoryNumbers.size(); ++i) {
-            SCOPED_TRACE(row.categoryNumbers[i]);
-            ExpectListingTarget(requests[i + 1], "0", "1", row.categoryNumbers[i]);
+        std::vector<std::string> requested;
+        for (size_t i = 1; i < requests.size(); ++i) {
+            std::string target = requests[i].target;
+            size_t number = target.find("&Kategori=") + 10;
+            requested.push_back(target.substr(number, target.find('&', number) - number));
+            ExpectListingTarget(requests[i], "0", "1", requested.back());
         }
+        std::vector<std::string> expectedNumbers = row.categoryNumbers;
+        std::sort(requested.begin(), requested.end());
+        std::sort(expectedNumbers.begin(), expectedNumbers.end());
+        EXPECT_EQ(requested, expectedNumbers);
 
         std::string expected = ExpectedGuide("1", "0", row.categoryNumbers);
         auto [source, rest] = SplitSourceLine(folder.Read("Sendora\\TV2.txt"));
@@ -148,6 +160,80 @@ TEST_F(Guide, EnabledCategoriesAreFetchedInTableOrderAndLabelTheirShows) {
         EXPECT_EQ(rest.find("##Børn##") != std::string::npos, labelled);
         EXPECT_EQ(rest.find("[category]"), std::string::npos);
     }
+}
+
+TEST_F(Guide, AllCategoryPagesOfASlowSiteAreUnderWayTogetherAndGiveTheSameFile) {
+    // Every page of this channel comes 0.4 s after its request.
+    AddProgramId("TEMPO", fault_id::Paced);
+    WriteText(SettingsKey, "AdvancedDownload", "1");
+    const char* categories[] = {"Alment", "Børn", "Debat", "Dokumentar", "Erhverv", "Erotik", "Film", "Forbruger",
+                                "IT", "Kultur", "Lotteri", "Madlavning", "Musik", "Nyheder", "Politik", "Quiz",
+                                "Serier", "Sport", "Underholdning", "Undervisning", "Ungdom", "Økonomi"};
+    for (const char* category : categories) WriteText(SettingsKey, category, "1");
+    RequestLog log;
+    {
+        HostProcess host(folder_);
+        EXPECT_EQ(host.Call({"DOWNLOADTVGUIDE", "TEMPO", "0", "0"}), "0");
+    }
+    const std::vector<std::string> numbers = {"5",  "1",  "55", "38", "50", "61", "13", "59", "40", "2",  "51",
+                                              "46", "63", "26", "48", "53", "28", "31", "3",  "57", "42", "44"};
+    auto [source, rest] = SplitSourceLine(CacheFile("TEMPO"));
+    EXPECT_EQ(rest, ExpectedGuide(fault_id::Paced, "0", numbers));
+
+    std::vector<SiteTiming> timings;
+    for (const SiteTiming& timing : log.TimingsSince())
+        if (timing.target.rfind("/tv/listning.php", 0) == 0) timings.push_back(timing);
+    ASSERT_EQ(timings.size(), 23u);
+    double listingAnswered = 0, lastArrival = 0, firstAnswer = 1e18;
+    for (const SiteTiming& timing : timings) {
+        if (timing.target.find("&Kategori=") == std::string::npos) {
+            listingAnswered = timing.answered;
+            continue;
+        }
+        lastArrival = std::max(lastArrival, timing.arrived);
+        firstAnswer = std::min(firstAnswer, timing.answered);
+    }
+    // Each category page was asked for after the listing page had come, and
+    // the last of them before the first had been answered: all 22 were
+    // under way at the same time.
+    for (const SiteTiming& timing : timings)
+        if (timing.target.find("&Kategori=") != std::string::npos) EXPECT_GE(timing.arrived, listingAnswered);
+    EXPECT_LT(lastArrival, firstAnswer);
+    std::printf("22 category pages at 0.4 s each: the last asked for %.2f s after the listing page came, "
+                "the first answered %.2f s after it\n",
+                lastArrival - listingAnswered, firstAnswer - listingAnswered);
+}
+
+// Local date and time as a count of seconds, for comparing moments.
+double Seconds(const SYSTEMTIME& time) {
+    FILETIME file;
+    SystemTimeToFileTime(&time, &file);
+    return ((static_cast<unsigned long long>(file.dwHighDateTime) << 32) | file.dwLowDateTime) / 1e7;
+}
+
+TEST_F(Guide, TheSourceLineCarriesTheTimeThePageCame) {
+    // The slow page starts 2 s after the request and then comes in 8 pieces
+    // 0.5 s apart: it is whole no earlier than 5.5 s after it was asked for.
+    AddProgramId("LANGSOM", fault_id::Slow);
+    HostProcess host(folder_);
+    SYSTEMTIME before, after;
+    GetLocalTime(&before);
+    EXPECT_EQ(host.Call({"DOWNLOADTVGUIDE", "LANGSOM", "0", "0"}), "0");
+    GetLocalTime(&after);
+    std::string source = SplitSourceLine(CacheFile("LANGSOM")).first;
+    std::smatch at;
+    ASSERT_TRUE(std::regex_search(source, at, std::regex(R"((\d\d)/(\d\d)/(\d{4}) kl\. (\d\d):(\d\d):(\d\d)\])")))
+        << source;
+    SYSTEMTIME dated = {};
+    dated.wDay = static_cast<WORD>(std::stoi(at[1]));
+    dated.wMonth = static_cast<WORD>(std::stoi(at[2]));
+    dated.wYear = static_cast<WORD>(std::stoi(at[3]));
+    dated.wHour = static_cast<WORD>(std::stoi(at[4]));
+    dated.wMinute = static_cast<WORD>(std::stoi(at[5]));
+    dated.wSecond = static_cast<WORD>(std::stoi(at[6]));
+    before.wMilliseconds = 0;  // the source line has whole seconds
+    EXPECT_GE(Seconds(dated), Seconds(before) + 5) << source;
+    EXPECT_LE(Seconds(dated), Seconds(after)) << source;
 }
 
 TEST_F(Guide, AFailedFetchWritesTheFileOfNoShow) {

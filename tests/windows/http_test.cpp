@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/http.h"
 #include "tests/windows/support/listings_site.h"
@@ -94,6 +96,46 @@ TEST_F(HttpTransfer, FailuresEndWithTheEmptyTextWithinTheDefaultTimeOuts) {
 TEST_F(HttpTransfer, AConnectionClosedMidBodyGivesTheTextThatArrived) {
     std::string whole = ExpectedPage(fault_id::CutMidBody, "0");
     EXPECT_EQ(Fetch(Request(fault_id::CutMidBody)), whole.substr(0, whole.size() / 2));
+}
+
+TEST_F(HttpTransfer, SeveralTransfersAreUnderWayAtOnce) {
+    RequestLog log;
+    std::vector<platform::HttpTransferPtr> transfers;
+    for (int i = 0; i < 5; ++i) {
+        platform::HttpGet request = Request(fault_id::Paced);
+        request.url += std::to_string(i);
+        transfers.push_back(platform::StartHttpGet(request));
+    }
+    std::string expected = ExpectedPage(fault_id::Paced, "0");
+    for (auto& transfer : transfers) {
+        while (!platform::HttpTransferEnded(*transfer)) platform::WaitForHttpProgress(10);
+        EXPECT_TRUE(platform::HttpTransferText(*transfer) == expected);
+    }
+    double lastArrival = 0, firstAnswer = 1e18;
+    int count = 0;
+    for (const SiteTiming& timing : log.TimingsSince()) {
+        if (timing.target.rfind("/tv/listning.php", 0) != 0) continue;
+        ++count;
+        lastArrival = std::max(lastArrival, timing.arrived);
+        firstAnswer = std::min(firstAnswer, timing.answered);
+    }
+    EXPECT_EQ(count, 5);
+    EXPECT_LT(lastArrival, firstAnswer);  // all five were at the site before the first was answered
+}
+
+TEST_F(HttpTransfer, AskingNeverWaitsAndReleasingOneUnderWayEndsItAtOnce) {
+    RequestLog log;
+    platform::HttpTransferPtr transfer = platform::StartHttpGet(Request(fault_id::NeverAnswers));
+    DWORD start = GetTickCount();
+    for (int i = 0; i < 50; ++i) EXPECT_FALSE(platform::HttpTransferEnded(*transfer));
+    EXPECT_EQ(platform::HttpTransferText(*transfer), "");
+    while (log.ListingRequestsSince().empty() && GetTickCount() - start < 10000) Sleep(10);
+    ASSERT_EQ(log.ListingRequestsSince().size(), 1u);
+    DWORD released = GetTickCount();
+    transfer.reset();
+    // Generous bounds: the site would hold the request for 120 s.
+    EXPECT_LT(GetTickCount() - released, 5000u);
+    EXPECT_LT(GetTickCount() - start, 15000u);
 }
 
 TEST_F(HttpTransfer, CredentialsReachTheServerOnlyWhenTheyAreForTheServer) {

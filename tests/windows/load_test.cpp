@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/windows/support/host_folder.h"
+#include "tests/windows/support/listings_site.h"
 #include "tests/windows/support/registry_access.h"
 
 namespace {
@@ -116,6 +117,36 @@ TEST_F(Load, WritetologAppendsOneEntryWithCrLf) {
     EXPECT_EQ(host.Call({"WRITETOLOG", "[12:00:00 01/01] hej"}), "0");
     EXPECT_EQ(host.Call({"WRITETOLOG", "æøå"}), "0");
     EXPECT_EQ(folder_.Read("Sendora.log"), "[12:00:00 01/01] hej\r\næøå\r\n");
+}
+
+// The host unloads the plug-in while a download hangs: before the site
+// has answered anything. The unload returns at once, nothing stays behind
+// that could call into the unloaded library, and a load after it works as
+// a first one does. Once with the host's goodbye (dllshutdown) first, once
+// with a bare FreeLibrary.
+TEST_F(Load, UnloadingWhileARequestHangsReturnsAtOnceAndTheNextLoadWorks) {
+    AddProgramId("STILLE", fault_id::NeverAnswers);
+    for (bool goodbye : {true, false}) {
+        SCOPED_TRACE(goodbye ? "dllshutdown, then FreeLibrary" : "FreeLibrary alone");
+        HostFolder folder;
+        HostProcess host(folder);
+        RequestLog log;
+        std::string answer = host.Call({"Program Oversigt", "1", "STILLE", "0", "%program"});
+        EXPECT_EQ(answer.substr(0, answer.find("%l")), "Ingen Nuværende Udsendelse");
+        ASSERT_EQ(log.ListingRequestsSince().size(), 1u);  // under way, and the site silent
+        if (goodbye) EXPECT_EQ(host.Call({"dllshutdown", "0"}), "0");
+        // Generous: "at once" here is far below the 30 s the request would
+        // otherwise go on for.
+        EXPECT_LE(std::stoi(host.Call({"unload"})), 5000);
+        EXPECT_EQ(host.Call({"load"}).substr(0, 1).find_first_not_of("0123456789"), std::string::npos);
+        // The new load starts afresh: an answer from the site, and the
+        // hanging request left nothing that writes into the folder later.
+        std::string tv2 = host.Call({"Program Oversigt", "1", "TV2", "0", "%program"});
+        EXPECT_NE(tv2.find("%l"), std::string::npos) << tv2;
+        EXPECT_TRUE(folder.Exists("Sendora\\TV2.txt"));
+        EXPECT_EQ(host.Call({"init"}), "Program Oversigt|Ikon|ToolTip");
+        EXPECT_FALSE(folder.Exists("Sendora\\STILLE.txt"));
+    }
 }
 
 }  // namespace

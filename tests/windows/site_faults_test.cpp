@@ -1,15 +1,19 @@
-// The listings site failing while a meter call downloads: sendora-host.exe
-// asks "Program Oversigt" for TV2 with no cache file while the site is down,
-// answers with an error page, an empty body, a body cut short, never answers
-// or answers slowly. Each row measures how long the call was blocked (the
-// request object's own time-outs bound it), and checks that once the site is
-// back a later call downloads the day and answers from it. A failed write of
-// the cache file keeps the good file that was there.
+// The listings site failing while a skin's meters need a download:
+// sendora-host.exe runs three "Program Oversigt" meters and a "ToolTip" on
+// TV2, with no cache file, while the site is down, answers with an error
+// page, an empty body or a body cut short, never answers, trickles, stalls
+// mid-body, sends 24 MB or answers slowly. No call may hold the host for
+// long: the call that starts a download waits at most 2 s, and the others
+// answer at once. Once the site is back, the next refresh after the failing
+// request has ended shows the real show. A failed write of the cache file
+// keeps the good file that was there.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tests/windows/support/host_folder.h"
 #include "tests/windows/support/listings_site.h"
@@ -49,56 +53,106 @@ protected:
     HostFolder folder_;
 };
 
-TEST_F(SiteFaults, EachFaultBlocksForABoundedTimeAndTheNextCallRecovers) {
+// The meters of the skin, each with its instance number.
+struct Meter {
+    std::vector<std::string> call;
+    const char* whileFailing;  // the stand-in answer while the download is under way
+};
+
+TEST_F(SiteFaults, NoMeterCallHoldsTheHostWhileTheSiteFailsAndTheNextRefreshRecovers) {
     struct Row {
         const char* mode;
-        double atMostSeconds;     // how long the blocked call may take here
-        bool redownloads = true;  // the next call downloads the day again
+        bool outlastsTheWait;  // the failing download takes longer than the 2 s a call waits
     };
-    // The call fetches twice: the missing file is downloaded, and the failed
-    // day it gets is over at once, so the lookup downloads again. The
-    // never-answering site costs the 30 s wait for the response to begin
-    // each time; the slow page about 6 s; the others fail fast.
     const Row rows[] = {
-        {"down", 5},        {"notfound", 5}, {"servererror", 5}, {"empty", 5},
-        {"cut", 10, false}, {"silent", 65},  {"slow", 15},
+        {"down", false},  {"notfound", false}, {"servererror", false}, {"empty", false}, {"cut", false},
+        {"silent", true}, {"trickle", true},   {"stall", true},        {"huge", false},  {"slow", true},
     };
-    // A body cut short comes through the request object as the text that
-    // came: the first half of the day, with the right weekday, stays the
-    // listing day until its last show has ended.
+    const std::string link = "%lhttp://" + SiteAddress() + "/tv/?Periode=2&Dato=0&KanalID=1";
+    const Meter meters[] = {
+        {{"Program Oversigt", "1", "TV2", "0", "%program"}, "Ingen Nuværende Udsendelse"},
+        {{"Program Oversigt", "2", "TV2", "0", "%start %program"}, "Ingen Nuværende Udsendelse"},
+        {{"Program Oversigt", "3", "TV2", "1", "%program"}, "Ingen Næste Udsendelse"},
+        {{"ToolTip", "4", "TV2"}, ""},
+    };
     const std::string good = ExpectedGuide("1", "0");
-    std::printf("%-12s %10s  %s\n", "fault", "blocked", "answer while failing");
+    // A generous bound: the wait is 2 s, and Wine starts up slowly at times.
+    constexpr double AtMostSeconds = 5;
+    std::printf("%-12s %8s %8s  %s\n", "fault", "longest", "in all", "answer while failing");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.mode);
         ClearRegistry();
         HostFolder folder;
         HostProcess host(folder);
-        std::string failing;
-        DWORD blocked = 0;
+        RequestLog log;
+        ULONGLONG longest = 0, total = 0;
+        auto refresh = [&](std::vector<std::string>* answers) {
+            for (const Meter& meter : meters) {
+                ULONGLONG start = GetTickCount();
+                std::string answer = host.Call(meter.call);
+                ULONGLONG held = GetTickCount() - start;
+                longest = std::max(longest, held);
+                total += held;
+                EXPECT_LE(held / 1000.0, AtMostSeconds) << meter.call[0] << " " << meter.call[1];
+                if (answers) answers->push_back(answer);
+            }
+        };
+        std::vector<std::string> failing;
         {
             SiteMode mode(row.mode);
-            DWORD start = GetTickCount();
-            failing = host.Call({"Program Oversigt", "1", "TV2", "0", "%program"});
-            blocked = GetTickCount() - start;  // unsigned: right across the 32-bit wrap
+            refresh(&failing);
+            if (row.outlastsTheWait) {
+                for (size_t i = 0; i < failing.size(); ++i) {
+                    SCOPED_TRACE(i);
+                    EXPECT_EQ(failing[i], meters[i].whileFailing + std::string(*meters[i].whileFailing ? link : ""));
+                }
+                // Three more refreshes while it fails: nobody waits again.
+                for (int i = 0; i < 3; ++i) refresh(nullptr);
+            }
         }
-        std::printf("%-12s %8.1f s  %s\n", row.mode, blocked / 1000.0, failing.c_str());
-        EXPECT_LE(blocked / 1000.0, row.atMostSeconds);
-        // The download wrote what it got: the day itself only when the page
-        // came whole (the slow page does).
-        ASSERT_TRUE(folder.Exists(CacheFile));
-        const std::string afterFailure = folder.Read(CacheFile);
-        EXPECT_EQ(WithoutSourceLine(afterFailure) == good, std::string(row.mode) == "slow");
+        std::printf("%-12s %6.1f s %6.1f s  %s\n", row.mode, longest / 1000.0, total / 1000.0, failing[0].c_str());
 
-        // The site is back: a meter instance of its own evaluates at once,
-        // finds the failed day over and downloads it again.
-        std::string recovered = host.Call({"Program Oversigt", "2", "TV2", "0", "%program"});
-        EXPECT_TRUE(IsATitleOf(recovered, good)) << recovered;
-        if (row.redownloads)
-            EXPECT_EQ(ShowsAndDay(folder.Read(CacheFile)), ShowsAndDay("\r\n" + good));
-        else
-            EXPECT_EQ(folder.Read(CacheFile), afterFailure);
-        std::string tooltip = host.Call({"ToolTip", "3", "TV2"});
-        EXPECT_NE(tooltip.find(recovered.substr(0, recovered.find("%l"))), std::string::npos) << tooltip;
+        // The site is back. A download that outlasted its wait is finished
+        // by the first refresh after its request has ended (within the
+        // request object's 30 s bounds), and the same meters answer anew at
+        // once, inside their freshness minute; one that failed within the
+        // wait left a failed day, which meters of their own replace at once.
+        // The file is then the day the last request asked for: before five
+        // in the morning the day after a failed one is the next listing day.
+        const bool cut = std::string(row.mode) == "cut";
+        auto again = [&](const Meter& meter) {
+            std::vector<std::string> call = meter.call;
+            if (!row.outlastsTheWait) call[1] = std::to_string(std::stoi(call[1]) + 4);
+            return host.Call(call);
+        };
+        auto requestedDay = [&] {
+            std::vector<SiteRequest> requests = log.ListingRequestsSince();
+            return requests.empty() || requests.back().target.find("Dato=1&") == std::string::npos ? "0" : "1";
+        };
+        std::string recovered;
+        for (int second = 0; second < 75; ++second) {
+            if (second > 0) Sleep(1000);
+            ULONGLONG start = GetTickCount();
+            recovered = again(meters[0]);
+            EXPECT_LE((GetTickCount() - start) / 1000.0, AtMostSeconds);
+            if (cut || ShowsAndDay(folder.Read(CacheFile)) == ShowsAndDay("\r\n" + ExpectedGuide("1", requestedDay())))
+                break;
+        }
+        const std::string day = cut ? WithoutSourceLine(folder.Read(CacheFile)) : ExpectedGuide("1", requestedDay());
+        if (!cut) EXPECT_EQ(ShowsAndDay(folder.Read(CacheFile)), ShowsAndDay("\r\n" + day));
+        // What the meters show now is what meters of their own show.
+        int fresh = 20;
+        auto freshAnswer = [&](const Meter& meter) {
+            std::vector<std::string> call = meter.call;
+            call[1] = std::to_string(fresh++);
+            return host.Call(call);
+        };
+        EXPECT_EQ(recovered, freshAnswer(meters[0]));
+        EXPECT_EQ(again(meters[2]), freshAnswer(meters[2]));
+        EXPECT_EQ(again(meters[3]), freshAnswer(meters[3]));
+        SYSTEMTIME now;
+        GetLocalTime(&now);
+        if (now.wHour >= 5 && !cut) EXPECT_TRUE(IsATitleOf(recovered, day)) << recovered;
     }
 }
 

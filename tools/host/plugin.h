@@ -69,7 +69,15 @@ struct Plugin {
     }
 
     bool Has(const std::string& name) const {
-        return name == "quit" || GetProcAddress(module, name.c_str()) != nullptr;
+        return name == "quit" || name == "unload" || name == "load" ||
+               (module && GetProcAddress(module, name.c_str()) != nullptr);
+    }
+
+    // Unloads the library, as a host does when the user removes the plug-in;
+    // every entry is forgotten.
+    void Unload() {
+        if (module) FreeLibrary(module);
+        *this = Plugin();
     }
 
 private:

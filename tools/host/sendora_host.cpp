@@ -7,7 +7,8 @@
 //   sendora-host.exe --skin FILE [--interval S] [--rounds N]
 //                                     live meters from a skin file
 //   sendora-host.exe --configure      opens the configuration dialog
-//   sendora-host.exe --serve          one call per line on stdin (tests)
+//   sendora-host.exe --serve          one call per line on stdin (tests); also
+//                                     "unload" and "load" of the library
 #include <windows.h>
 
 #include <fcntl.h>
@@ -60,11 +61,26 @@ int Conversation(Plugin& plugin) {
     return 0;
 }
 
-// Answers one protocol line; false on "quit".
+// Answers one protocol line; false on "quit". "unload" frees the library
+// and "load" loads it again, answering how long each took, in ms.
 bool Serve(Plugin& plugin, const std::string& line) {
     std::vector<std::string> f = host_protocol::SplitFields(line);
     const std::string& name = f[0];
     if (name == "quit") return false;
+    if (name == "unload" || name == "load") {
+        DWORD start = GetTickCount();
+        std::string error;
+        bool done = true;
+        if (name == "unload")
+            plugin.Unload();
+        else
+            done = plugin.module != nullptr || plugin.Load(OwnFolder() + "Sendora.dll", error);
+        std::string reply = done ? "# " + std::to_string(GetTickCount() - start) : "! " + error;
+        std::fwrite(reply.data(), 1, reply.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+        return true;
+    }
     auto arg = [&](size_t i) { return i < f.size() ? f[i] : std::string(); };
     auto number = [&](size_t i) { return static_cast<int>(std::strtoll(arg(i).c_str(), nullptr, 10)); };
     std::string reply;

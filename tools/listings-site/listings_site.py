@@ -203,7 +203,7 @@ def error_html(status, reason, message):
 # channel name to one of these ids in Sendora's program-ID table. The same
 # words in the state folder's "mode" file apply the fault to every request.
 FAULT_IDS = {
-    "901": "slow", "902": "trickle", "904": "notfound", "905": "servererror",
+    "901": "slow", "902": "trickle", "903": "paced", "904": "notfound", "905": "servererror",
     "906": "empty", "907": "cut", "908": "stall",
     "911": "no-nbsp", "912": "no-date", "913": "no-table", "914": "no-div",
     "915": "no-title", "916": "no-description", "917": "loop",
@@ -218,6 +218,7 @@ AUTH_PASSWORD = "hemmelig kode"
 FOREIGN_TITLES = ["Łódź &amp; Kraków", "Ελλάδα", "Привет, Москва", "日本の旅", "Grădina"]
 
 SILENT_SECONDS = 120
+PACED_SECONDS = 0.4
 HUGE_FILLER_BYTES = 24 * 1024 * 1024
 
 
@@ -318,6 +319,14 @@ class Site:
             f.write(line)
             f.flush()
 
+    def log_timing(self, arrived, answered, method, target):
+        """When a request came and when its answer had been sent, in seconds
+        of the site's own steady clock, so tests can see requests overlap."""
+        line = f"{arrived:.3f} {answered:.3f} {method} {target}\n"
+        with self.log_lock, open(os.path.join(self.state, "timings.log"), "a", encoding="utf-8") as f:
+            f.write(line)
+            f.flush()
+
 
 def basic_credentials(headers):
     """(user, password) of a Basic Authorization header, or None."""
@@ -374,9 +383,11 @@ class Connection:
             if len(parts) < 2:
                 return
             method, target = parts[0], parts[1]
+            arrived = time.monotonic()
             credentials = basic_credentials(headers)
             self.site.log_request(method, target, credentials[0] if credentials else None)
             self.answer(method, target, credentials)
+            self.site.log_timing(arrived, time.monotonic(), method, target)
         except OSError:
             pass
         finally:
@@ -446,6 +457,8 @@ class Connection:
         if mode == "slow":
             self.trickle(body, charset, wait_first=2.0, pieces=8, pause=0.5)
             return
+        if mode == "paced":
+            time.sleep(PACED_SECONDS)
         if mode == "trickle":
             # Longer in all than any 30 s bound, never 30 s without data.
             self.trickle(body, charset, wait_first=1.0, pieces=20, pause=2.0)

@@ -80,9 +80,29 @@ std::string SiteStateFolder() {
     return path;
 }
 
-RequestLog::RequestLog() {
-    std::ifstream in(SiteStateFolder() + "requests.log", std::ios::binary | std::ios::ate);
-    start_ = in ? static_cast<size_t>(in.tellg()) : 0;
+namespace {
+
+size_t SizeOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    return in ? static_cast<size_t>(in.tellg()) : 0;
+}
+
+}  // namespace
+
+RequestLog::RequestLog()
+    : start_(SizeOf(SiteStateFolder() + "requests.log")), timingsStart_(SizeOf(SiteStateFolder() + "timings.log")) {}
+
+std::vector<SiteTiming> RequestLog::TimingsSince() const {
+    std::vector<SiteTiming> timings;
+    std::istringstream lines(ReadFrom(SiteStateFolder() + "timings.log", timingsStart_));
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        SiteTiming timing;
+        std::string method;
+        if (fields >> timing.arrived >> timing.answered >> method >> timing.target) timings.push_back(timing);
+    }
+    return timings;
 }
 
 std::vector<SiteRequest> RequestLog::Since() const {

@@ -14,6 +14,7 @@ namespace wintest {
 namespace fault_id {
 inline constexpr const char* Slow = "901";           // a few seconds before and during the body
 inline constexpr const char* Trickle = "902";        // body over about 40 s, never 30 s without data
+inline constexpr const char* Paced = "903";          // every page, listing and category, after 0.4 s
 inline constexpr const char* NotFound = "904";       // 404 with an HTML error page
 inline constexpr const char* ServerError = "905";    // 500 with an HTML error page
 inline constexpr const char* EmptyBody = "906";      // 200 with no body
@@ -44,10 +45,21 @@ struct SiteRequest {
     bool hasUser = false;
 };
 
+// When the site had a request, and when it had sent its answer, in seconds
+// of the site's own steady clock.
+struct SiteTiming {
+    double arrived = 0;
+    double answered = 0;
+    std::string target;
+};
+
 // The requests that reach the site after the log was opened.
 class RequestLog {
 public:
     RequestLog();
+    // The timings of the requests answered since construction, in order of
+    // their answers.
+    std::vector<SiteTiming> TimingsSince() const;
     // Every request since construction, in order of arrival.
     std::vector<SiteRequest> Since() const;
     // Only the listing page requests ("/tv/listning.php") since construction.
@@ -55,6 +67,7 @@ public:
 
 private:
     size_t start_ = 0;
+    size_t timingsStart_ = 0;
 };
 
 // A per-run fault mode ("down", "slow", ...) for the lifetime of the object.
