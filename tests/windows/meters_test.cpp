@@ -79,10 +79,12 @@ const GuideShow* ShowAt(const std::vector<GuideShow>& shows, const std::string& 
 
 // What "ToolTip" lists at `now`: from the earliest show on now to the last
 // show of the day, "start title (category)" with "(N/A)" left out, CR LF
-// between entries.
+// between entries. A time written earlier than the first show's start (after
+// midnight, before the day's 05:00) falls in the gap before it, so the list
+// holds the whole day.
 std::string RestOfDayAt(const std::vector<GuideShow>& shows, const std::string& now) {
     std::string list;
-    bool begun = false;
+    bool begun = !shows.empty() && now < shows.front().start;
     for (const GuideShow& show : shows) {
         begun = begun || Covers(show, now);
         if (!begun) continue;

@@ -1,0 +1,85 @@
+// How long the plug-in holds the host's thread while the listings site is
+// slow or failing: sendora-host.exe runs a skin of three "Program Oversigt"
+// meters and a "ToolTip" on TV2, refreshed every second, for a while in each
+// fault mode of the sample site; then one download with all 22 categories
+// from a site that answers every page after 0.4 s. Run under Wine with the
+// site started (bench/report --wine does both) and prints one line a figure:
+//
+//   fault <mode> longest_ms <n> total_ms <n> calls <n> seconds <n>
+//   categories <count> ms <n>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/windows/support/host_folder.h"
+#include "tests/windows/support/listings_site.h"
+#include "tests/windows/support/registry_access.h"
+
+namespace {
+
+using namespace wintest;
+
+void MeasureFault(const char* mode, int seconds) {
+    ClearRegistry();
+    HostFolder folder;
+    HostProcess host(folder);
+    const std::vector<std::vector<std::string>> skin = {
+        {"Program Oversigt", "1", "TV2", "0", "%program"},
+        {"Program Oversigt", "2", "TV2", "0", "%start %program"},
+        {"Program Oversigt", "3", "TV2", "1", "%program"},
+        {"ToolTip", "4", "TV2"},
+    };
+    DWORD longest = 0, total = 0;
+    int calls = 0;
+    SiteMode fault(mode);
+    DWORD begin = GetTickCount();
+    for (int second = 0; second < seconds; ++second) {
+        for (const auto& meter : skin) {
+            DWORD start = GetTickCount();
+            host.Call(meter);
+            DWORD held = GetTickCount() - start;
+            longest = std::max(longest, held);
+            total += held;
+            ++calls;
+        }
+        DWORD next = begin + static_cast<DWORD>(second + 1) * 1000;
+        DWORD now = GetTickCount();
+        if (static_cast<LONG>(next - now) > 0) Sleep(next - now);
+    }
+    std::printf("fault %s longest_ms %lu total_ms %lu calls %d seconds %d\n", mode, longest, total, calls,
+                seconds);
+    std::fflush(stdout);
+}
+
+void MeasureCategories(bool all) {
+    ClearRegistry();
+    AddProgramId("TEMPO", fault_id::Paced);
+    WriteText(SettingsKey, "AdvancedDownload", all ? "1" : "0");
+    const char* categories[] = {"Alment", "Børn", "Debat", "Dokumentar", "Erhverv", "Erotik", "Film", "Forbruger",
+                                "IT", "Kultur", "Lotteri", "Madlavning", "Musik", "Nyheder", "Politik", "Quiz",
+                                "Serier", "Sport", "Underholdning", "Undervisning", "Ungdom", "Økonomi"};
+    for (const char* category : categories) WriteText(SettingsKey, category, "1");
+    HostFolder folder;
+    HostProcess host(folder);
+    host.Call({"init"});
+    DWORD start = GetTickCount();
+    host.Call({"DOWNLOADTVGUIDE", "TEMPO", "0", "0"});
+    std::printf("categories %d ms %lu\n", all ? 22 : 0, GetTickCount() - start);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+    for (const char* mode : {"down", "notfound", "servererror", "empty", "cut", "silent", "trickle", "stall", "huge",
+                             "slow"})
+        MeasureFault(mode, seconds);
+    MeasureCategories(false);
+    MeasureCategories(true);
+    return 0;
+}
