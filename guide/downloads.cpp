@@ -18,7 +18,7 @@ struct MeterDownload {
     bool outlastedItsWait = false;
 };
 
-int downloadWait = 2000;
+int downloadWait = 1900;
 int emptyListingPages = 0;
 // True while a call waits or moves the downloads on: the platform's poll
 // may dispatch the host's messages, and a meter call coming in from there
@@ -50,14 +50,16 @@ bool MoveOn(MeterDownload& meterDownload) {
 
 void SetDownloadWait(int milliseconds) { downloadWait = milliseconds; }
 
+void CallWait::Begin() {
+    if (begun_) return;
+    begun_ = true;
+    start_ = platform::SteadyMilliseconds();
+}
+
 int64_t CallWait::Remaining() {
+    Begin();
     if (downloadWait < 0) return -1;
-    uint64_t now = platform::SteadyMilliseconds();
-    if (!begun_) {
-        begun_ = true;
-        start_ = now;
-    }
-    uint64_t spent = now - start_;
+    uint64_t spent = platform::SteadyMilliseconds() - start_;
     return spent >= static_cast<uint64_t>(downloadWait) ? 0 : static_cast<int64_t>(downloadWait - spent);
 }
 
@@ -67,6 +69,7 @@ bool AnyDownloadUnderWay() { return !Downloads().empty(); }
 
 bool DownloadWithinWait(const std::string& channel, const std::string& lastDayEnd, const std::string& dayOffset,
                         CallWait& wait) {
+    wait.Begin();
     auto [at, added] = Downloads().try_emplace(channel);
     MeterDownload& meterDownload = at->second;
     if (added) meterDownload.download = std::make_unique<ChannelDownload>(channel, lastDayEnd, dayOffset);
@@ -96,8 +99,9 @@ void LoadChannelGuide(const std::string& channel, CallWait& wait) {
     LoadGuideFile(channel, index);
 }
 
-void FinishArrivedDownloads() {
+void FinishArrivedDownloads(CallWait& wait) {
     if (movingOn || Downloads().empty()) return;
+    wait.Begin();
     MovingOn guard;
     for (auto at = Downloads().begin(); at != Downloads().end();) {
         if (!MoveOn(at->second)) {

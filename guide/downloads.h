@@ -10,16 +10,20 @@
 
 namespace guide {
 
-// How long one meter call may wait for the downloads it starts, in
-// milliseconds; negative: until they end. 2000 unless set.
+// How long one meter call may spend on downloads, in milliseconds, from
+// the moment it first finishes or starts one; negative: until they end. The
+// library's 1900 leaves the rest of the call (at most a few milliseconds)
+// within the 2 s that a call may hold the host.
 void SetDownloadWait(int milliseconds);
 
-// The wait of one meter call. Its clock starts at the call's first
-// download, and every download the call starts shares what is left of it.
+// The wait of one meter call. Its clock starts when the call first moves a
+// download on, and every download the call finishes or starts shares it.
 class CallWait {
 public:
-    // The milliseconds left, starting the clock at the first ask; negative
-    // when there is no limit.
+    // Starts the clock, unless it runs already.
+    void Begin();
+    // The milliseconds left (starting the clock); negative when there is
+    // no limit.
     int64_t Remaining();
 
 private:
@@ -43,12 +47,12 @@ bool DownloadWithinWait(const std::string& channel, const std::string& lastDayEn
 void LoadChannelGuide(const std::string& channel, CallWait& wait);
 
 // Moves every download under way on as far as what has arrived allows,
-// never waiting. A download that ends here, after the call that started it
-// has stopped waiting, has its file loaded into its GuideTextTable element,
-// which counts as a reload of that listing id. Does nothing when called
-// from inside a wait of its own (the platform may dispatch the host's
-// messages there).
-void FinishArrivedDownloads();
+// never waiting; the work counts against the call's wait. A download that
+// ends here, after the call that started it has stopped waiting, has its
+// file loaded into its GuideTextTable element, which counts as a reload of
+// that listing id. Does nothing when called from inside a wait of its own
+// (the platform may dispatch the host's messages there).
+void FinishArrivedDownloads(CallWait& wait);
 
 // True while any download is under way; cheap enough for every meter call.
 bool AnyDownloadUnderWay();

@@ -1,4 +1,5 @@
 // "Ikon": the path of a channel's logo picture and the link to its page.
+#include "guide/downloads.h"
 #include "guide/listings_host.h"
 #include "meters/freshness.h"
 #include "meters/meter_functions.h"
@@ -28,7 +29,10 @@ std::string EvaluateIcon(const std::string& kanal, const std::string& form) {
 }  // namespace
 
 const std::string& ChannelIcon(int32_t instanceNumber, std::string_view kanal, std::string_view form) {
-    FinishArrivedDownloads();
+    // A download that has ended between calls is finished by whichever
+    // meter call comes next.
+    guide::CallWait wait;
+    guide::FinishArrivedDownloads(wait);
     InstanceEntry& entry = InstanceAt(instanceNumber);
     if (IsRecent(entry, IconFreshSeconds) && kanal == entry.LastKanal && form == entry.LastForm)
         return entry.LastResult;

@@ -1,6 +1,5 @@
 #include "meters/freshness.h"
 
-#include "guide/downloads.h"
 #include "guide/guide_text_table.h"
 #include "text/text.h"
 
@@ -23,10 +22,6 @@ bool SeesLatestGuide(const InstanceEntry& entry) {
 }
 
 void NoteGuideSeen(InstanceEntry& entry) { entry.SeenReloads = guide::GuideReloads(entry.ProgramId); }
-
-void FinishArrivedDownloads() {
-    if (guide::AnyDownloadUnderWay()) guide::FinishArrivedDownloads();
-}
 
 platform::LocalTime RecordEvaluation(InstanceEntry& entry, std::string_view kanal,
                                      KanalChange kanalChange) {

@@ -33,10 +33,6 @@ bool SeesLatestGuide(const InstanceEntry& entry);
 // Notes the guide text the entry's answer was computed from.
 void NoteGuideSeen(InstanceEntry& entry);
 
-// Moves the downloads under way on (never waiting), so that one that has
-// ended is finished by whichever meter call comes next.
-void FinishArrivedDownloads();
-
 // Whether a changed Kanal makes the entry look its channel up again.
 enum class KanalChange { ResetsProgramId, KeepsProgramId };
 

@@ -1,5 +1,6 @@
 // "Program Oversigt": one show of one channel, filled into the meter's
 // template and followed by the link to the channel's page.
+#include "guide/downloads.h"
 #include "meters/freshness.h"
 #include "meters/meter_functions.h"
 #include "meters/parameters.h"
@@ -13,12 +14,11 @@ namespace meters {
 namespace {
 
 std::string EvaluateOverview(InstanceEntry& entry, const std::string& kanal, const std::string& nummer,
-                             const std::string& visning, const platform::LocalTime& now) {
+                             const std::string& visning, const platform::LocalTime& now, guide::CallWait& wait) {
     std::string channelKey = ChannelKey(kanal);
     int32_t n = ShowNumber(nummer);
     std::string showTemplate = visning.empty() ? settings::GetSetting("DefaultString") : visning;
 
-    guide::CallWait wait;
     if (!PrepareChannelGuide(entry, channelKey, wait)) return settings::GetSetting("ErrorGetProgramID");
 
     LookupResult lookup = LookUpShow(entry.ProgramId, channelKey, n, showTemplate, now, wait);
@@ -38,7 +38,10 @@ std::string EvaluateOverview(InstanceEntry& entry, const std::string& kanal, con
 
 const std::string& ProgramOverview(int32_t instanceNumber, std::string_view kanal, std::string_view nummer,
                                    std::string_view visning) {
-    FinishArrivedDownloads();
+    // A download that has ended between calls is finished by whichever
+    // meter call comes next.
+    guide::CallWait wait;
+    guide::FinishArrivedDownloads(wait);
     InstanceEntry& entry = InstanceAt(instanceNumber);
     if (IsRecent(entry, OverviewFreshSeconds) && kanal == entry.LastKanal && nummer == entry.LastNummer &&
         visning == entry.LastVisning && SeesLatestGuide(entry))
@@ -47,7 +50,7 @@ const std::string& ProgramOverview(int32_t instanceNumber, std::string_view kana
     platform::LocalTime now = RecordEvaluation(entry, kanal, KanalChange::ResetsProgramId);
     entry.LastNummer = nummer;
     entry.LastVisning = visning;
-    entry.LastResult = EvaluateOverview(entry, entry.LastKanal, entry.LastNummer, entry.LastVisning, now);
+    entry.LastResult = EvaluateOverview(entry, entry.LastKanal, entry.LastNummer, entry.LastVisning, now, wait);
     NoteGuideSeen(entry);
     return entry.LastResult;
 }

@@ -2,6 +2,7 @@
 #include "meters/tooltip.h"
 
 #include "guide/guide_text_table.h"
+#include "guide/downloads.h"
 #include "meters/freshness.h"
 #include "meters/guide_records.h"
 #include "meters/meter_functions.h"
@@ -33,9 +34,9 @@ std::string RestOfDayList(std::string_view guideText, std::string_view now) {
 
 namespace {
 
-std::string EvaluateTooltip(InstanceEntry& entry, const std::string& kanal, const platform::LocalTime& now) {
+std::string EvaluateTooltip(InstanceEntry& entry, const std::string& kanal, const platform::LocalTime& now,
+                            guide::CallWait& wait) {
     std::string channelKey = ChannelKey(kanal);
-    guide::CallWait wait;
     if (!PrepareChannelGuide(entry, channelKey, wait)) return settings::GetSetting("ErrorGetProgramID");
     return RestOfDayList(guide::GuideTextAt(entry.ProgramId), ClockText(now));
 }
@@ -43,13 +44,16 @@ std::string EvaluateTooltip(InstanceEntry& entry, const std::string& kanal, cons
 }  // namespace
 
 const std::string& Tooltip(int32_t instanceNumber, std::string_view kanal) {
-    FinishArrivedDownloads();
+    // A download that has ended between calls is finished by whichever
+    // meter call comes next.
+    guide::CallWait wait;
+    guide::FinishArrivedDownloads(wait);
     InstanceEntry& entry = InstanceAt(instanceNumber);
     if (IsRecent(entry, TooltipFreshSeconds) && kanal == entry.LastKanal && SeesLatestGuide(entry))
         return entry.LastResult;
 
     platform::LocalTime now = RecordEvaluation(entry, kanal, KanalChange::ResetsProgramId);
-    entry.LastResult = EvaluateTooltip(entry, entry.LastKanal, now);
+    entry.LastResult = EvaluateTooltip(entry, entry.LastKanal, now, wait);
     NoteGuideSeen(entry);
     return entry.LastResult;
 }

@@ -33,25 +33,26 @@ void MeasureFault(const char* mode, int seconds) {
         {"Program Oversigt", "3", "TV2", "1", "%program"},
         {"ToolTip", "4", "TV2"},
     };
-    DWORD longest = 0, total = 0;
-    int calls = 0;
+    host.Call({"init"});
+    RequestLog log;
     SiteMode fault(mode);
     DWORD begin = GetTickCount();
     for (int second = 0; second < seconds; ++second) {
-        for (const auto& meter : skin) {
-            DWORD start = GetTickCount();
-            host.Call(meter);
-            DWORD held = GetTickCount() - start;
-            longest = std::max(longest, held);
-            total += held;
-            ++calls;
-        }
+        for (const auto& meter : skin) host.Call(meter);
         DWORD next = begin + static_cast<DWORD>(second + 1) * 1000;
         DWORD now = GetTickCount();
         if (static_cast<LONG>(next - now) > 0) Sleep(next - now);
     }
-    std::printf("fault %s longest_ms %lu total_ms %lu calls %d seconds %d\n", mode, longest, total, calls,
-                seconds);
+    // The time inside the plug-in's calls, as the host measured it; the
+    // downloads are the listing requests that reached the site (none when
+    // it is down: then each failed attempt counts).
+    long long total = 0, longest = 0, calls = 0;
+    std::sscanf(host.Call({"held"}).c_str(), "%lld %lld %lld", &total, &longest, &calls);
+    size_t downloads = 0;
+    for (const SiteRequest& request : log.ListingRequestsSince())
+        if (request.target.find("&Kategori=") == std::string::npos) ++downloads;
+    std::printf("fault %s longest_us %lld total_us %lld calls %lld seconds %d downloads %zu\n", mode, longest,
+                total, calls, seconds, downloads);
     std::fflush(stdout);
 }
 

@@ -1,5 +1,6 @@
 // The meters' downloads beside the meter calls, over the doubles' simulated
-// time: a call waits at most 2 s for a download it starts, meters on the
+// time: a call spends at most 1.9 s on the downloads it starts (the rest of
+// its 2 s is for the work around them), meters on the
 // channel share the one under way, and a later call finishes it.
 #include "guide/downloads.h"
 
@@ -46,11 +47,11 @@ protected:
     std::string page_;
 };
 
-TEST_F(Downloads, ACallWaitsTwoSecondsThenAnswersAsAFailedDownloadDoes) {
+TEST_F(Downloads, ACallWaitsItsTimeThenAnswersAsAFailedDownloadDoes) {
     Site(true, 5000);
     uint64_t held = 0;
     EXPECT_EQ(Timed(held, [&] { return Overview(1); }), NoCurrentShow + Link(3));
-    EXPECT_EQ(held, 2000u);
+    EXPECT_EQ(held, 1900u);
     EXPECT_FALSE(CacheFileExists("DR1.txt"));
     EXPECT_TRUE(guide::DownloadUnderWay("DR1"));
 
@@ -64,7 +65,7 @@ TEST_F(Downloads, ACallWaitsTwoSecondsThenAnswersAsAFailedDownloadDoes) {
     // The page arrives between calls; the next call of any meter finishes
     // the download, and every meter on the channel answers anew at once,
     // inside its freshness minute.
-    fake::AdvanceSteadyClock(3000);
+    fake::AdvanceSteadyClock(3100);
     EXPECT_EQ(Timed(held, [&] { return Overview(2); }), "Titel 2" + Link(3));
     EXPECT_EQ(held, 0u);
     EXPECT_NE(ReadCacheFile("DR1.txt").find("==20:00##23:45##Titel 2##"), std::string::npos);
@@ -92,11 +93,11 @@ TEST_F(Downloads, ADownloadThatEndsWithinTheWaitChangesNothingAMeterSees) {
 
 TEST_F(Downloads, TheWaitIsTheCallsWholeWaitNotOnePerDownload) {
     // The missing file comes back empty after 1.5 s: its day is over at once,
-    // and the next day's download gets what is left of the 2 s.
+    // and the next day's download gets what is left of the call's 1.9 s.
     Site(false, 1500);
     uint64_t held = 0;
     EXPECT_EQ(Timed(held, [&] { return Overview(1); }), NoCurrentShow + Link(3));
-    EXPECT_EQ(held, 2000u);
+    EXPECT_EQ(held, 1900u);
     ASSERT_EQ(fake::Transfers().size(), 2u);
     EXPECT_NE(fake::Transfers()[1].url.find("Dato=0&"), std::string::npos);  // after 05:00 the day is today's
     EXPECT_EQ(fake::Transfers()[1].startedAt, fake::Transfers()[0].startedAt + 1500);
@@ -126,13 +127,13 @@ TEST_F(Downloads, WhileTheSiteHangsTheChannelHasOneDownloadAndTheHostIsHeldTwoSe
         ++evaluations;
     }
     size_t downloads = fake::Transfers().size();
-    EXPECT_LE(longest, 2000u);
+    EXPECT_LE(longest, 1900u);
     EXPECT_EQ(mostUnderWay, 1u);
     // One download after the other, each 30 s: about 20 in ten minutes,
-    // each holding the host for 2 s at most.
+    // each holding the host for 1.9 s at most.
     EXPECT_GE(downloads, 15u);
     EXPECT_LE(downloads, 21u);
-    EXPECT_LE(total, downloads * 2000);
+    EXPECT_LE(total, downloads * 1900);
 }
 
 TEST_F(Downloads, TheSiteBackMeansTheRealShowAtTheNextRefresh) {
@@ -171,7 +172,7 @@ TEST_F(Downloads, WithoutALimitTheCallWaitsForTheWholeDownload) {
     uint64_t held = 0;
     EXPECT_EQ(Timed(held, [&] { return Overview(1); }), "Titel 2" + Link(3));
     EXPECT_EQ(held, 45000u);
-    guide::SetDownloadWait(2000);
+    guide::SetDownloadWait(1900);
 }
 
 TEST_F(Downloads, EmptyListingPagesAreCounted) {

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -61,12 +62,37 @@ int Conversation(Plugin& plugin) {
     return 0;
 }
 
+// How long the plug-in's entries have held this thread, measured around
+// each call: what a user's desktop would have waited for.
+struct HeldTime {
+    LONGLONG total = 0;
+    LONGLONG longest = 0;
+    long calls = 0;
+};
+HeldTime held;
+
+LONGLONG Microseconds(LONGLONG ticks) {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return ticks * 1000000 / frequency.QuadPart;
+}
+
 // Answers one protocol line; false on "quit". "unload" frees the library
-// and "load" loads it again, answering how long each took, in ms.
+// and "load" loads it again, answering how long each took, in ms; "held"
+// answers the microseconds that the calls so far held the host in all, the
+// longest of them, and their number.
 bool Serve(Plugin& plugin, const std::string& line) {
     std::vector<std::string> f = host_protocol::SplitFields(line);
     const std::string& name = f[0];
     if (name == "quit") return false;
+    if (name == "held") {
+        std::string reply = "# " + std::to_string(Microseconds(held.total)) + " " +
+                            std::to_string(Microseconds(held.longest)) + " " + std::to_string(held.calls);
+        std::fwrite(reply.data(), 1, reply.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+        return true;
+    }
     if (name == "unload" || name == "load") {
         DWORD start = GetTickCount();
         std::string error;
@@ -84,6 +110,8 @@ bool Serve(Plugin& plugin, const std::string& line) {
     auto arg = [&](size_t i) { return i < f.size() ? f[i] : std::string(); };
     auto number = [&](size_t i) { return static_cast<int>(std::strtoll(arg(i).c_str(), nullptr, 10)); };
     std::string reply;
+    LARGE_INTEGER start;
+    QueryPerformanceCounter(&start);
     if (!plugin.Has(name)) {
         reply = "! no export " + name;
     } else if (name == "init") {
@@ -121,6 +149,11 @@ bool Serve(Plugin& plugin, const std::string& line) {
     } else {
         reply = "! unknown call " + name;
     }
+    LARGE_INTEGER end;
+    QueryPerformanceCounter(&end);
+    held.total += end.QuadPart - start.QuadPart;
+    held.longest = std::max(held.longest, end.QuadPart - start.QuadPart);
+    ++held.calls;
     std::fwrite(reply.data(), 1, reply.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
