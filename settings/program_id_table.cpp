@@ -30,6 +30,15 @@ std::string GetProgramID(const std::string& channelKey) {
     return id.empty() ? "999" : id;
 }
 
+std::vector<StoredProgramId> StoredProgramIds() {
+    std::vector<StoredProgramId> rows;
+    for (std::string& name : RegistryValueNames(RegistryRoot::CurrentUser, ProgramIdKey)) {
+        std::string id = ReadRegistryText(RegistryRoot::CurrentUser, ProgramIdKey, name);
+        if (!id.empty()) rows.push_back({std::move(name), std::move(id)});
+    }
+    return rows;
+}
+
 int32_t ListingIdNumber(const std::string& listingId) {
     return text::RoundHalfEven(text::ReadLeadingNumber(listingId));
 }

@@ -50,6 +50,8 @@ struct Failure {
 
 struct State {
     std::map<std::string, std::map<std::string, std::string>> registry;  // folded key -> folded name -> data
+    // folded key -> the names as first written, in the order they were made
+    std::map<std::string, std::vector<std::string>> registryNames;
     int registryReads = 0;
     int registryWrites = 0;
     Failure registryFailure;
@@ -112,12 +114,17 @@ std::string RegistryValue(const std::string& keyPath, const std::string& name) {
 }
 
 void RegistrySet(const std::string& keyPath, const std::string& name, const std::string& data) {
-    S().registry[KeyOf(keyPath)][FoldCase(name)] = data;
+    auto [at, added] = S().registry[KeyOf(keyPath)].insert_or_assign(FoldCase(name), data);
+    // A value keeps the spelling of its first write, as the registry keeps it.
+    if (added) S().registryNames[KeyOf(keyPath)].push_back(name);
 }
 
 void RegistryDelete(const std::string& keyPath, const std::string& name) {
     auto key = S().registry.find(KeyOf(keyPath));
-    if (key != S().registry.end()) key->second.erase(FoldCase(name));
+    if (key == S().registry.end()) return;
+    key->second.erase(FoldCase(name));
+    std::vector<std::string>& names = S().registryNames[KeyOf(keyPath)];
+    std::erase_if(names, [&name](const std::string& n) { return FoldCase(n) == FoldCase(name); });
 }
 
 int RegistryValueCount(const std::string& keyPath) {
@@ -204,6 +211,12 @@ bool RegistryWriteText(const std::string& keyPath, const std::string& name, cons
 std::string RegistryReadText(const std::string& keyPath, const std::string& name) {
     ++S().registryReads;
     return fake::RegistryValue(keyPath, name);
+}
+
+std::vector<std::string> RegistryValueNames(const std::string& keyPath) {
+    ++S().registryReads;
+    auto names = S().registryNames.find(KeyOf(keyPath));
+    return names == S().registryNames.end() ? std::vector<std::string>() : names->second;
 }
 
 LocalTime Now() {
