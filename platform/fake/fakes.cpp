@@ -15,6 +15,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/process.h"
 #include "platform/registry.h"
 
 namespace {
@@ -69,6 +70,7 @@ struct State {
     int resets = 0;
     std::string standardOutput;
     std::string standardError;
+    std::string standardInput;
     Failure fileFailure;
     int fileReads = 0;
     std::vector<std::string> tempFolders;
@@ -183,6 +185,8 @@ void SetSettingsStoreProblem(const std::string& problem) { S().settingsProblem =
 const std::string& StandardOutput() { return S().standardOutput; }
 const std::string& StandardError() { return S().standardError; }
 
+void SetStandardInput(const std::string& input) { S().standardInput = input; }
+
 void ForgetHttpRequests() { S().requests.clear(); }
 
 void FailFileWrite(int nth, bool fromThenOn) { S().fileFailure = Failure{nth, fromThenOn, false}; }
@@ -296,6 +300,24 @@ std::string SettingsStoreProblem() { return S().settingsProblem; }
 
 void WriteStandardOutput(std::string_view utf8) { S().standardOutput += utf8; }
 void WriteStandardError(std::string_view utf8) { S().standardError += utf8; }
+
+// A pipe: no prompt, the line as it comes.
+bool ReadHiddenLine(std::string_view, std::string& text) {
+    std::string& input = S().standardInput;
+    if (input.empty()) return false;
+    size_t end = input.find('\n');
+    text = input.substr(0, end);
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    input.erase(0, end == std::string::npos ? std::string::npos : end + 1);
+    return true;
+}
+
+// Tests hand the program's own texts: taken as they are.
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+void PrepareCommandProcess() {}
 
 bool CreateFolder(const std::string& path) {
     std::error_code error;
