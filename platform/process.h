@@ -7,11 +7,20 @@
 
 namespace platform {
 
-// The arguments after the program's name, in the program's single-byte
-// code page: on POSIX the UTF-8 arguments as Windows-1252 (characters it
-// lacks as "?"); on Windows the wide command line in the ANSI code page,
-// whatever the narrow `argv` made of it.
-std::vector<std::string> CommandLineArguments(int argc, char** argv);
+// One argument of the command in its two forms.
+struct CommandArgument {
+    // In the program's single-byte code page, as every text inside it: on
+    // POSIX the UTF-8 argument as Windows-1252 (characters it lacks as "?"),
+    // on Windows the wide argument in the ANSI code page.
+    std::string text;
+    // As the file service takes a path: on POSIX the bytes as given, on
+    // Windows the same as `text`.
+    std::string path;
+};
+
+// The arguments after the program's name. On Windows they come from the
+// wide command line, whatever the narrow `argv` made of it.
+std::vector<CommandArgument> CommandLineArguments(int argc, char** argv);
 
 // Prepares the process as a host prepares it for the library: on Windows,
 // COM on this thread, which the HTTP request object needs. Called once,

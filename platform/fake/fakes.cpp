@@ -312,9 +312,11 @@ bool ReadHiddenLine(std::string_view, std::string& text) {
     return true;
 }
 
-// Tests hand the program's own texts: taken as they are.
-std::vector<std::string> CommandLineArguments(int argc, char** argv) {
-    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+// Tests hand the program's own texts: taken as they are, in both forms.
+std::vector<CommandArgument> CommandLineArguments(int argc, char** argv) {
+    std::vector<CommandArgument> arguments;
+    for (int i = 1; i < argc; ++i) arguments.push_back({argv[i], argv[i]});
+    return arguments;
 }
 
 void PrepareCommandProcess() {}

@@ -4,9 +4,9 @@
 
 namespace platform {
 
-std::vector<std::string> CommandLineArguments(int argc, char** argv) {
-    std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i) arguments.push_back(text::Utf8ToCp1252(argv[i]));
+std::vector<CommandArgument> CommandLineArguments(int argc, char** argv) {
+    std::vector<CommandArgument> arguments;
+    for (int i = 1; i < argc; ++i) arguments.push_back({text::Utf8ToCp1252(argv[i]), argv[i]});
     return arguments;
 }
 

@@ -34,15 +34,18 @@ private:
 // pages into look-alikes or "?"; the wide command line still has them all,
 // so the conversion to the ANSI code page is made here, once, by the rule
 // every other text of the program follows.
-std::vector<std::string> CommandLineArguments(int argc, char** argv) {
-    std::vector<std::string> arguments;
+std::vector<CommandArgument> CommandLineArguments(int argc, char** argv) {
+    std::vector<CommandArgument> arguments;
     WideArguments wide;
     if (wide.Count() == 0) {
-        for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+        for (int i = 1; i < argc; ++i) arguments.push_back({argv[i], argv[i]});
         return arguments;
     }
-    for (int i = 1; i < wide.Count(); ++i)
-        arguments.push_back(win32::WideToCodePage(wide.At(i), std::wcslen(wide.At(i)), CP_ACP));
+    for (int i = 1; i < wide.Count(); ++i) {
+        size_t length = std::wcslen(wide.At(i));
+        std::string text = length == 0 ? std::string() : win32::WideToCodePage(wide.At(i), length, CP_ACP);
+        arguments.push_back({text, text});
+    }
     return arguments;
 }
 

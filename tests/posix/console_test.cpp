@@ -129,12 +129,17 @@ TEST(Console, ALineFromATerminalIsPromptedForAndNotShown) {
     close(master);
 }
 
-TEST(CommandLine, Utf8ArgumentsBecomeWindows1252) {
+TEST(CommandLine, Utf8ArgumentsBecomeWindows1252AndKeepTheirBytesAsPaths) {
     char program[] = "sendora";
     char channel[] = "tv2\xC3\xB8st";
-    char other[] = "\xE2\x82\xAC \xD0\x96";
+    char other[] = "/tmp/\xE2\x82\xAC \xD0\x96";
     char* argv[] = {program, channel, other, nullptr};
-    EXPECT_EQ(platform::CommandLineArguments(3, argv), (std::vector<std::string>{"tv2øst", "€ ?"}));
+    std::vector<platform::CommandArgument> arguments = platform::CommandLineArguments(3, argv);
+    ASSERT_EQ(arguments.size(), 2u);
+    EXPECT_EQ(arguments[0].text, "tv2øst");
+    EXPECT_EQ(arguments[0].path, channel);
+    EXPECT_EQ(arguments[1].text, "/tmp/€ ?");
+    EXPECT_EQ(arguments[1].path, other);
     EXPECT_TRUE(platform::CommandLineArguments(1, argv).empty());
 }
 
