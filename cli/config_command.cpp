@@ -7,23 +7,13 @@
 #include "platform/console.h"
 #include "settings/program_id_table.h"
 #include "settings/settings_store.h"
+#include "text/text.h"
 
 namespace cli {
 namespace {
 
 constexpr const char* PasswordName = "ProxyPassword";
 constexpr const char* UserName = "ProxyUsername";
-
-// Letter case folded as the store folds names: a-z and the Latin-1 letters
-// from à to þ (but ÷) as capitals.
-std::string Folded(std::string_view cp1252) {
-    std::string out(cp1252);
-    for (char& c : out) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if ((u >= 'a' && u <= 'z') || (u >= 0xE0 && u <= 0xFE && u != 0xF7)) c = static_cast<char>(u - 32);
-    }
-    return out;
-}
 
 const char* KeyOf(const SettingName& setting) {
     return setting.hostValue ? settings::HostSettingsKey : settings::SettingsKey;
@@ -66,11 +56,11 @@ int SetSetting(const SettingName& setting, const std::string& given) {
 }  // namespace
 
 std::optional<SettingName> FindSetting(const std::string& typed) {
-    std::string folded = Folded(typed);
+    std::string folded = text::RegistryCase(typed);
     for (const std::string& name : settings::SettingNames())
-        if (Folded(name) == folded) return SettingName{name, false};
+        if (text::RegistryCase(name) == folded) return SettingName{name, false};
     for (const char* name : {UserName, PasswordName})
-        if (Folded(name) == folded) return SettingName{name, true};
+        if (text::RegistryCase(name) == folded) return SettingName{name, true};
     return std::nullopt;
 }
 

@@ -23,9 +23,9 @@ struct StoredProgramId {
     std::string listingId;
 };
 
-// Every row in the store, built-in or added by hand, in the store's order;
-// a row whose listing id reads empty is left out, as GetProgramID finds no
-// id for it either.
+// Every row in the store: the built-in ones in the table's order, then the
+// ones added by hand in the store's order; a row whose listing id reads
+// empty is left out, as GetProgramID finds no id for it either.
 std::vector<StoredProgramId> StoredProgramIds();
 
 // The listing id text stored for `channelKey` (the registry matches names

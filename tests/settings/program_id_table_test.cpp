@@ -67,6 +67,18 @@ TEST_F(ProgramIds, StoredRowsAreTheBuiltInOnesThenTheUsersInTheStoresOrder) {
     EXPECT_EQ(rows.back().listingId, "300");
 }
 
+TEST(ProgramIdsStored, BuiltInRowsComeFirstWhateverOrderTheStoreListsThemIn) {
+    fake::Reset();
+    fake::RegistrySet(ProgramIdKey, "ZZZ", "301");
+    fake::RegistrySet(ProgramIdKey, "tv5", "69");  // built in, the last row
+    fake::RegistrySet(ProgramIdKey, "AAA", "300");
+    fake::RegistrySet(ProgramIdKey, "TV2", "1");
+    std::vector<settings::StoredProgramId> rows = settings::StoredProgramIds();
+    std::vector<std::string> keys;
+    for (const auto& row : rows) keys.push_back(row.channelKey);
+    EXPECT_EQ(keys, (std::vector<std::string>{"TV2", "tv5", "ZZZ", "AAA"}));
+}
+
 TEST(ProgramIdsMissing, WithoutTheKeyEveryLookupGives999) {
     fake::Reset();
     EXPECT_EQ(settings::GetProgramID("DR1"), "999");
