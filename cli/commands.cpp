@@ -120,7 +120,7 @@ int RunIcon(const Arguments& arguments) {
         return ExitFailed;
     }
     std::string page = "http://" + std::string(guide::ListingsHost()) + "/tv/?Periode=2&KanalID=" + listingId;
-    platform::WriteStandardOutput(PathAsUtf8(WithoutSuffix(answer, "%l" + page)) + "\n");
+    platform::WriteStandardOutput(PathAsUtf8(WithoutControls(WithoutSuffix(answer, "%l" + page))) + "\n");
     return ExitAnswer;
 }
 
@@ -177,7 +177,7 @@ int RunFetch(const Arguments& arguments) {
                        std::string(guide::ListingsHost()) + "/; its file holds no shows");
             status = ExitFailed;
         }
-        platform::WriteStandardOutput(PathAsUtf8(guide::CacheFilePath(key)) + "\n");
+        platform::WriteStandardOutput(PathAsUtf8(WithoutControls(guide::CacheFilePath(key))) + "\n");
     }
     return status;
 }

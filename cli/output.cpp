@@ -5,10 +5,19 @@
 
 namespace cli {
 
-void PrintLine(std::string_view cp1252) { platform::WriteStandardOutput(text::Cp1252ToUtf8(cp1252) + "\n"); }
+std::string WithoutControls(std::string_view cp1252) {
+    std::string out(cp1252);
+    for (char& c : out)
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') || c == '\x7F') c = '?';
+    return out;
+}
+
+void PrintLine(std::string_view cp1252) {
+    platform::WriteStandardOutput(text::Cp1252ToUtf8(WithoutControls(cp1252)) + "\n");
+}
 
 void PrintError(std::string_view cp1252) {
-    platform::WriteStandardError("sendora: " + text::Cp1252ToUtf8(cp1252) + "\n");
+    platform::WriteStandardError("sendora: " + text::Cp1252ToUtf8(WithoutControls(cp1252)) + "\n");
 }
 
 std::string JsonString(std::string_view utf8) {

@@ -7,11 +7,19 @@
 
 namespace cli {
 
-// `cp1252` as UTF-8 on standard output, with a line end after it.
+// `cp1252` as UTF-8 on standard output, with a line end after it. The
+// texts come from the listings site: every control character but tab and
+// line feed is printed as "?", so that a page cannot send a terminal its
+// escape sequences.
 void PrintLine(std::string_view cp1252);
 
-// "sendora: " and `cp1252` as UTF-8 on standard error, with a line end.
+// "sendora: " and `cp1252` as UTF-8 on standard error, with a line end,
+// its control characters as PrintLine prints them.
 void PrintError(std::string_view cp1252);
+
+// `cp1252` with every control character (C0 and DEL) but tab and line feed
+// as "?".
+std::string WithoutControls(std::string_view cp1252);
 
 // `utf8` as a JSON string: in double quotes, with " and \ escaped, the
 // control characters as \n, \r, \t, \b, \f or \u00XX; everything else as

@@ -51,12 +51,15 @@ TEST(PathAsUtf8, KeepsUtf8AndReadsOtherBytesAsWindows1252) {
     }
 }
 
-TEST(Print, WritesUtf8WithALineEnd) {
+TEST(Print, WritesUtf8WithALineEndAndNoTerminalControls) {
     fake::Reset();
     cli::PrintLine("Børn");
     cli::PrintError("ingen kanal \"Æ\"");
     EXPECT_EQ(fake::StandardOutput(), "B\xC3\xB8rn\n");
     EXPECT_EQ(fake::StandardError(), "sendora: ingen kanal \"\xC3\x86\"\n");
+    // A title from the site that would clear the screen and set the window title.
+    cli::PrintLine("20:00 \x1B[2J\x1B]0;x\x07Nyt\tog\nmere\r\x7F\x80");
+    EXPECT_EQ(fake::StandardOutput(), "B\xC3\xB8rn\n20:00 ?[2J?]0;x?Nyt\tog\nmere??\xE2\x82\xAC\n");
     EXPECT_EQ(cli::WithLineFeeds("a\r\nb\r\n\rc"), "a\nb\n\rc");
 }
 
