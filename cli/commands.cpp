@@ -1,6 +1,6 @@
 #include "cli/commands.h"
 
-#include <map>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -146,38 +146,59 @@ int RunWaybar(const Arguments& arguments) {
     return ExitAnswer;
 }
 
+void RunDownloads(std::vector<PlannedDownload>& downloads) {
+    struct Running {
+        PlannedDownload* planned;
+        std::unique_ptr<guide::ChannelDownload> download;
+    };
+    std::vector<Running> running;
+    size_t next = 0;
+    while (next < downloads.size() || !running.empty()) {
+        while (running.size() < MostDownloadsTogether && next < downloads.size()) {
+            PlannedDownload& planned = downloads[next++];
+            running.push_back({&planned, planned.dayFile ? std::make_unique<guide::ChannelDownload>(
+                                                               planned.channel, planned.dayOffset, *planned.dayFile)
+                                                         : std::make_unique<guide::ChannelDownload>(
+                                                               planned.channel, "0", planned.dayOffset)});
+        }
+        bool anyEnded = false;
+        for (auto at = running.begin(); at != running.end();) {
+            if (!at->download->Advance()) {
+                ++at;
+                continue;
+            }
+            at->planned->listingPageEmpty = at->download->ListingPageEmpty();
+            at = running.erase(at);
+            anyEnded = true;
+        }
+        if (!anyEnded && !running.empty()) platform::WaitForHttpProgress(10);
+    }
+}
+
 int RunFetch(const Arguments& arguments) {
     std::vector<std::string> kanals = arguments.channels;
     if (kanals.empty()) kanals.push_back("TV2");
     int status = ExitAnswer;
-    // Keyed by channel key: a channel named twice is fetched once. The
-    // downloads run together, as the meters' category pages do.
-    std::map<std::string, std::unique_ptr<guide::ChannelDownload>> downloads;
-    std::vector<std::string> order;
+    // A channel named twice is fetched once.
+    std::vector<PlannedDownload> downloads;
     for (const std::string& kanal : kanals) {
         std::string key = meters::ChannelKey(kanal);
         if (!IsKnownChannel(kanal)) {
-            ReportUnknownChannel(meters::ChannelKey(kanal));
+            ReportUnknownChannel(key);
             status = ExitFailed;
-            continue;
+        } else if (std::none_of(downloads.begin(), downloads.end(),
+                                [&key](const PlannedDownload& d) { return d.channel == key; })) {
+            downloads.push_back({key, "0", std::nullopt, false});
         }
-        if (downloads.count(key) != 0) continue;
-        downloads[key] = std::make_unique<guide::ChannelDownload>(key, "0", "0");
-        order.push_back(key);
     }
-    for (;;) {
-        bool allEnded = true;
-        for (auto& [key, download] : downloads) allEnded = download->Advance() && allEnded;
-        if (allEnded) break;
-        platform::WaitForHttpProgress(10);
-    }
-    for (const std::string& key : order) {
-        if (downloads[key]->ListingPageEmpty()) {
-            PrintError("the listing of " + key + " could not be fetched from http://" +
+    RunDownloads(downloads);
+    for (const PlannedDownload& download : downloads) {
+        if (download.listingPageEmpty) {
+            PrintError("the listing of " + download.channel + " could not be fetched from http://" +
                        std::string(guide::ListingsHost()) + "/; its file holds no shows");
             status = ExitFailed;
         }
-        platform::WriteStandardOutput(PathAsUtf8(WithoutControls(guide::CacheFilePath(key))) + "\n");
+        platform::WriteStandardOutput(PathAsUtf8(WithoutControls(guide::CacheFilePath(download.channel))) + "\n");
     }
     return status;
 }

@@ -2,7 +2,12 @@
 // functions once, over the core loaded as the library loads it.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "cli/arguments.h"
+#include "guide/channel_download.h"
 
 namespace cli {
 
@@ -17,6 +22,22 @@ int RunRest(const Arguments& arguments);
 int RunIcon(const Arguments& arguments);
 int RunWaybar(const Arguments& arguments);
 int RunFetch(const Arguments& arguments);
+
+// One download a command makes itself: today's listing of a channel into its
+// cache file, or a later day into a day file.
+struct PlannedDownload {
+    std::string channel;
+    std::string dayOffset = "0";
+    std::optional<guide::DayFile> dayFile;  // nothing: the meters' cache file
+    bool listingPageEmpty = false;          // after RunDownloads: the fetch failed
+};
+
+// How many downloads run at a time: enough to overlap the waits, few enough
+// to be gentle with the site.
+inline constexpr size_t MostDownloadsTogether = 6;
+
+// Runs the downloads to their end, MostDownloadsTogether at a time.
+void RunDownloads(std::vector<PlannedDownload>& downloads);
 
 // The channel a command names, "TV2" when it names none.
 std::string ChannelOf(const Arguments& arguments);

@@ -54,14 +54,9 @@ std::optional<std::string> ReadFile(const std::string& path) {
     return contents;
 }
 
-struct DayDownload {
-    std::string channel;
-    std::unique_ptr<guide::ChannelDownload> download;
-};
-
 // Brings the later days of every channel up to date: removes the files of
-// days that have begun, starts the downloads that are due, all together,
-// and waits for them. False when a download fetched an empty page.
+// days that have begun, downloads the ones that are due, and waits for them.
+// False when a download fetched an empty page.
 bool UpdateDayFiles(const std::vector<std::string>& keys, int days, bool mayDownload) {
     const std::string folder = DayFileFolder();
     if (mayDownload && days > 1) {
@@ -69,7 +64,7 @@ bool UpdateDayFiles(const std::vector<std::string>& keys, int days, bool mayDown
         platform::CreateFolder(folder);
     }
     platform::LocalTime now = platform::Now();
-    std::vector<DayDownload> downloads;
+    std::vector<PlannedDownload> downloads;
     for (const std::string& key : keys) {
         xmltv::CivilDate current = CurrentListingDate(now, ReadFile(guide::CacheFilePath(key)).value_or(""));
         for (int offset = 1; offset <= MostDayOffsets; ++offset) {
@@ -85,20 +80,14 @@ bool UpdateDayFiles(const std::vector<std::string>& keys, int days, bool mayDown
             if (offset >= days && plan.step != DayFileStep::Remove) continue;
             if (plan.step == DayFileStep::Remove) platform::RemoveFile(folder + name);
             if (plan.step == DayFileStep::Fetch)
-                downloads.push_back({key, std::make_unique<guide::ChannelDownload>(
-                                              key, std::to_string(plan.dayOffset), guide::DayFile{folder, name})});
+                downloads.push_back({key, std::to_string(plan.dayOffset), guide::DayFile{folder, name}, false});
         }
     }
-    for (;;) {
-        bool allEnded = true;
-        for (DayDownload& day : downloads) allEnded = day.download->Advance() && allEnded;
-        if (allEnded) break;
-        platform::WaitForHttpProgress(10);
-    }
+    RunDownloads(downloads);
     bool failed = false;
-    for (const DayDownload& day : downloads) {
-        if (!day.download->ListingPageEmpty()) continue;
-        PrintError("a later listing day of " + day.channel + " could not be fetched from http://" +
+    for (const PlannedDownload& download : downloads) {
+        if (!download.listingPageEmpty) continue;
+        PrintError("a later listing day of " + download.channel + " could not be fetched from http://" +
                    std::string(guide::ListingsHost()) + "/; it is left out");
         failed = true;
     }

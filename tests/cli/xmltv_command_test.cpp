@@ -153,6 +153,21 @@ TEST_F(CommandTest, ADayThatHasBegunMovesEveryLaterFileOnWithoutDuplicates) {
     EXPECT_EQ(Count(Out(), "start=\"20241018"), 0u);
 }
 
+TEST_F(CommandTest, TheDownloadsRunAFewAtATime) {
+    EXPECT_EQ(Run({"fetch", "DR1", "DR2", "TV2", "TV3"}), cli::ExitAnswer);
+    fake::ForgetHttpRequests();
+    int most = 0;
+    fake::SetHttpDelay([&most](const platform::HttpGet&) {
+        most = std::max(most, fake::TransfersUnderWay());
+        return 250;
+    });
+    EXPECT_EQ(Run({"xmltv", "DR1", "DR2", "TV2", "TV3", "--days", "7"}), cli::ExitAnswer);
+    EXPECT_EQ(fake::HttpRequests().size(), 4u * 6u);
+    EXPECT_GE(most, 2);
+    EXPECT_LE(most, static_cast<int>(cli::MostDownloadsTogether));
+    EXPECT_EQ(Count(Out(), "<programme "), 4u * 7u * 4u);
+}
+
 TEST_F(CommandTest, AFailedLaterDayIsLeftOutAndExits1) {
     EXPECT_EQ(Run({"fetch", "DR1"}), cli::ExitAnswer);
     ServeListingDays(/*empty=*/true);
