@@ -114,7 +114,8 @@ std::string Parse(const std::vector<platform::CommandArgument>& list, Arguments&
         }
         size_t equals = argument.find('=');
         std::string name = argument.substr(0, equals);
-        const OptionRow* option = argument.compare(0, 2, "--") == 0 || argument == "-h" ? FindOption(name) : nullptr;
+        const OptionRow* option =
+            argument.compare(0, 2, "--") == 0 || argument == "-h" ? FindOption(name) : nullptr;
         if (option == nullptr) {
             fail("unknown option \"" + name + "\"");
             continue;
@@ -184,7 +185,8 @@ std::string Parse(const std::vector<platform::CommandArgument>& list, Arguments&
     }
     size_t count = arguments.channels.size();
     if (count < command->fewestChannels)
-        fail(std::string(command->word) + (command->command == Command::Icon ? " needs a channel" : " needs more"));
+        fail(std::string(command->word) +
+             (command->command == Command::Icon ? " needs a channel" : " needs more"));
     if (count > command->mostChannels) {
         if (command->mostChannels == 0)
             fail(std::string(command->word) + " takes no channel");
@@ -237,7 +239,8 @@ std::string HelpText(Command command) {
             return "Usage: sendora now [CHANNEL] [--next N] [--format TEMPLATE] [--link]\n"
                    "The show on now on CHANNEL (TV2 when left out), filled into TEMPLATE.\n"
                    "\n"
-                   "  --next N           the Nth show after the one on now (0, the show on now, when left out)\n"
+                   "  --next N           the Nth show after the one on now (0, the show on now, when left "
+                   "out)\n"
                    "  --format TEMPLATE  the template, with placeholders such as %start, %slut, %program,\n"
                    "                     %kategori, %beskrivelse, %mingået, %mintilbage, %procentgået;\n"
                    "                     the DefaultString setting when left out\n"

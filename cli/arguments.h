@@ -14,14 +14,14 @@ enum class Command { None, Now, Rest, Icon, Waybar, Fetch, Channels, Config, Xml
 // What the user asked for. Texts are in the program's code page.
 struct Arguments {
     Command command = Command::None;
-    bool help = false;     // --help: the help of the command, or of the program without one
-    bool version = false;  // --version, given without a command
-    std::vector<std::string> channels;  // as given; `config` has NAME [VALUE] here
-    std::string next = "0";             // now --next: the show number
-    std::optional<std::string> format;  // now, waybar --format: the template
-    bool link = false;                  // now --link
-    std::string form = "rund";          // icon --form: "rund" or "firkant"
-    int days = 1;                       // xmltv --days, 1 to 7
+    bool help = false;                      // --help: the help of the command, or of the program without one
+    bool version = false;                   // --version, given without a command
+    std::vector<std::string> channels;      // as given; `config` has NAME [VALUE] here
+    std::string next = "0";                 // now --next: the show number
+    std::optional<std::string> format;      // now, waybar --format: the template
+    bool link = false;                      // now --link
+    std::string form = "rund";              // icon --form: "rund" or "firkant"
+    int days = 1;                           // xmltv --days, 1 to 7
     std::optional<std::string> outputPath;  // xmltv --output, as the file service takes it
     bool noDownload = false;                // xmltv --no-download
 };

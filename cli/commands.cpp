@@ -30,7 +30,9 @@ constexpr int32_t ListInstance = 2;
 int emptyPagesBefore = 0;
 
 // The channel's listing id as the meters look it up.
-std::string ListingIdOf(const std::string& kanal) { return settings::GetProgramID(meters::ChannelKey(kanal)); }
+std::string ListingIdOf(const std::string& kanal) {
+    return settings::GetProgramID(meters::ChannelKey(kanal));
+}
 
 // The "Program Oversigt" answer without its "%l" and page address.
 std::string OverviewAnswer(int32_t instance, const std::string& kanal, const std::string& nummer,
@@ -66,7 +68,8 @@ std::string ChannelOf(const Arguments& arguments) {
 bool IsKnownChannel(const std::string& kanal) { return ListingIdOf(kanal) != "999"; }
 
 std::string WithoutSuffix(const std::string& answer, const std::string& suffix) {
-    if (answer.size() >= suffix.size() && answer.compare(answer.size() - suffix.size(), suffix.size(), suffix) == 0)
+    if (answer.size() >= suffix.size() &&
+        answer.compare(answer.size() - suffix.size(), suffix.size(), suffix) == 0)
         return answer.substr(0, answer.size() - suffix.size());
     return answer;
 }
@@ -140,7 +143,8 @@ int RunWaybar(const Arguments& arguments) {
     if (ReportFailedDownloads()) state = "error";
     std::string object = "{\"text\": " + JsonString(text::Cp1252ToUtf8(answer)) +
                          ", \"tooltip\": " + JsonString(text::Cp1252ToUtf8(WithLineFeeds(list))) +
-                         ", \"percentage\": " + std::to_string(percent.gone) + ", \"class\": \"" + state + "\"}\n";
+                         ", \"percentage\": " + std::to_string(percent.gone) + ", \"class\": \"" + state +
+                         "\"}\n";
     platform::WriteStandardOutput(object);
     // Waybar hides a module whose command fails, so the error goes in its class.
     return ExitAnswer;
@@ -156,10 +160,11 @@ void RunDownloads(std::vector<PlannedDownload>& downloads) {
     while (next < downloads.size() || !running.empty()) {
         while (running.size() < MostDownloadsTogether && next < downloads.size()) {
             PlannedDownload& planned = downloads[next++];
-            running.push_back({&planned, planned.dayFile ? std::make_unique<guide::ChannelDownload>(
-                                                               planned.channel, planned.dayOffset, *planned.dayFile)
-                                                         : std::make_unique<guide::ChannelDownload>(
-                                                               planned.channel, "0", planned.dayOffset)});
+            running.push_back({&planned, planned.dayFile
+                                             ? std::make_unique<guide::ChannelDownload>(
+                                                   planned.channel, planned.dayOffset, *planned.dayFile)
+                                             : std::make_unique<guide::ChannelDownload>(planned.channel, "0",
+                                                                                        planned.dayOffset)});
         }
         bool anyEnded = false;
         for (auto at = running.begin(); at != running.end();) {
@@ -198,7 +203,8 @@ int RunFetch(const Arguments& arguments) {
                        std::string(guide::ListingsHost()) + "/; its file holds no shows");
             status = ExitFailed;
         }
-        platform::WriteStandardOutput(PathAsUtf8(WithoutControls(guide::CacheFilePath(download.channel))) + "\n");
+        platform::WriteStandardOutput(PathAsUtf8(WithoutControls(guide::CacheFilePath(download.channel))) +
+                                      "\n");
     }
     return status;
 }

@@ -36,8 +36,9 @@ int SetSetting(const SettingName& setting, const std::string& given) {
     std::string value = given;
     if (setting.name == PasswordName) {
         if (given != "-") {
-            PrintError("the password is not taken from the command line, where other users and the shell's "
-                       "history see it: give - and type it, or pipe it in");
+            PrintError(
+                "the password is not taken from the command line, where other users and the shell's "
+                "history see it: give - and type it, or pipe it in");
             return ExitUsage;
         }
         if (!platform::ReadHiddenLine("Password for the proxy or the listings site: ", value)) {

@@ -16,15 +16,24 @@ namespace {
 
 int RunCommand(const Arguments& arguments) {
     switch (arguments.command) {
-        case Command::Now: return RunNow(arguments);
-        case Command::Rest: return RunRest(arguments);
-        case Command::Icon: return RunIcon(arguments);
-        case Command::Waybar: return RunWaybar(arguments);
-        case Command::Fetch: return RunFetch(arguments);
-        case Command::Channels: return RunChannels(arguments);
-        case Command::Config: return RunConfig(arguments);
-        case Command::Xmltv: return RunXmltv(arguments);
-        case Command::None: break;
+        case Command::Now:
+            return RunNow(arguments);
+        case Command::Rest:
+            return RunRest(arguments);
+        case Command::Icon:
+            return RunIcon(arguments);
+        case Command::Waybar:
+            return RunWaybar(arguments);
+        case Command::Fetch:
+            return RunFetch(arguments);
+        case Command::Channels:
+            return RunChannels(arguments);
+        case Command::Config:
+            return RunConfig(arguments);
+        case Command::Xmltv:
+            return RunXmltv(arguments);
+        case Command::None:
+            break;
     }
     return ExitUsage;
 }
@@ -36,9 +45,10 @@ int Run(const std::vector<platform::CommandArgument>& list) {
     const Arguments& arguments = parsed.arguments;
     if (!parsed.error.empty()) {
         PrintError(parsed.error);
-        platform::WriteStandardError(std::string("Try 'sendora ") +
-                                     (arguments.command == Command::None ? "" : CommandWord(arguments.command)) +
-                                     (arguments.command == Command::None ? "--help'.\n" : " --help'.\n"));
+        platform::WriteStandardError(
+            std::string("Try 'sendora ") +
+            (arguments.command == Command::None ? "" : CommandWord(arguments.command)) +
+            (arguments.command == Command::None ? "--help'.\n" : " --help'.\n"));
         return ExitUsage;
     }
     if (arguments.help) {

@@ -80,7 +80,8 @@ bool UpdateDayFiles(const std::vector<std::string>& keys, int days, bool mayDown
             if (offset >= days && plan.step != DayFileStep::Remove) continue;
             if (plan.step == DayFileStep::Remove) platform::RemoveFile(folder + name);
             if (plan.step == DayFileStep::Fetch)
-                downloads.push_back({key, std::to_string(plan.dayOffset), guide::DayFile{folder, name}, false});
+                downloads.push_back(
+                    {key, std::to_string(plan.dayOffset), guide::DayFile{folder, name}, false});
         }
     }
     RunDownloads(downloads);
@@ -121,7 +122,8 @@ xmltv::ChannelInput InputOf(size_t index, const std::string& key, int days) {
 }  // namespace
 
 std::optional<std::string> ChannelOfCacheFileName(std::string_view fileName) {
-    if (fileName.size() <= CacheSuffix.size() || fileName.substr(fileName.size() - CacheSuffix.size()) != CacheSuffix)
+    if (fileName.size() <= CacheSuffix.size() ||
+        fileName.substr(fileName.size() - CacheSuffix.size()) != CacheSuffix)
         return std::nullopt;
     std::optional<std::string> channel =
         guide::ChannelOfSafeFileName(fileName.substr(0, fileName.size() - CacheSuffix.size()));
@@ -148,7 +150,8 @@ int RunXmltv(const Arguments& arguments) {
     // The current day as the meters keep it: downloaded when missing, and the
     // next one once it is over, by the lookup of a meter showing the title.
     if (mayDownload)
-        for (size_t i = 0; i < keys.size(); ++i) meters::ProgramOverview(OverviewInstance(i), keys[i], "0", "%program");
+        for (size_t i = 0; i < keys.size(); ++i)
+            meters::ProgramOverview(OverviewInstance(i), keys[i], "0", "%program");
     if (ReportFailedDownloads()) status = ExitFailed;
     if (!UpdateDayFiles(keys, arguments.days, mayDownload)) status = ExitFailed;
 

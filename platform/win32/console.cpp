@@ -35,8 +35,8 @@ void Write(DWORD which, std::string_view utf8) {
 
 // A console line typed with its echo off; false when nothing came.
 bool ReadConsoleLine(HANDLE in, DWORD mode, std::wstring& line) {
-    SetConsoleMode(in, (mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT)) | ENABLE_LINE_INPUT |
-                           ENABLE_PROCESSED_INPUT);
+    SetConsoleMode(
+        in, (mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT)) | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT);
     bool any = false;
     wchar_t c = 0;
     DWORD got = 0;
@@ -64,7 +64,8 @@ bool ReadPipeLine(HANDLE in, std::wstring& line) {
     if (!utf8.empty() && utf8.back() == '\r') utf8.pop_back();
     int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     line.assign(static_cast<size_t>(length > 0 ? length : 0), L'\0');
-    if (length > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), line.data(), length);
+    if (length > 0)
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), line.data(), length);
     return any;
 }
 

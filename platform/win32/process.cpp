@@ -1,8 +1,9 @@
 #include "platform/process.h"
 
+#include <windows.h>
+// After <windows.h>, which they need.
 #include <objbase.h>
 #include <shellapi.h>
-#include <windows.h>
 
 #include <cwchar>
 

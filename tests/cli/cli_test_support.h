@@ -63,7 +63,8 @@ protected:
             size_t at = request.url.find("Dato=");
             int offset = at == std::string::npos ? 0 : std::stoi(request.url.substr(at + 5));
             platform::LocalTime now = platform::Now();
-            int siteWeekday = now.hour * 3600 + now.minute * 60 + now.second > 5 * 3600 ? now.weekday : now.weekday + 6;
+            int siteWeekday =
+                now.hour * 3600 + now.minute * 60 + now.second > 5 * 3600 ? now.weekday : now.weekday + 6;
             std::string page = FixturePage("listing_basic.html");
             return text::ReplaceEvery(page, "Fredag", meters::WeekdayName(siteWeekday + offset));
         });
@@ -93,8 +94,8 @@ protected:
     }
 
     static std::string PageAddress(int listingId) {
-        return "http://" + std::string(guide::ListingsHost()) + "/tv/?Periode=2&Dato=0&KanalID=" +
-               std::to_string(listingId);
+        return "http://" + std::string(guide::ListingsHost()) +
+               "/tv/?Periode=2&Dato=0&KanalID=" + std::to_string(listingId);
     }
 
     std::string folder_;

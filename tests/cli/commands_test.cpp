@@ -23,13 +23,16 @@ TEST_F(CommandTest, NowAnswersTheOverviewWithoutItsLinkOnOneLine) {
     const Row rows[] = {
         {"the default template", {"now", "DR1"}, "20:00 Titel 2 \n"},
         {"the channel in small letters", {"now", "dr1"}, "20:00 Titel 2 \n"},
-        {"a template of its own", {"now", "DR1", "--format", "%program|%procentgået|%station"},
+        {"a template of its own",
+         {"now", "DR1", "--format", "%program|%procentgået|%station"},
          "Titel 2| 7|DR1\n"},
         {"the next show", {"now", "DR1", "--next", "1"}, "23:45 Titel 3 \n"},
         {"past the end of the day", {"now", "DR1", "--next", "5"}, "Ingen N\xC3\xA6ste Udsendelse\n"},
         {"the link on a second line", {"now", "DR1", "--link"}, "20:00 Titel 2 \n" + PageAddress(3) + "\n"},
         {"the link in the template stays", {"now", "DR1", "--format", "%link"}, PageAddress(3) + "\n"},
-        {"TV2 when no channel is named", {"now", "--format", "%station %link"}, "TV2 " + PageAddress(1) + "\n"},
+        {"TV2 when no channel is named",
+         {"now", "--format", "%station %link"},
+         "TV2 " + PageAddress(1) + "\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -126,17 +129,19 @@ TEST_F(CommandTest, IconGivesTheLogoPathOfEitherShape) {
 
 TEST_F(CommandTest, WaybarWritesOneJsonObjectWithItsFourKeys) {
     EXPECT_EQ(Run({"waybar", "DR1"}), cli::ExitAnswer);
-    EXPECT_EQ(Out(),
-              "{\"text\": \"20:00 Titel 2 \", \"tooltip\": \"20:00 Titel 2 \\n23:45 Titel 3 \\n23:50 Titel 4 \", "
-              "\"percentage\": 7, \"class\": \"on\"}\n");
+    EXPECT_EQ(
+        Out(),
+        "{\"text\": \"20:00 Titel 2 \", \"tooltip\": \"20:00 Titel 2 \\n23:45 Titel 3 \\n23:50 Titel 4 \", "
+        "\"percentage\": 7, \"class\": \"on\"}\n");
     EXPECT_EQ(Run({"waybar", "DR1", "--format", "%program (%mintilbage min)"}), cli::ExitAnswer);
     EXPECT_NE(Out().find("\"text\": \"Titel 2 ( 210 min)\""), std::string::npos) << Out();
 
     fake::SetNow(cli_test::Friday(12, 0));
     EXPECT_EQ(Run({"waybar", "DR1"}), cli::ExitAnswer);
-    EXPECT_EQ(Out(),
-              "{\"text\": \"Ingen Nuv\xC3\xA6rende Udsendelse\", \"tooltip\": \"19:30 Titel 1 \\n20:00 Titel 2 \\n"
-              "23:45 Titel 3 \\n23:50 Titel 4 \", \"percentage\": 0, \"class\": \"none\"}\n");
+    EXPECT_EQ(
+        Out(),
+        "{\"text\": \"Ingen Nuv\xC3\xA6rende Udsendelse\", \"tooltip\": \"19:30 Titel 1 \\n20:00 Titel 2 \\n"
+        "23:45 Titel 3 \\n23:50 Titel 4 \", \"percentage\": 0, \"class\": \"none\"}\n");
 }
 
 TEST_F(CommandTest, WaybarEscapesWhatJsonStringsCannotHold) {
@@ -145,9 +150,10 @@ TEST_F(CommandTest, WaybarEscapesWhatJsonStringsCannotHold) {
                          "==20:00##21:00##Quizzen \"Hvem\" \\ Ærø##N/A##N/A##KanalID=3###\r\n"
                          "[Channel Info: Day = \"Fredag\" LastDayEnd = \"21:00\"]\r\n");
     EXPECT_EQ(Run({"waybar", "DR1", "--format", "%program\t%procentgået"}), cli::ExitAnswer);
-    EXPECT_EQ(Out(),
-              "{\"text\": \"Quizzen \\\"Hvem\\\" \\\\ \xC3\x86r\xC3\xB8\\t 25\", \"tooltip\": \"20:00 Quizzen "
-              "\\\"Hvem\\\" \\\\ \xC3\x86r\xC3\xB8 \", \"percentage\": 25, \"class\": \"on\"}\n");
+    EXPECT_EQ(
+        Out(),
+        "{\"text\": \"Quizzen \\\"Hvem\\\" \\\\ \xC3\x86r\xC3\xB8\\t 25\", \"tooltip\": \"20:00 Quizzen "
+        "\\\"Hvem\\\" \\\\ \xC3\x86r\xC3\xB8 \", \"percentage\": 25, \"class\": \"on\"}\n");
     EXPECT_TRUE(fake::HttpRequests().empty());
 }
 
@@ -161,7 +167,9 @@ TEST_F(CommandTest, FetchDownloadsTodayOnceForEachChannelAndPrintsWhereTheFilesA
     ASSERT_EQ(urls.size(), 3u);
     for (const char* id : {"KanalID=3&", "KanalID=1&", "KanalID=23&"})
         EXPECT_EQ(std::count_if(urls.begin(), urls.end(),
-                                [id](const std::string& url) { return url.find(std::string("Dato=0&") + id) != std::string::npos; }),
+                                [id](const std::string& url) {
+                                    return url.find(std::string("Dato=0&") + id) != std::string::npos;
+                                }),
                   1)
             << id;
     EXPECT_NE(cli_test::ReadBytes(CacheFile("DR1.txt")).find("==20:00##23:45##Titel 2##"), std::string::npos);
@@ -193,8 +201,9 @@ TEST_F(CommandTest, ConfigListsPrintsAndSetsSettingsByTheirNameInAnyLetterCase) 
     std::string out = Out();
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 9 + 22 + 2);
     EXPECT_EQ(out.rfind("Log=0\nDefaultString=%start %program %kategori\n", 0), 0u) << out;
-    for (const char* line : {"\nNoNextShow=Ingen N\xC3\xA6ste Udsendelse\n", "\nFilm=1\n", "\nSport=\n",
-                             "\n\xC3\x98konomi=\n", "\nProxyUsername=s\xC3\xB8ren\n", "\nProxyPassword is not set\n"})
+    for (const char* line :
+         {"\nNoNextShow=Ingen N\xC3\xA6ste Udsendelse\n", "\nFilm=1\n", "\nSport=\n", "\n\xC3\x98konomi=\n",
+          "\nProxyUsername=s\xC3\xB8ren\n", "\nProxyPassword is not set\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line;
     // A listing writes nothing back.
     EXPECT_FALSE(fake::RegistryHas(settings::SettingsKey, "NoNextShow"));
@@ -244,9 +253,12 @@ TEST(FindSetting, KnowsTheTableTheCategoriesAndTheTwoHostValues) {
         bool hostValue;
     };
     const Row rows[] = {
-        {"Log", "Log", false},          {"DEFAULTSTRING", "DefaultString", false},
-        {"økonomi", "Økonomi", false},  {"IT", "IT", false},
-        {"proxypassword", "ProxyPassword", true}, {"ProxyUsername", "ProxyUsername", true},
+        {"Log", "Log", false},
+        {"DEFAULTSTRING", "DefaultString", false},
+        {"økonomi", "Økonomi", false},
+        {"IT", "IT", false},
+        {"proxypassword", "ProxyPassword", true},
+        {"ProxyUsername", "ProxyUsername", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.typed);
@@ -255,7 +267,8 @@ TEST(FindSetting, KnowsTheTableTheCategoriesAndTheTwoHostValues) {
         EXPECT_EQ(found->name, row.name);
         EXPECT_EQ(found->hostValue, row.hostValue);
     }
-    for (const char* typed : {"", "Log ", "Sendora", "ProxyDomain", "ProgramID"}) EXPECT_FALSE(cli::FindSetting(typed)) << typed;
+    for (const char* typed : {"", "Log ", "Sendora", "ProxyDomain", "ProgramID"})
+        EXPECT_FALSE(cli::FindSetting(typed)) << typed;
 }
 
 TEST_F(CommandTest, ARunHandlesUsageHelpVersionAndTheStoresProblem) {

@@ -39,7 +39,11 @@ TEST(PathAsUtf8, KeepsUtf8AndReadsOtherBytesAsWindows1252) {
         {"a UTF-8 folder", "/home/s\xC3\xB8ren/x", "/home/s\xC3\xB8ren/x"},
         {"a Windows-1252 name", "/c/TV2\xD8ST.txt", "/c/TV2\xC3\x98ST.txt"},
         {"both", "/home/s\xC3\xB8ren/TV2\xD8ST.txt", "/home/s\xC3\xB8ren/TV2\xC3\x98ST.txt"},
-        {"a Windows path", "C:\\Programmer\\\xC6" "ble\\", "C:\\Programmer\\\xC3\x86" "ble\\"},
+        {"a Windows path",
+         "C:\\Programmer\\\xC6"
+         "ble\\",
+         "C:\\Programmer\\\xC3\x86"
+         "ble\\"},
         {"a cut-off sequence at the end", "x\xC3", "x\xC3\x83"},
         {"an overlong form", "\xC0\xAF", "\xC3\x80\xC2\xAF"},
         {"a surrogate", "\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},

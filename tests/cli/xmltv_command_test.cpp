@@ -51,7 +51,8 @@ TEST(ChannelOfCacheFileName, GivesTheChannelOfEveryFileTheMetersWrite) {
 
 TEST_F(CommandTest, TheChannelsOfTheCacheFilesAreThoseTheTableKnows) {
     core::RunLoadSequence(core::LoadEntry::Omitted);
-    for (const char* name : {"TV2.txt", "DR1.txt", "TV2ØST.txt", "UKENDT.txt", "notes.txt", "Sendora.log", "DR2.txt.new"})
+    for (const char* name :
+         {"TV2.txt", "DR1.txt", "TV2ØST.txt", "UKENDT.txt", "notes.txt", "Sendora.log", "DR2.txt.new"})
         cli_test::WriteBytes(CacheFile(name), "x");
     std::filesystem::create_directories(CacheFile("DR2.txt"));  // a folder is no file
     EXPECT_EQ(cli::ChannelsWithCacheFiles(), (std::vector<std::string>{"DR1", "TV2", "TV2ØST"}));
@@ -97,10 +98,12 @@ TEST_F(CommandTest, LaterDaysComeFromFilesOfTheirOwnAndAreDownloadedOnce) {
     for (const Row& row : rows) EXPECT_EQ(Count(document, row.text), row.count) << row.text;
     std::vector<std::string> urls = ListingUrls();
     ASSERT_EQ(urls.size(), 4u);
-    for (const char* query : {"Dato=1&KanalID=3&", "Dato=2&KanalID=3&", "Dato=1&KanalID=1&", "Dato=2&KanalID=1&"})
-        EXPECT_EQ(std::count_if(urls.begin(), urls.end(),
-                                [query](const std::string& url) { return url.find(query) != std::string::npos; }),
-                  1)
+    for (const char* query :
+         {"Dato=1&KanalID=3&", "Dato=2&KanalID=3&", "Dato=1&KanalID=1&", "Dato=2&KanalID=1&"})
+        EXPECT_EQ(
+            std::count_if(urls.begin(), urls.end(),
+                          [query](const std::string& url) { return url.find(query) != std::string::npos; }),
+            1)
             << query;
     for (const char* name : {"DR1.1.txt", "DR1.2.txt", "TV2.1.txt", "TV2.2.txt"})
         EXPECT_TRUE(std::filesystem::exists(DayFile(name))) << name;
@@ -179,8 +182,8 @@ TEST_F(CommandTest, AFailedLaterDayIsLeftOutAndExits1) {
 TEST_F(CommandTest, TheDocumentGoesIntoItsFileWhole) {
     const std::string path = folder_ + "/guide.xml";
     cli_test::WriteBytes(path, "old");
-    std::vector<platform::CommandArgument> arguments = {{"xmltv", "xmltv"}, {"DR1", "DR1"}, {"--output", "--output"},
-                                                        {path, path}};
+    std::vector<platform::CommandArgument> arguments = {
+        {"xmltv", "xmltv"}, {"DR1", "DR1"}, {"--output", "--output"}, {path, path}};
     EXPECT_EQ(cli::Run(arguments), cli::ExitAnswer);
     std::string written = cli_test::ReadBytes(path);
     EXPECT_EQ(written.rfind("<?xml", 0), 0u);

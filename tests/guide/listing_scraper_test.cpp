@@ -243,7 +243,8 @@ TEST_F(Download, ADayFileTakesItsOffsetAsGivenAndLeavesTheCacheFileAlone) {
     guide::ChannelDownload failed("DR1", "1", guide::DayFile{target.folder, "DR1.1.txt"});
     guide::AwaitDownload(failed);
     EXPECT_TRUE(failed.ListingPageEmpty());
-    EXPECT_NE(guide_test::ReadBytes(folder_ + "/Sendora/Dage/DR1.1.txt").find("Day = \"\""), std::string::npos);
+    EXPECT_NE(guide_test::ReadBytes(folder_ + "/Sendora/Dage/DR1.1.txt").find("Day = \"\""),
+              std::string::npos);
     EXPECT_EQ(ReadCacheFile("DR1.txt"), cacheFile);
 }
 

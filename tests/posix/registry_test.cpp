@@ -80,7 +80,8 @@ TEST_F(SettingsFile, NamesAreListedPerSectionAsTheFileSpellsThem) {
     };
     const Row rows[] = {
         {"host values, before any header", Host, {"ProxyUsername", "proxypassword"}},
-        {"a section in two blocks, each name once as first spelt", Settings,
+        {"a section in two blocks, each name once as first spelt",
+         Settings,
          {"LOG", "DefaultString", "Unknown Name", "Formula", "NoCurrentShow", "Børn", "Indented", "Sport"}},
         {"Danish letters in Windows-1252", ProgramIds, {"TV2ØST", "dr1"}},
         {"key path in other letters", "software\\serious samurize\\sendora\\programid", {"TV2ØST", "dr1"}},

@@ -53,8 +53,8 @@ Finished RunCommand(const HostFolder& folder, const std::wstring& arguments, con
     std::wstring folderW(folder.Path().begin(), folder.Path().end());  // the temporary folder is ASCII
     std::wstring command = L"\"" + folderW + L"sendora.exe\" " + arguments;
     Finished finished;
-    BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, folderW.c_str(),
-                                  &startup, &info);
+    BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                  folderW.c_str(), &startup, &info);
     CloseHandle(inRead);
     CloseHandle(outWrite);
     CloseHandle(errWrite);
@@ -94,7 +94,8 @@ void StayClearOfDayTurns() {
         GetLocalTime(&now);
         int second = now.wHour * 3600 + now.wMinute * 60 + now.wSecond;
         bool nearTurn = false;
-        for (int turn : {0, 24 * 3600, 5 * 3600}) nearTurn = nearTurn || (second >= turn - 120 && second < turn + 60);
+        for (int turn : {0, 24 * 3600, 5 * 3600})
+            nearTurn = nearTurn || (second >= turn - 120 && second < turn + 60);
         if (!nearTurn) return;
         Sleep(5000);
     }
@@ -105,7 +106,8 @@ std::string PageLink(const std::string& listingId) {
 }
 
 std::string WithoutSuffix(const std::string& answer, const std::string& suffix) {
-    bool ends = answer.size() >= suffix.size() && answer.compare(answer.size() - suffix.size(), suffix.size(), suffix) == 0;
+    bool ends = answer.size() >= suffix.size() &&
+                answer.compare(answer.size() - suffix.size(), suffix.size(), suffix) == 0;
     EXPECT_TRUE(ends) << answer;
     return ends ? answer.substr(0, answer.size() - suffix.size()) : answer;
 }
@@ -115,7 +117,8 @@ protected:
     void SetUp() override {
         ClearRegistry();
         StayClearOfDayTurns();
-        ASSERT_TRUE(CopyFileA((BinFolder() + "sendora.exe").c_str(), (folder_.Path() + "sendora.exe").c_str(), FALSE));
+        ASSERT_TRUE(CopyFileA((BinFolder() + "sendora.exe").c_str(), (folder_.Path() + "sendora.exe").c_str(),
+                              FALSE));
     }
 
     // The command's answer and the host's for the same call, from the same
@@ -246,11 +249,13 @@ TEST_F(Command, XmltvKeepsItsLaterDaysBesideTheCacheFiles) {
     size_t shows = 0;
     for (const char* day : {"0", "1"}) {
         std::string guide = ExpectedGuide("3", day);
-        for (size_t at = guide.find("\r\n=="); at != std::string::npos; at = guide.find("\r\n==", at + 1)) ++shows;
+        for (size_t at = guide.find("\r\n=="); at != std::string::npos; at = guide.find("\r\n==", at + 1))
+            ++shows;
         ++shows;  // the first line of a guide without its source line is a show line too
     }
     size_t programmes = 0;
-    for (size_t at = document.find("<programme "); at != std::string::npos; at = document.find("<programme ", at + 1))
+    for (size_t at = document.find("<programme "); at != std::string::npos;
+         at = document.find("<programme ", at + 1))
         ++programmes;
     EXPECT_EQ(programmes, shows);
     EXPECT_TRUE(folder_.Exists("Sendora\\DR1.txt"));
