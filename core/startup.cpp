@@ -21,12 +21,12 @@ int SENDORASTARTUP() {
     return 0;
 }
 
-void RunLoadSequence() {
+void RunLoadSequence(LoadEntry loadEntry) {
     guide::AbortDownloads();
     meters::CreateInstanceTable();
     guide::CreateGuideTextTable();
     SENDORASTARTUP();
-    if (LogLevel1AndAbove())
+    if (loadEntry == LoadEntry::Written && LogLevel1AndAbove())
         WRITETOLOG("\"\r\n\"" + TimeStamp() + " Sendora.dll loadet af Samurize");
 }
 

@@ -51,6 +51,31 @@ std::string SafeFileName(const std::string& channel) {
     return name;
 }
 
+std::optional<std::string> ChannelOfSafeFileName(std::string_view fileName) {
+    auto hexValue = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string channel;
+    for (size_t i = 0; i < fileName.size(); ++i) {
+        if (fileName[i] != '%') {
+            channel += fileName[i];
+            continue;
+        }
+        if (i + 2 >= fileName.size()) return std::nullopt;
+        int high = hexValue(fileName[i + 1]);
+        int low = hexValue(fileName[i + 2]);
+        if (high < 0 || low < 0) return std::nullopt;
+        channel += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    // Only the one spelling SafeFileName writes names the channel; no
+    // channel has the empty name.
+    if (channel.empty() || SafeFileName(channel) != fileName) return std::nullopt;
+    return channel;
+}
+
 std::string CacheFilePath(const std::string& channel) {
     return core::Paths().CacheFolder + SafeFileName(channel) + ".txt";
 }

@@ -1,7 +1,9 @@
 // The guide cache file: one listing day of one channel, in CacheFolder.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace guide {
 
@@ -13,6 +15,12 @@ namespace guide {
 // superscript 1, 2 or 3: bytes B9, B2, B3; any letter case) gets its first
 // character escaped. Reversible; ordinary names come back unchanged.
 std::string SafeFileName(const std::string& channel);
+
+// The channel whose SafeFileName is exactly `fileName` (without its ".txt"),
+// or nothing when no channel name gives that file name: an empty name, a "%" not followed
+// by two upper-case hex digits, an escape of a byte that needs none, or a
+// byte left as it is that needs one.
+std::optional<std::string> ChannelOfSafeFileName(std::string_view fileName);
 
 // CacheFolder + the channel name made safe as a file name + ".txt".
 std::string CacheFilePath(const std::string& channel);

@@ -8,6 +8,7 @@
 #include "guide/category_scraper.h"
 #include "guide/fetch.h"
 #include "guide/listing_scraper.h"
+#include "platform/files.h"
 #include "settings/category_table.h"
 #include "settings/program_id_table.h"
 #include "settings/settings_store.h"
@@ -20,6 +21,12 @@ ChannelDownload::ChannelDownload(std::string channel, std::string lastDayEnd, co
     // The clock read here decides the day; the one for the source line waits
     // until the pages have arrived.
     dayOffset_ = EffectiveDayOffset(platform::Now(), dayOffset);
+    listingId_ = settings::GetProgramID(channel_);
+    listingTransfer_ = StartListingFetch(dayOffset_, listingId_, std::nullopt);
+}
+
+ChannelDownload::ChannelDownload(std::string channel, const std::string& dayOffset, DayFile target)
+    : channel_(std::move(channel)), lastDayEnd_("0"), dayOffset_(dayOffset), dayFile_(std::move(target)) {
     listingId_ = settings::GetProgramID(channel_);
     listingTransfer_ = StartListingFetch(dayOffset_, listingId_, std::nullopt);
 }
@@ -58,9 +65,17 @@ void ChannelDownload::Finish() {
     for (CategoryPage& page : categoryPages_)
         guideText = TagFromCategoryPage(platform::HttpTransferText(*page.transfer), page.label, guideText);
     categoryPages_.clear();
-    WriteGuideCacheFile(channel_, text::ReplaceEvery(guideText, "[category]", "N/A"));
+    guideText = text::ReplaceEvery(guideText, "[category]", "N/A");
+    std::string fileName = channel_ + ".txt";
+    if (dayFile_) {
+        platform::CreateFolder(dayFile_->folder);  // fails when it exists, which is fine
+        platform::ReplaceFile(dayFile_->folder + dayFile_->fileName, guideText + "\r\n");
+        fileName = dayFile_->fileName;
+    } else {
+        WriteGuideCacheFile(channel_, guideText);
+    }
     if (core::LogLevel1AndAbove())
-        core::WRITETOLOG(core::TimeStamp() + " " + channel_ + ".txt for " + listing.dayText + " oprettet");
+        core::WRITETOLOG(core::TimeStamp() + " " + fileName + " for " + listing.dayText + " oprettet");
     finished_ = true;
 }
 

@@ -2,12 +2,20 @@
 // pages of the enabled categories all at once, then the cache file.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/http.h"
 
 namespace guide {
+
+// Where a download of a later listing day goes when it is not the meters'
+// cache file: a file of its own, in a folder of its own.
+struct DayFile {
+    std::string folder;    // ends with the platform's separator
+    std::string fileName;  // also what the log entry names
+};
 
 // A download moves on only when asked (Advance), never waiting, so that the
 // thread that runs it decides how long it waits and can go on with other
@@ -18,6 +26,11 @@ public:
     // whatever the caller asked), looks the listing id up and starts the
     // listing page.
     ChannelDownload(std::string channel, std::string lastDayEnd, const std::string& dayOffset);
+    // The same download of the listing day `dayOffset` days after the
+    // site's current one, taken as given (no morning rule), written to
+    // `target` (its folder made when missing) instead of the cache file,
+    // with the last show's end as its LastDayEnd.
+    ChannelDownload(std::string channel, const std::string& dayOffset, DayFile target);
 
     // Moves the download on as far as what has arrived allows: once the
     // listing page is in, reads the category settings and starts the
@@ -43,6 +56,7 @@ private:
     std::string lastDayEnd_;
     std::string dayOffset_;  // as fetched, after the morning rule
     std::string listingId_;
+    std::optional<DayFile> dayFile_;  // nothing: the meters' cache file
     platform::HttpTransferPtr listingTransfer_;
     std::string listingPage_;
     bool listingPageIn_ = false;

@@ -1,6 +1,7 @@
 // Console service: the command's output, UTF-8 wherever it goes.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -10,5 +11,12 @@ namespace platform {
 // one, to a pipe or a file as the UTF-8 bytes.
 void WriteStandardOutput(std::string_view utf8);
 void WriteStandardError(std::string_view utf8);
+
+// Reads one line from standard input into `text` (without its line end), in
+// the program's code page like the arguments. From a terminal it writes
+// `prompt` (UTF-8) to standard error first and does not show what is typed;
+// from a pipe or a file it reads the UTF-8 line as it comes. False when the
+// input ends before anything was read.
+bool ReadHiddenLine(std::string_view prompt, std::string& text);
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -13,6 +14,11 @@ bool RegistryWriteText(const std::string& keyPath, const std::string& name, cons
 // The value's bytes up to its first zero byte, whatever its type and length;
 // the empty text when the key or the value does not exist.
 std::string RegistryReadText(const std::string& keyPath, const std::string& name);
+
+// The names of the values under HKEY_CURRENT_USER\keyPath, spelled as the
+// store keeps them, each once, in the store's order; empty when the key does
+// not exist or cannot be read.
+std::vector<std::string> RegistryValueNames(const std::string& keyPath);
 
 // Empty while the store can be read and written; otherwise one line for the
 // user saying what is wrong (a settings file that cannot be read or parsed,

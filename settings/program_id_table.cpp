@@ -1,5 +1,8 @@
 #include "settings/program_id_table.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "settings/settings_store.h"
 #include "core/log.h"
 #include "text/text.h"
@@ -28,6 +31,28 @@ const std::array<ProgramIdRow, 67> ProgramIdTable = {{
 std::string GetProgramID(const std::string& channelKey) {
     std::string id = ReadRegistryText(RegistryRoot::CurrentUser, ProgramIdKey, channelKey);
     return id.empty() ? "999" : id;
+}
+
+std::vector<StoredProgramId> StoredProgramIds() {
+    // The registry lists values in an order of its own (Wine sorts them):
+    // the built-in rows come first in the table's order, the others after
+    // them as the store lists them.
+    auto rank = [](const std::string& name) -> size_t {
+        std::string folded = text::RegistryCase(name);
+        for (size_t i = 0; i < ProgramIdTable.size(); ++i)
+            if (text::RegistryCase(ProgramIdTable[i].channelKey) == folded) return i;
+        return ProgramIdTable.size();
+    };
+    std::vector<std::pair<size_t, StoredProgramId>> ranked;
+    for (std::string& name : RegistryValueNames(RegistryRoot::CurrentUser, ProgramIdKey)) {
+        std::string id = ReadRegistryText(RegistryRoot::CurrentUser, ProgramIdKey, name);
+        if (!id.empty()) ranked.push_back({rank(name), {std::move(name), std::move(id)}});
+    }
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<StoredProgramId> rows;
+    for (auto& [position, row] : ranked) rows.push_back(std::move(row));
+    return rows;
 }
 
 int32_t ListingIdNumber(const std::string& listingId) {

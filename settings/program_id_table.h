@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace settings {
 
@@ -15,6 +16,17 @@ struct ProgramIdRow {
 
 // The 67 built-in rows in the order in which they are written.
 extern const std::array<ProgramIdRow, 67> ProgramIdTable;
+
+// One row of the table as the store holds it.
+struct StoredProgramId {
+    std::string channelKey;  // spelled as stored
+    std::string listingId;
+};
+
+// Every row in the store: the built-in ones in the table's order, then the
+// ones added by hand in the store's order; a row whose listing id reads
+// empty is left out, as GetProgramID finds no id for it either.
+std::vector<StoredProgramId> StoredProgramIds();
 
 // The listing id text stored for `channelKey` (the registry matches names
 // without regard to letter case), unchanged; "999" when it reads empty.

@@ -39,6 +39,17 @@ std::string ReadRegistryText(RegistryRoot, const std::string& keyPath, const std
     return platform::RegistryReadText(keyPath, name);
 }
 
+std::vector<std::string> RegistryValueNames(RegistryRoot, const std::string& keyPath) {
+    return platform::RegistryValueNames(keyPath);
+}
+
+std::vector<std::string> SettingNames() {
+    std::vector<std::string> names;
+    for (const SettingRow& row : SettingsTable) names.emplace_back(row.name);
+    for (const Category& category : CategoryTable) names.emplace_back(category.name);
+    return names;
+}
+
 const std::string& DefaultOf(const std::string& name) {
     static const std::string none;
     for (const SettingRow& row : SettingsTable)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace settings {
 
@@ -22,6 +23,14 @@ void WriteRegistryText(RegistryRoot root, const std::string& keyPath, const std:
 // The value's text (any length, up to its first zero byte), or the empty
 // text when the key or value is missing or cannot be read.
 std::string ReadRegistryText(RegistryRoot root, const std::string& keyPath, const std::string& name);
+
+// The names of the values under the key, spelled as the store keeps them, in
+// its order; empty when the key is missing or cannot be read.
+std::vector<std::string> RegistryValueNames(RegistryRoot root, const std::string& keyPath);
+
+// The name of every setting under SettingsKey: the table's, in its order,
+// then the 22 category settings in theirs.
+std::vector<std::string> SettingNames();
 
 // The default of a setting: exact, case-sensitive match on the table of
 // settings; the empty text for a name not in the table.

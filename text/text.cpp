@@ -56,6 +56,15 @@ std::string UpperAscii(std::string_view s) {
     return out;
 }
 
+std::string RegistryCase(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if ((u >= 'a' && u <= 'z') || (u >= 0xE0 && u <= 0xFE && u != 0xF7)) c = static_cast<char>(u - 32);
+    }
+    return out;
+}
+
 std::string TrimBlanks(std::string_view s) {
     size_t begin = s.find_first_not_of(' ');
     if (begin == std::string_view::npos) return {};

@@ -38,6 +38,10 @@ inline bool Later(std::string_view a, std::string_view b) { return Compare(a, b)
 // Letters a to z upper-cased; every other byte (æ, ø, å included) unchanged.
 std::string UpperAscii(std::string_view s);
 
+// Letters folded to capitals as the Windows registry folds Windows-1252
+// names: a to z and à to þ (but ÷); for comparing names as it compares them.
+std::string RegistryCase(std::string_view s);
+
 // Leading and trailing blanks (code 32 only) removed.
 std::string TrimBlanks(std::string_view s);
 

@@ -15,6 +15,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/process.h"
 #include "platform/registry.h"
 
 namespace {
@@ -50,6 +51,8 @@ struct Failure {
 
 struct State {
     std::map<std::string, std::map<std::string, std::string>> registry;  // folded key -> folded name -> data
+    // folded key -> the names as first written, in the order they were made
+    std::map<std::string, std::vector<std::string>> registryNames;
     int registryReads = 0;
     int registryWrites = 0;
     Failure registryFailure;
@@ -67,6 +70,7 @@ struct State {
     int resets = 0;
     std::string standardOutput;
     std::string standardError;
+    std::string standardInput;
     Failure fileFailure;
     int fileReads = 0;
     std::vector<std::string> tempFolders;
@@ -112,12 +116,17 @@ std::string RegistryValue(const std::string& keyPath, const std::string& name) {
 }
 
 void RegistrySet(const std::string& keyPath, const std::string& name, const std::string& data) {
-    S().registry[KeyOf(keyPath)][FoldCase(name)] = data;
+    auto [at, added] = S().registry[KeyOf(keyPath)].insert_or_assign(FoldCase(name), data);
+    // A value keeps the spelling of its first write, as the registry keeps it.
+    if (added) S().registryNames[KeyOf(keyPath)].push_back(name);
 }
 
 void RegistryDelete(const std::string& keyPath, const std::string& name) {
     auto key = S().registry.find(KeyOf(keyPath));
-    if (key != S().registry.end()) key->second.erase(FoldCase(name));
+    if (key == S().registry.end()) return;
+    key->second.erase(FoldCase(name));
+    std::vector<std::string>& names = S().registryNames[KeyOf(keyPath)];
+    std::erase_if(names, [&name](const std::string& n) { return FoldCase(n) == FoldCase(name); });
 }
 
 int RegistryValueCount(const std::string& keyPath) {
@@ -208,6 +217,8 @@ void SetSettingsStoreProblem(const std::string& problem) { S().settingsProblem =
 const std::string& StandardOutput() { return S().standardOutput; }
 const std::string& StandardError() { return S().standardError; }
 
+void SetStandardInput(const std::string& input) { S().standardInput = input; }
+
 void ForgetHttpRequests() { S().requests.clear(); }
 
 void FailFileWrite(int nth, bool fromThenOn) { S().fileFailure = Failure{nth, fromThenOn, false}; }
@@ -236,6 +247,12 @@ bool RegistryWriteText(const std::string& keyPath, const std::string& name, cons
 std::string RegistryReadText(const std::string& keyPath, const std::string& name) {
     ++S().registryReads;
     return fake::RegistryValue(keyPath, name);
+}
+
+std::vector<std::string> RegistryValueNames(const std::string& keyPath) {
+    ++S().registryReads;
+    auto names = S().registryNames.find(KeyOf(keyPath));
+    return names == S().registryNames.end() ? std::vector<std::string>() : names->second;
 }
 
 LocalTime Now() {
@@ -315,6 +332,26 @@ std::string SettingsStoreProblem() { return S().settingsProblem; }
 
 void WriteStandardOutput(std::string_view utf8) { S().standardOutput += utf8; }
 void WriteStandardError(std::string_view utf8) { S().standardError += utf8; }
+
+// A pipe: no prompt, the line as it comes.
+bool ReadHiddenLine(std::string_view, std::string& text) {
+    std::string& input = S().standardInput;
+    if (input.empty()) return false;
+    size_t end = input.find('\n');
+    text = input.substr(0, end);
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    input.erase(0, end == std::string::npos ? std::string::npos : end + 1);
+    return true;
+}
+
+// Tests hand the program's own texts: taken as they are, in both forms.
+std::vector<CommandArgument> CommandLineArguments(int argc, char** argv) {
+    std::vector<CommandArgument> arguments;
+    for (int i = 1; i < argc; ++i) arguments.push_back({argv[i], argv[i]});
+    return arguments;
+}
+
+void PrepareCommandProcess() {}
 
 bool CreateFolder(const std::string& path) {
     std::error_code error;

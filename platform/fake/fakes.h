@@ -77,6 +77,9 @@ void SetSettingsStoreProblem(const std::string& problem);
 // What the command wrote to its standard output and error.
 const std::string& StandardOutput();
 const std::string& StandardError();
+// What standard input holds, as from a pipe: ReadHiddenLine takes it line
+// by line, in the program's code page as given (no conversion).
+void SetStandardInput(const std::string& input);
 
 // A fresh, empty temporary folder for one test, in the native form (with
 // '/'); the folder is removed by the next Reset.

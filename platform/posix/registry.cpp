@@ -4,7 +4,7 @@
 //   1. Where the file is, and how a key path names a section of it.
 //   2. The file as lines: blank, comment, [section], name=value.
 //   3. Changing one value while keeping every other byte.
-//   4. The service: read, write, and what is wrong with the file.
+//   4. The service: read, write, list names, and what is wrong with the file.
 //
 // The file holds the values of the host's own key at its top, before any
 // section header, and each key below it as a section named by the rest of
@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -353,6 +354,29 @@ std::string RegistryReadText(const std::string& keyPath, const std::string& name
     if (ReadSettingsFile(FileToReplace(SettingsFilePath()), file, error) != ReadOutcome::Read) return {};
     std::optional<size_t> found = FindValue(file, section, name);
     return found ? ValueOf(file, file.lines[*found]) : std::string();
+}
+
+// Each name once, as the first line that holds it spells it (the one that
+// reads find), in file order.
+std::vector<std::string> RegistryValueNames(const std::string& keyPath) {
+    std::vector<std::string> names;
+    std::string section = SectionOf(keyPath);
+    if (!RepresentableSection(section)) return names;
+    SettingsFile file;
+    int error = 0;
+    if (ReadSettingsFile(FileToReplace(SettingsFilePath()), file, error) != ReadOutcome::Read) return names;
+    std::string wantedSection = FoldCase(section);
+    std::string current;
+    std::vector<std::string> seen;  // folded
+    for (const Line& line : file.lines) {
+        if (line.kind == Line::Section) current = line.folded;
+        if (line.kind != Line::Value || current != wantedSection) continue;
+        if (std::find(seen.begin(), seen.end(), line.folded) != seen.end()) continue;
+        seen.push_back(line.folded);
+        std::string_view text = std::string_view(file.contents).substr(line.begin, line.length);
+        names.push_back(text::Utf8ToCp1252(TrimmedBlanks(text.substr(0, text.find('=')))));
+    }
+    return names;
 }
 
 // The line is in Windows-1252, as every text inside the program; the path

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/win32/code_page.h"
+
 namespace platform {
 namespace {
 
@@ -31,7 +33,60 @@ void Write(DWORD which, std::string_view utf8) {
     }
 }
 
+// A console line typed with its echo off; false when nothing came.
+bool ReadConsoleLine(HANDLE in, DWORD mode, std::wstring& line) {
+    SetConsoleMode(
+        in, (mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT)) | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT);
+    bool any = false;
+    wchar_t c = 0;
+    DWORD got = 0;
+    while (ReadConsoleW(in, &c, 1, &got, nullptr) && got == 1) {
+        any = true;
+        if (c == L'\n') break;
+        if (c != L'\r') line += c;
+    }
+    SetConsoleMode(in, mode);
+    return any;
+}
+
+// A line from a pipe or a file, as UTF-8 like the output; a byte at a time
+// so that nothing after the line is taken.
+bool ReadPipeLine(HANDLE in, std::wstring& line) {
+    std::string utf8;
+    bool any = false;
+    char c = 0;
+    DWORD got = 0;
+    while (ReadFile(in, &c, 1, &got, nullptr) && got == 1) {
+        any = true;
+        if (c == '\n') break;
+        utf8 += c;
+    }
+    if (!utf8.empty() && utf8.back() == '\r') utf8.pop_back();
+    int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    line.assign(static_cast<size_t>(length > 0 ? length : 0), L'\0');
+    if (length > 0)
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), line.data(), length);
+    return any;
+}
+
 }  // namespace
+
+bool ReadHiddenLine(std::string_view prompt, std::string& text) {
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    if (in == INVALID_HANDLE_VALUE || in == nullptr) return false;
+    std::wstring line;
+    bool any = false;
+    DWORD mode = 0;
+    if (GetConsoleMode(in, &mode)) {
+        Write(STD_ERROR_HANDLE, prompt);
+        any = ReadConsoleLine(in, mode, line);
+        Write(STD_ERROR_HANDLE, "\r\n");  // the line end that was not shown
+    } else {
+        any = ReadPipeLine(in, line);
+    }
+    text = line.empty() ? std::string() : win32::WideToCodePage(line.data(), line.size(), CP_ACP);
+    return any;
+}
 
 void WriteStandardOutput(std::string_view utf8) { Write(STD_OUTPUT_HANDLE, utf8); }
 void WriteStandardError(std::string_view utf8) { Write(STD_ERROR_HANDLE, utf8); }

@@ -50,6 +50,33 @@ std::string RegistryReadText(const std::string& keyPath, const std::string& name
     return {};
 }
 
+std::vector<std::string> RegistryValueNames(const std::string& keyPath) {
+    std::vector<std::string> names;
+    win32::UniqueKey key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, WithoutTrailingBackslash(keyPath).c_str(), 0, KEY_READ,
+                      key.Receive()) != ERROR_SUCCESS)
+        return names;
+    DWORD longest = 0;
+    if (RegQueryInfoKeyA(key.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &longest,
+                         nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        return names;
+    // The longest name is counted without its zero byte; a name that grows
+    // between the calls makes the buffer grow and the same index asked again.
+    std::vector<char> buffer(longest + 1);
+    for (DWORD index = 0;;) {
+        DWORD length = static_cast<DWORD>(buffer.size());
+        LONG result = RegEnumValueA(key.Get(), index, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr);
+        if (result == ERROR_MORE_DATA && buffer.size() < 32768) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        if (result != ERROR_SUCCESS) break;  // ERROR_NO_MORE_ITEMS at the end
+        names.emplace_back(buffer.data(), length);
+        ++index;
+    }
+    return names;
+}
+
 std::string SettingsStoreProblem() { return {}; }
 
 }  // namespace platform

@@ -65,6 +65,15 @@ TEST_F(LoadSequence, LevelTwoLogsTheTableBeforeTheLoadEntry) {
               "\"\r\n\"[09:05:03 07/11] Sendora.dll loadet af Samurize\r\n");
 }
 
+TEST_F(LoadSequence, TheCommandsLoadKeepsEveryStepButTheLoadEntry) {
+    fake::RegistrySet(SettingsKey, "Log", "2");
+    core::RunLoadSequence(core::LoadEntry::Omitted);
+    EXPECT_EQ(Log(), "[09:05:03 07/11] Program ID'er gemt i registreringsdatabasen\r\n");
+    EXPECT_EQ(fake::RegistryValueCount(ProgramIdKey), 67);
+    EXPECT_EQ(core::LoadedLogLevel(), "2");
+    EXPECT_EQ(core::Paths().CacheFolder, folder_ + "\\Sendora\\");
+}
+
 TEST_F(LoadSequence, APresentTv2CharlieProtectsHandEditedRows) {
     core::RunLoadSequence();
     fake::RegistrySet(ProgramIdKey, "DR1", "77");

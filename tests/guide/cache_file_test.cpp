@@ -86,6 +86,32 @@ TEST(SafeFileName, KeepsOrdinaryNamesAndEscapesWhatWouldLeaveTheFolder) {
         SCOPED_TRACE(row.channel);
         EXPECT_EQ(guide::SafeFileName(row.channel), row.fileName);
         EXPECT_EQ(Unescape(guide::SafeFileName(row.channel)), row.channel);
+        EXPECT_EQ(guide::ChannelOfSafeFileName(row.fileName), std::optional<std::string>(row.channel));
+    }
+}
+
+TEST(ChannelOfSafeFileName, NamesNoChannelForFileNamesSafeFileNameNeverWrites) {
+    struct Row {
+        const char* name;
+        const char* fileName;
+    };
+    const Row rows[] = {
+        {"a % at the end", "TV2%"},
+        {"a % with one digit", "TV2%2"},
+        {"lower-case hex", "a%3ab"},
+        {"not hex", "%G0"},
+        {"an escape of a byte that needs none", "%54V2"},
+        {"a trailing blank left as it is", "TV2 "},
+        {"a trailing dot left as it is", "TV2."},
+        {"a device name left as it is", "CON"},
+        {"a device name escaped further on", "C%4FN"},
+        {"a separator left as it is", "a:b"},
+        {"a control byte left as it is", "a\tb"},
+        {"empty", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(guide::ChannelOfSafeFileName(row.fileName), std::nullopt);
     }
 }
 

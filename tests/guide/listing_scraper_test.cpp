@@ -209,6 +209,45 @@ TEST_F(Download, FetchesTheListingOfTheEffectiveDay) {
     }
 }
 
+TEST_F(Download, ADayFileTakesItsOffsetAsGivenAndLeavesTheCacheFileAlone) {
+    ServeWithCategories(guide_test::FixturePage("listing_basic.html"),
+                        {{"13", guide_test::FixturePage("category_film.html")}});
+    fake::RegistrySet(SettingsKey, "AdvancedDownload", "1");
+    fake::RegistrySet(SettingsKey, "Film", "1");
+    LoadWithLogLevel("1");
+    guide::DOWNLOADTVGUIDE("DR1", "23:10", "0");
+    const std::string cacheFile = ReadCacheFile("DR1.txt");
+    const guide::DayFile target{folder_ + "\\Sendora\\Dage\\", "DR1.2.txt"};
+    for (int hour : {3, 7}) {  // before five the meters' downloads keep their offset, after it not
+        SCOPED_TRACE(hour);
+        fake::ForgetHttpRequests();
+        fake::SetTimeOfDay(hour, 0, 0);
+        guide::ChannelDownload download("DR1", "2", target);
+        guide::AwaitDownload(download);
+        EXPECT_FALSE(download.ListingPageEmpty());
+        ASSERT_EQ(fake::HttpRequests().size(), 2u);
+        EXPECT_NE(Url(0).find("Dato=2&KanalID=3&"), std::string::npos) << Url(0);
+        EXPECT_NE(Url(1).find("Dato=2&KanalID=3&Kategori=13&"), std::string::npos) << Url(1);
+        std::string file = guide_test::ReadBytes(folder_ + "/Sendora/Dage/DR1.2.txt");
+        EXPECT_EQ(file.substr(file.find("]\r\n") + 3),
+                  "==19:30##20:00##Titel 1##Beskrivelse 1##N/A##KanalID=3###\r\n"
+                  "==20:00##23:45##Titel 2##N/A##Film##KanalID=3###\r\n"
+                  "==23:45##23:50##Titel 3##Beskrivelse 3##Film##KanalID=3###\r\n"
+                  "==23:50##00:25##Titel 4##Beskrivelse 4##N/A##KanalID=3###\r\n"
+                  "[Channel Info: Day = \"Fredag\" LastDayEnd = \"24:25\"]\r\n");
+        EXPECT_EQ(ReadCacheFile("DR1.txt"), cacheFile);
+    }
+    EXPECT_NE(Log().find("[07:00:00 18/10] DR1.2.txt for Fredag oprettet\r\n"), std::string::npos) << Log();
+
+    Serve("");  // a failed fetch still writes its file, and says so
+    guide::ChannelDownload failed("DR1", "1", guide::DayFile{target.folder, "DR1.1.txt"});
+    guide::AwaitDownload(failed);
+    EXPECT_TRUE(failed.ListingPageEmpty());
+    EXPECT_NE(guide_test::ReadBytes(folder_ + "/Sendora/Dage/DR1.1.txt").find("Day = \"\""),
+              std::string::npos);
+    EXPECT_EQ(ReadCacheFile("DR1.txt"), cacheFile);
+}
+
 TEST_F(Download, WithoutAnEnabledCategoryNoCategoryPageIsFetched) {
     ServeWithCategories(guide_test::FixturePage("listing_basic.html"), {});
     fake::RegistrySet(SettingsKey, "AdvancedDownload", "1");

@@ -1,11 +1,20 @@
-// The console service: the UTF-8 bytes, whole, on standard output and error.
+// The console service: the UTF-8 bytes, whole, on standard output and error;
+// lines read from standard input, from a pipe and from a terminal.
 #include "platform/console.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "platform/process.h"
 
 namespace {
 
@@ -40,6 +49,98 @@ TEST(Console, TextComesOutWholeAsItsUtf8Bytes) {
     EXPECT_EQ(Captured(STDOUT_FILENO, platform::WriteStandardOutput, text), text);
     EXPECT_EQ(Captured(STDERR_FILENO, platform::WriteStandardError, text), text);
     EXPECT_EQ(Captured(STDOUT_FILENO, platform::WriteStandardOutput, ""), "");
+}
+
+// Standard input (and error) replaced by another descriptor for the life of
+// the object.
+class ScopedDescriptor {
+public:
+    ScopedDescriptor(int fd, int replacement) : fd_(fd), saved_(dup(fd)) { dup2(replacement, fd); }
+    ~ScopedDescriptor() {
+        dup2(saved_, fd_);
+        close(saved_);
+    }
+    ScopedDescriptor(const ScopedDescriptor&) = delete;
+    ScopedDescriptor& operator=(const ScopedDescriptor&) = delete;
+
+private:
+    int fd_;
+    int saved_;
+};
+
+TEST(Console, LinesFromAPipeComeInWindows1252OneAtATime) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const std::string input = "hemmelig s\xC3\xB8ren\r\nto=2 \xE2\x82\xAC \xD0\x96\nlast";
+    ASSERT_EQ(write(ends[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    close(ends[1]);
+    ScopedDescriptor in(STDIN_FILENO, ends[0]);
+    close(ends[0]);
+    std::string line;
+    ASSERT_TRUE(platform::ReadHiddenLine("Kode: ", line));
+    EXPECT_EQ(line, "hemmelig søren");
+    ASSERT_TRUE(platform::ReadHiddenLine("Kode: ", line));
+    EXPECT_EQ(line, "to=2 € ?");
+    ASSERT_TRUE(platform::ReadHiddenLine("Kode: ", line));
+    EXPECT_EQ(line, "last");
+    EXPECT_FALSE(platform::ReadHiddenLine("Kode: ", line));
+}
+
+// Everything the terminal has shown so far (its echo and what was written to it).
+std::string Drain(int master) {
+    std::string shown;
+    char buffer[256];
+    struct pollfd ready = {master, POLLIN, 0};
+    while (poll(&ready, 1, 200) > 0) {
+        ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0) break;
+        shown.append(buffer, static_cast<size_t>(n));
+    }
+    return shown;
+}
+
+TEST(Console, ALineFromATerminalIsPromptedForAndNotShown) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    {
+        ScopedDescriptor in(STDIN_FILENO, terminal);
+        ScopedDescriptor err(STDERR_FILENO, terminal);
+        std::string line;
+        std::thread typist([master] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));  // after the echo is off
+            write(master, "hemmelig\n", 9);
+        });
+        EXPECT_TRUE(platform::ReadHiddenLine("Kode: ", line));
+        typist.join();
+        EXPECT_EQ(line, "hemmelig");
+        std::string shown = Drain(master);
+        EXPECT_NE(shown.find("Kode: "), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("hemmelig"), std::string::npos) << shown;
+        // The echo is back on afterwards.
+        struct termios settings;
+        ASSERT_EQ(tcgetattr(STDIN_FILENO, &settings), 0);
+        EXPECT_NE(settings.c_lflag & ECHO, 0u);
+    }
+    close(terminal);
+    close(master);
+}
+
+TEST(CommandLine, Utf8ArgumentsBecomeWindows1252AndKeepTheirBytesAsPaths) {
+    char program[] = "sendora";
+    char channel[] = "tv2\xC3\xB8st";
+    char other[] = "/tmp/\xE2\x82\xAC \xD0\x96";
+    char* argv[] = {program, channel, other, nullptr};
+    std::vector<platform::CommandArgument> arguments = platform::CommandLineArguments(3, argv);
+    ASSERT_EQ(arguments.size(), 2u);
+    EXPECT_EQ(arguments[0].text, "tv2øst");
+    EXPECT_EQ(arguments[0].path, channel);
+    EXPECT_EQ(arguments[1].text, "/tmp/€ ?");
+    EXPECT_EQ(arguments[1].path, other);
+    EXPECT_TRUE(platform::CommandLineArguments(1, argv).empty());
 }
 
 }  // namespace

@@ -70,6 +70,34 @@ TEST_F(SettingsFile, ReadsFindValuesByKeyAndNameInAnyLetterCase) {
     EXPECT_EQ(platform::SettingsStoreProblem(), "");
 }
 
+TEST_F(SettingsFile, NamesAreListedPerSectionAsTheFileSpellsThem) {
+    WriteFile(FilePath(), HandEditedFile() + "[SENDORA]\nlog=5\nSport=1\n");
+    using Names = std::vector<std::string>;
+    struct Row {
+        const char* name;
+        std::string key;
+        Names expected;
+    };
+    const Row rows[] = {
+        {"host values, before any header", Host, {"ProxyUsername", "proxypassword"}},
+        {"a section in two blocks, each name once as first spelt",
+         Settings,
+         {"LOG", "DefaultString", "Unknown Name", "Formula", "NoCurrentShow", "Børn", "Indented", "Sport"}},
+        {"Danish letters in Windows-1252", ProgramIds, {"TV2ØST", "dr1"}},
+        {"key path in other letters", "software\\serious samurize\\sendora\\programid", {"TV2ØST", "dr1"}},
+        {"a key with no section", Settings + "Missing\\", {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(platform::RegistryValueNames(row.key), row.expected);
+    }
+    unlink(FilePath().c_str());
+    EXPECT_EQ(platform::RegistryValueNames(Settings), Names{});
+    // An unparseable file still lists the names of the lines that parse.
+    WriteFile(FilePath(), "[Sendora]\nLog=1\njunk line\nSport=\n");
+    EXPECT_EQ(platform::RegistryValueNames(Settings), (Names{"Log", "Sport"}));
+}
+
 TEST_F(SettingsFile, WritesChangeOneLineAndKeepEveryOtherByte) {
     const std::string original = HandEditedFile();
     WriteFile(FilePath(), original);

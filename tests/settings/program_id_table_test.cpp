@@ -52,9 +52,37 @@ TEST_F(ProgramIds, UserRowsAreFoundAndReturnedUnchanged) {
     EXPECT_EQ(settings::GetProgramID("TV2"), "999");
 }
 
+TEST_F(ProgramIds, StoredRowsAreTheBuiltInOnesThenTheUsersInTheStoresOrder) {
+    fake::RegistrySet(ProgramIdKey, "dr1", "77");  // a built-in row changed by hand keeps its spelling
+    fake::RegistrySet(ProgramIdKey, "MinKanal", "300");
+    fake::RegistrySet(ProgramIdKey, "TOMKANAL", "");
+    std::vector<settings::StoredProgramId> rows = settings::StoredProgramIds();
+    ASSERT_EQ(rows.size(), 68u);
+    for (size_t i = 0; i < settings::ProgramIdTable.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i].channelKey, settings::ProgramIdTable[i].channelKey);
+        EXPECT_EQ(rows[i].listingId, i == 3 ? "77" : settings::ProgramIdTable[i].listingId);
+    }
+    EXPECT_EQ(rows.back().channelKey, "MinKanal");
+    EXPECT_EQ(rows.back().listingId, "300");
+}
+
+TEST(ProgramIdsStored, BuiltInRowsComeFirstWhateverOrderTheStoreListsThemIn) {
+    fake::Reset();
+    fake::RegistrySet(ProgramIdKey, "ZZZ", "301");
+    fake::RegistrySet(ProgramIdKey, "tv5", "69");  // built in, the last row
+    fake::RegistrySet(ProgramIdKey, "AAA", "300");
+    fake::RegistrySet(ProgramIdKey, "TV2", "1");
+    std::vector<settings::StoredProgramId> rows = settings::StoredProgramIds();
+    std::vector<std::string> keys;
+    for (const auto& row : rows) keys.push_back(row.channelKey);
+    EXPECT_EQ(keys, (std::vector<std::string>{"TV2", "tv5", "ZZZ", "AAA"}));
+}
+
 TEST(ProgramIdsMissing, WithoutTheKeyEveryLookupGives999) {
     fake::Reset();
     EXPECT_EQ(settings::GetProgramID("DR1"), "999");
+    EXPECT_TRUE(settings::StoredProgramIds().empty());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "platform/fake/fakes.h"
 
 namespace {
@@ -66,6 +68,30 @@ TEST_F(SettingsStore, LongValuesReadBackWhole) {
     std::string longText(1500, 'y');
     fake::RegistrySet(SettingsKey, "DefaultString", longText);
     EXPECT_EQ(settings::GetSetting("DefaultString"), longText);
+}
+
+TEST_F(SettingsStore, SettingNamesAreTheTableThenTheCategoriesEachWithItsDefault) {
+    std::vector<std::string> names = settings::SettingNames();
+    ASSERT_EQ(names.size(), 9u + 22u);
+    EXPECT_EQ(names.front(), "Log");
+    EXPECT_EQ(names[8], "AdvancedDownload");
+    EXPECT_EQ(names[9], "Alment");
+    EXPECT_EQ(names[10], "Børn");
+    EXPECT_EQ(names.back(), "Økonomi");
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(settings::DefaultOf(names[i]).empty(), i >= 9);
+    }
+}
+
+TEST_F(SettingsStore, ValueNamesComeFromTheStore) {
+    fake::RegistrySet(SettingsKey, "Log", "1");
+    fake::RegistrySet(SettingsKey, "børn", "1");
+    fake::RegistrySet(SettingsKey, "LOG", "2");  // the same value: the first spelling stays
+    EXPECT_EQ(settings::RegistryValueNames(settings::RegistryRoot::CurrentUser, SettingsKey),
+              (std::vector<std::string>{"Log", "børn"}));
+    EXPECT_TRUE(settings::RegistryValueNames(settings::RegistryRoot::CurrentUser, "Software\\Other\\").empty());
 }
 
 TEST_F(SettingsStore, AFailedWriteOfTheDefaultStillAnswersTheDefault) {

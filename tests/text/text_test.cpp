@@ -53,6 +53,12 @@ TEST(Compare, ByteOrderWithShorterPrefixFirst) {
     EXPECT_GT(text::Compare("æ", "z"), 0);  // bytes compare unsigned
 }
 
+TEST(Normalise, RegistryCaseFoldsTheLatin1LettersToo) {
+    EXPECT_EQ(text::RegistryCase("tv2øst æble å"), "TV2ØST ÆBLE Å");
+    EXPECT_EQ(text::RegistryCase("ß÷ÿ\xB5"), "ß÷ÿ\xB5");  // no capitals in the code page's Latin-1 range
+    EXPECT_EQ(text::RegistryCase("àþ"), "ÀÞ");
+}
+
 TEST(Normalise, UpperAsciiAndTrimBlanks) {
     EXPECT_EQ(text::UpperAscii("tv2øst"), "TV2øST");
     EXPECT_EQ(text::TrimBlanks("  dr1 \t "), "dr1 \t");

@@ -1,8 +1,6 @@
 # Checks the DLL's export table against expected_exports.txt (exactly those
-# names, none decorated), that it imports only Windows system libraries, and
-# its whole import table against expected_imports.txt (one DLL!function a
-# line, the names as objdump prints them), so that a new import, one a Windows
-# version the library supports may lack, shows in review.
+# names, none decorated), and its import table against expected_imports.txt
+# (import_table.cmake says how).
 execute_process(COMMAND i686-w64-mingw32-objdump -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
 if(failed)
     message(FATAL_ERROR "objdump failed on ${DLL}")
@@ -29,47 +27,8 @@ foreach(name IN LISTS actual)
     endif()
 endforeach()
 
-string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
-foreach(import IN LISTS imports)
-    string(REGEX REPLACE "DLL Name: " "" dll "${import}")
-    string(TOLOWER "${dll}" dll)
-    if(dll MATCHES "libstdc|libgcc|winpthread|mingw")
-        message(FATAL_ERROR "Sendora.dll needs ${dll} beside it")
-    endif()
-endforeach()
-
-# The import table: a "DLL Name:" line per library, then one line per
-# function with its hint and name. Brackets would stop CMake's list splitting.
-string(REGEX MATCH "The Import Tables[^\n]*\n(.*)" import_part "${dump}")
-string(REGEX REPLACE "\nThe Export Tables.*" "" import_part "${CMAKE_MATCH_1}")
-string(REGEX REPLACE "[][;]" "_" import_part "${import_part}")
-string(REPLACE "\n" ";" import_lines "${import_part}")
-set(imported "")
-set(dll "")
-foreach(line IN LISTS import_lines)
-    if(line MATCHES "^\tDLL Name: (.+)$")
-        set(dll "${CMAKE_MATCH_1}")
-    elseif(line MATCHES "^\t[0-9a-f]+\t +[0-9]+ +([^ ]+)")
-        list(APPEND imported "${dll}!${CMAKE_MATCH_1}")
-    elseif(dll AND line MATCHES "^\t[0-9a-f]+\t")
-        list(APPEND imported "${dll}!?${line}")  # an entry of another shape, such as by ordinal
-    endif()
-endforeach()
-list(SORT imported)
-file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/expected_imports.txt expected_imports)
-list(SORT expected_imports)
-set(unexpected ${imported})
-list(REMOVE_ITEM unexpected ${expected_imports})
-set(missing ${expected_imports})
-list(REMOVE_ITEM missing ${imported})
-if(NOT imported STREQUAL expected_imports)
-    list(JOIN unexpected "\n    " unexpected)
-    list(JOIN missing "\n    " missing)
-    message(FATAL_ERROR "imports differ from expected_imports.txt\n"
-        "  imported but not listed:\n    ${unexpected}\n  listed but not imported:\n    ${missing}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/import_table.cmake)
+check_import_table("${dump}" Sendora.dll ${CMAKE_CURRENT_LIST_DIR}/expected_imports.txt import_count dll_count)
 
 list(LENGTH actual count)
-list(LENGTH imported import_count)
-list(LENGTH imports dll_count)
 message(STATUS "${count} exports and ${import_count} imports from ${dll_count} DLLs as expected")

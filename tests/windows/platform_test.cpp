@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
+#include "platform/registry.h"
 #include "settings/program_id_table.h"
 #include "settings/settings_store.h"
 #include "tests/windows/support/host_folder.h"
@@ -71,6 +74,32 @@ TEST_F(RealRegistry, AMissingKeyReadsEmptyAndGetSettingCreatesIt) {
     EXPECT_EQ(ReadValue(SettingsKey, "NoNextShow")->data, "Ingen Næste Udsendelse");
     EXPECT_EQ(settings::GetHostSetting("ProxyPassword"), "");
     EXPECT_FALSE(ReadValue(HostKey, "ProxyPassword"));
+}
+
+TEST_F(RealRegistry, ValueNamesListTheStoredRowsWithTheirSpelling) {
+    EXPECT_TRUE(settings::StoredProgramIds().empty());  // no key yet
+    settings::WriteProgramIdTable();
+    WriteText(ProgramIdKey, "MinKanal", "300");
+    WriteText(ProgramIdKey, "tv2", "7");  // an existing row: its name keeps the first spelling
+    // Longer than the 255 characters of a fixed buffer.
+    std::string longName(300, 'K');
+    WriteText(ProgramIdKey, longName, "301");
+    std::vector<settings::StoredProgramId> rows = settings::StoredProgramIds();
+    ASSERT_EQ(rows.size(), 69u);
+    std::vector<std::string> names;
+    for (const auto& row : rows) names.push_back(row.channelKey);
+    for (const auto& row : settings::ProgramIdTable)
+        EXPECT_EQ(std::count(names.begin(), names.end(), std::string(row.channelKey)), 1) << row.channelKey;
+    auto find = [&rows](const std::string& key) -> std::string {
+        for (const auto& row : rows)
+            if (row.channelKey == key) return row.listingId;
+        return "missing";
+    };
+    EXPECT_EQ(find("TV2"), "7");
+    EXPECT_EQ(find("TV2ØST"), "23");
+    EXPECT_EQ(find("MinKanal"), "300");
+    EXPECT_EQ(find(longName), "301");
+    EXPECT_EQ(platform::RegistryValueNames("Software\\Serious Samurize\\Sendora\\Missing\\").size(), 0u);
 }
 
 TEST(RealFiles, ReplaceKeepsTheOldFileWhenTheNewOneCannotBeWritten) {

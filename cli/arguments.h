@@ -1,0 +1,47 @@
+// The command line of `sendora`: which command, its channels and options.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+
+namespace cli {
+
+enum class Command { None, Now, Rest, Icon, Waybar, Fetch, Channels, Config, Xmltv };
+
+// What the user asked for. Texts are in the program's code page.
+struct Arguments {
+    Command command = Command::None;
+    bool help = false;                      // --help: the help of the command, or of the program without one
+    bool version = false;                   // --version, given without a command
+    std::vector<std::string> channels;      // as given; `config` has NAME [VALUE] here
+    std::string next = "0";                 // now --next: the show number
+    std::optional<std::string> format;      // now, waybar --format: the template
+    bool link = false;                      // now --link
+    std::string form = "rund";              // icon --form: "rund" or "firkant"
+    int days = 1;                           // xmltv --days, 1 to 7
+    std::optional<std::string> outputPath;  // xmltv --output, as the file service takes it
+    bool noDownload = false;                // xmltv --no-download
+};
+
+// The arguments, or the message of a usage error.
+struct ParsedArguments {
+    Arguments arguments;
+    std::string error;  // empty: none
+};
+
+// Parses the arguments after the program's name. Options may stand before,
+// between or after the channels, as "--name value" or "--name=value"; "--"
+// makes every later argument a channel. --help wins over every other
+// mistake but an unknown command.
+ParsedArguments ParseArguments(const std::vector<platform::CommandArgument>& arguments);
+
+// The command's word ("now"), or "sendora" for none.
+const char* CommandWord(Command command);
+
+// The help text of a command, or of the program for Command::None.
+std::string HelpText(Command command);
+
+}  // namespace cli

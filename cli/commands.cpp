@@ -1,0 +1,212 @@
+#include "cli/commands.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "cli/output.h"
+#include "guide/cache_file.h"
+#include "guide/channel_download.h"
+#include "guide/downloads.h"
+#include "guide/listings_host.h"
+#include "meters/meter_functions.h"
+#include "meters/parameters.h"
+#include "meters/render.h"
+#include "platform/console.h"
+#include "platform/http.h"
+#include "settings/program_id_table.h"
+#include "text/text.h"
+
+namespace cli {
+namespace {
+
+// Instance numbers of the meter calls of one run; a run is a process of its
+// own, so no answer is ever kept from an earlier one.
+constexpr int32_t AnswerInstance = 0;
+constexpr int32_t PercentInstance = 1;
+constexpr int32_t ListInstance = 2;
+
+// The empty listing pages counted before this run's downloads.
+int emptyPagesBefore = 0;
+
+// The channel's listing id as the meters look it up.
+std::string ListingIdOf(const std::string& kanal) {
+    return settings::GetProgramID(meters::ChannelKey(kanal));
+}
+
+// The "Program Oversigt" answer without its "%l" and page address.
+std::string OverviewAnswer(int32_t instance, const std::string& kanal, const std::string& nummer,
+                           const std::string& visning) {
+    const std::string& answer = meters::ProgramOverview(instance, kanal, nummer, visning);
+    std::string page = meters::ChannelPageAddress(settings::ListingIdNumber(ListingIdOf(kanal)));
+    return WithoutSuffix(answer, "%l" + page);
+}
+
+struct Percent {
+    bool showOn = false;
+    int gone = 0;
+};
+
+// The percent gone of the show on now, from a meter of its own: a found show
+// writes its figure with a blank or a minus before it, while the template
+// without a show gives "0" as it is.
+Percent PercentGone(const std::string& kanal) {
+    std::string figure = OverviewAnswer(PercentInstance, kanal, "0", "%procentgået");
+    Percent percent;
+    percent.showOn = figure != "0";
+    int value = text::RoundHalfEven(text::ReadLeadingNumber(figure));
+    percent.gone = percent.showOn && value > 0 ? (value > 100 ? 100 : value) : 0;
+    return percent;
+}
+
+}  // namespace
+
+std::string ChannelOf(const Arguments& arguments) {
+    return arguments.channels.empty() ? std::string("TV2") : arguments.channels.front();
+}
+
+bool IsKnownChannel(const std::string& kanal) { return ListingIdOf(kanal) != "999"; }
+
+std::string WithoutSuffix(const std::string& answer, const std::string& suffix) {
+    if (answer.size() >= suffix.size() &&
+        answer.compare(answer.size() - suffix.size(), suffix.size(), suffix) == 0)
+        return answer.substr(0, answer.size() - suffix.size());
+    return answer;
+}
+
+void ReportUnknownChannel(const std::string& channelKey) {
+    PrintError("the program-ID table has no channel \"" + channelKey +
+               "\" ('sendora channels' lists those it has)");
+}
+
+void BeginDownloadCount() { emptyPagesBefore = guide::EmptyListingPages(); }
+
+bool ReportFailedDownloads() {
+    if (guide::EmptyListingPages() == emptyPagesBefore) return false;
+    PrintError("a listing page from http://" + std::string(guide::ListingsHost()) +
+               "/ came empty: the site did not answer, or answered with no page");
+    return true;
+}
+
+int RunNow(const Arguments& arguments) {
+    std::string kanal = ChannelOf(arguments);
+    std::string answer = OverviewAnswer(AnswerInstance, kanal, arguments.next, arguments.format.value_or(""));
+    PrintLine(answer);
+    if (!IsKnownChannel(kanal)) {
+        ReportUnknownChannel(meters::ChannelKey(kanal));
+        return ExitFailed;
+    }
+    if (arguments.link) PrintLine(meters::ChannelPageAddress(settings::ListingIdNumber(ListingIdOf(kanal))));
+    return ReportFailedDownloads() ? ExitFailed : ExitAnswer;
+}
+
+int RunRest(const Arguments& arguments) {
+    std::string kanal = ChannelOf(arguments);
+    std::string list = meters::Tooltip(AnswerInstance, kanal);
+    if (!IsKnownChannel(kanal)) {
+        PrintLine(list);
+        ReportUnknownChannel(meters::ChannelKey(kanal));
+        return ExitFailed;
+    }
+    if (!list.empty()) PrintLine(WithLineFeeds(list));
+    return ReportFailedDownloads() ? ExitFailed : ExitAnswer;
+}
+
+int RunIcon(const Arguments& arguments) {
+    const std::string& kanal = arguments.channels.front();
+    // Unlike the other meters, "Ikon" looks an empty name up as it is.
+    std::string listingId = settings::GetProgramID(meters::NormalisedName(kanal));
+    std::string answer = meters::ChannelIcon(AnswerInstance, kanal, arguments.form);
+    if (listingId == "999") {
+        PrintLine(answer);
+        ReportUnknownChannel(meters::NormalisedName(kanal));
+        return ExitFailed;
+    }
+    std::string page = "http://" + std::string(guide::ListingsHost()) + "/tv/?Periode=2&KanalID=" + listingId;
+    platform::WriteStandardOutput(PathAsUtf8(WithoutControls(WithoutSuffix(answer, "%l" + page))) + "\n");
+    return ExitAnswer;
+}
+
+int RunWaybar(const Arguments& arguments) {
+    std::string kanal = ChannelOf(arguments);
+    std::string answer = OverviewAnswer(AnswerInstance, kanal, "0", arguments.format.value_or(""));
+    std::string list;
+    Percent percent;
+    const char* state = "error";
+    if (IsKnownChannel(kanal)) {
+        percent = PercentGone(kanal);
+        list = meters::Tooltip(ListInstance, kanal);
+        state = percent.showOn ? "on" : "none";
+    } else {
+        ReportUnknownChannel(meters::ChannelKey(kanal));
+    }
+    if (ReportFailedDownloads()) state = "error";
+    std::string object = "{\"text\": " + JsonString(text::Cp1252ToUtf8(answer)) +
+                         ", \"tooltip\": " + JsonString(text::Cp1252ToUtf8(WithLineFeeds(list))) +
+                         ", \"percentage\": " + std::to_string(percent.gone) + ", \"class\": \"" + state +
+                         "\"}\n";
+    platform::WriteStandardOutput(object);
+    // Waybar hides a module whose command fails, so the error goes in its class.
+    return ExitAnswer;
+}
+
+void RunDownloads(std::vector<PlannedDownload>& downloads) {
+    struct Running {
+        PlannedDownload* planned;
+        std::unique_ptr<guide::ChannelDownload> download;
+    };
+    std::vector<Running> running;
+    size_t next = 0;
+    while (next < downloads.size() || !running.empty()) {
+        while (running.size() < MostDownloadsTogether && next < downloads.size()) {
+            PlannedDownload& planned = downloads[next++];
+            running.push_back({&planned, planned.dayFile
+                                             ? std::make_unique<guide::ChannelDownload>(
+                                                   planned.channel, planned.dayOffset, *planned.dayFile)
+                                             : std::make_unique<guide::ChannelDownload>(planned.channel, "0",
+                                                                                        planned.dayOffset)});
+        }
+        bool anyEnded = false;
+        for (auto at = running.begin(); at != running.end();) {
+            if (!at->download->Advance()) {
+                ++at;
+                continue;
+            }
+            at->planned->listingPageEmpty = at->download->ListingPageEmpty();
+            at = running.erase(at);
+            anyEnded = true;
+        }
+        if (!anyEnded && !running.empty()) platform::WaitForHttpProgress(10);
+    }
+}
+
+int RunFetch(const Arguments& arguments) {
+    std::vector<std::string> kanals = arguments.channels;
+    if (kanals.empty()) kanals.push_back("TV2");
+    int status = ExitAnswer;
+    // A channel named twice is fetched once.
+    std::vector<PlannedDownload> downloads;
+    for (const std::string& kanal : kanals) {
+        std::string key = meters::ChannelKey(kanal);
+        if (!IsKnownChannel(kanal)) {
+            ReportUnknownChannel(key);
+            status = ExitFailed;
+        } else if (std::none_of(downloads.begin(), downloads.end(),
+                                [&key](const PlannedDownload& d) { return d.channel == key; })) {
+            downloads.push_back({key, "0", std::nullopt, false});
+        }
+    }
+    RunDownloads(downloads);
+    for (const PlannedDownload& download : downloads) {
+        if (download.listingPageEmpty) {
+            PrintError("the listing of " + download.channel + " could not be fetched from http://" +
+                       std::string(guide::ListingsHost()) + "/; its file holds no shows");
+            status = ExitFailed;
+        }
+        platform::WriteStandardOutput(PathAsUtf8(WithoutControls(guide::CacheFilePath(download.channel))) +
+                                      "\n");
+    }
+    return status;
+}
+
+}  // namespace cli

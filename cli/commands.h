@@ -1,0 +1,62 @@
+// The commands that answer as the meters answer: each runs the meter
+// functions once, over the core loaded as the library loads it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/arguments.h"
+#include "guide/channel_download.h"
+
+namespace cli {
+
+// The exit statuses of every command.
+inline constexpr int ExitAnswer = 0;
+inline constexpr int ExitFailed = 1;  // an unknown channel, a failed download, a failed write
+inline constexpr int ExitUsage = 2;
+
+// Each prints its answer and returns its exit status.
+int RunNow(const Arguments& arguments);
+int RunRest(const Arguments& arguments);
+int RunIcon(const Arguments& arguments);
+int RunWaybar(const Arguments& arguments);
+int RunFetch(const Arguments& arguments);
+
+// One download a command makes itself: today's listing of a channel into its
+// cache file, or a later day into a day file.
+struct PlannedDownload {
+    std::string channel;
+    std::string dayOffset = "0";
+    std::optional<guide::DayFile> dayFile;  // nothing: the meters' cache file
+    bool listingPageEmpty = false;          // after RunDownloads: the fetch failed
+};
+
+// How many downloads run at a time: enough to overlap the waits, few enough
+// to be gentle with the site.
+inline constexpr size_t MostDownloadsTogether = 6;
+
+// Runs the downloads to their end, MostDownloadsTogether at a time.
+void RunDownloads(std::vector<PlannedDownload>& downloads);
+
+// The channel a command names, "TV2" when it names none.
+std::string ChannelOf(const Arguments& arguments);
+
+// True when the program-ID table holds the channel of `kanal` (as the meters
+// normalise it into its channel key).
+bool IsKnownChannel(const std::string& kanal);
+
+// `answer` without `suffix` at its end (as it is when the suffix is not there).
+std::string WithoutSuffix(const std::string& answer, const std::string& suffix);
+
+// Tells on standard error that the channel key is not in the program-ID table.
+void ReportUnknownChannel(const std::string& channelKey);
+
+// Starts counting the meters' downloads that fetch an empty listing page.
+void BeginDownloadCount();
+
+// Tells on standard error that the meters' downloads since
+// BeginDownloadCount fetched empty listing pages; false when none did.
+bool ReportFailedDownloads();
+
+}  // namespace cli

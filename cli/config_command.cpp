@@ -1,0 +1,93 @@
+#include "cli/config_command.h"
+
+#include <string_view>
+
+#include "cli/commands.h"
+#include "cli/output.h"
+#include "platform/console.h"
+#include "settings/program_id_table.h"
+#include "settings/settings_store.h"
+#include "text/text.h"
+
+namespace cli {
+namespace {
+
+constexpr const char* PasswordName = "ProxyPassword";
+constexpr const char* UserName = "ProxyUsername";
+
+const char* KeyOf(const SettingName& setting) {
+    return setting.hostValue ? settings::HostSettingsKey : settings::SettingsKey;
+}
+
+std::string StoredValue(const SettingName& setting) {
+    return settings::ReadRegistryText(settings::RegistryRoot::CurrentUser, KeyOf(setting), setting.name);
+}
+
+// What the meters read: the stored value, or the default of one left empty
+// (shown here without writing it back, as a listing changes nothing).
+std::string EffectiveValue(const SettingName& setting) {
+    std::string value = StoredValue(setting);
+    return value.empty() && !setting.hostValue ? settings::DefaultOf(setting.name) : value;
+}
+
+std::string PasswordState() { return settings::GetHostSetting(PasswordName).empty() ? "not set" : "set"; }
+
+int SetSetting(const SettingName& setting, const std::string& given) {
+    std::string value = given;
+    if (setting.name == PasswordName) {
+        if (given != "-") {
+            PrintError(
+                "the password is not taken from the command line, where other users and the shell's "
+                "history see it: give - and type it, or pipe it in");
+            return ExitUsage;
+        }
+        if (!platform::ReadHiddenLine("Password for the proxy or the listings site: ", value)) {
+            PrintError("no password came on standard input; nothing was changed");
+            return ExitFailed;
+        }
+    }
+    settings::WriteRegistryText(settings::RegistryRoot::CurrentUser, KeyOf(setting), setting.name, value);
+    if (StoredValue(setting) != value.substr(0, settings::MaxWrittenLength)) {
+        PrintError(setting.name + " could not be saved");
+        return ExitFailed;
+    }
+    return ExitAnswer;
+}
+
+}  // namespace
+
+std::optional<SettingName> FindSetting(const std::string& typed) {
+    std::string folded = text::RegistryCase(typed);
+    for (const std::string& name : settings::SettingNames())
+        if (text::RegistryCase(name) == folded) return SettingName{name, false};
+    for (const char* name : {UserName, PasswordName})
+        if (text::RegistryCase(name) == folded) return SettingName{name, true};
+    return std::nullopt;
+}
+
+int RunChannels(const Arguments&) {
+    for (const settings::StoredProgramId& row : settings::StoredProgramIds())
+        PrintLine(row.channelKey + "\t" + row.listingId);
+    return ExitAnswer;
+}
+
+int RunConfig(const Arguments& arguments) {
+    const std::vector<std::string>& words = arguments.channels;
+    if (words.empty()) {
+        for (const std::string& name : settings::SettingNames())
+            PrintLine(name + "=" + EffectiveValue({name, false}));
+        PrintLine(std::string(UserName) + "=" + EffectiveValue({UserName, true}));
+        PrintLine(std::string(PasswordName) + " is " + PasswordState());
+        return ExitAnswer;
+    }
+    std::optional<SettingName> setting = FindSetting(words[0]);
+    if (!setting) {
+        PrintError("there is no setting \"" + words[0] + "\" ('sendora config' lists them)");
+        return ExitUsage;
+    }
+    if (words.size() == 2) return SetSetting(*setting, words[1]);
+    PrintLine(setting->name == PasswordName ? PasswordState() : EffectiveValue(*setting));
+    return ExitAnswer;
+}
+
+}  // namespace cli

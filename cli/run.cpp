@@ -1,0 +1,75 @@
+#include "cli/run.h"
+
+#include "cli/arguments.h"
+#include "cli/commands.h"
+#include "cli/config_command.h"
+#include "cli/output.h"
+#include "cli/xmltv_command.h"
+#include "core/startup.h"
+#include "guide/downloads.h"
+#include "platform/console.h"
+#include "platform/registry.h"
+#include "text/text.h"
+
+namespace cli {
+namespace {
+
+int RunCommand(const Arguments& arguments) {
+    switch (arguments.command) {
+        case Command::Now:
+            return RunNow(arguments);
+        case Command::Rest:
+            return RunRest(arguments);
+        case Command::Icon:
+            return RunIcon(arguments);
+        case Command::Waybar:
+            return RunWaybar(arguments);
+        case Command::Fetch:
+            return RunFetch(arguments);
+        case Command::Channels:
+            return RunChannels(arguments);
+        case Command::Config:
+            return RunConfig(arguments);
+        case Command::Xmltv:
+            return RunXmltv(arguments);
+        case Command::None:
+            break;
+    }
+    return ExitUsage;
+}
+
+}  // namespace
+
+int Run(const std::vector<platform::CommandArgument>& list) {
+    ParsedArguments parsed = ParseArguments(list);
+    const Arguments& arguments = parsed.arguments;
+    if (!parsed.error.empty()) {
+        PrintError(parsed.error);
+        platform::WriteStandardError(
+            std::string("Try 'sendora ") +
+            (arguments.command == Command::None ? "" : CommandWord(arguments.command)) +
+            (arguments.command == Command::None ? "--help'.\n" : " --help'.\n"));
+        return ExitUsage;
+    }
+    if (arguments.help) {
+        platform::WriteStandardOutput(text::Cp1252ToUtf8(HelpText(arguments.command)));
+        return ExitAnswer;
+    }
+    if (arguments.version) {
+        platform::WriteStandardOutput("sendora " SENDORA_VERSION "\n");
+        return ExitAnswer;
+    }
+
+    // One evaluation: the core loaded as the library loads it (but for the
+    // library's own load entry in the log), downloads waited for to their
+    // end, then the meter functions once.
+    core::RunLoadSequence(core::LoadEntry::Omitted);
+    guide::SetDownloadWait(-1);
+    BeginDownloadCount();
+    int status = RunCommand(arguments);
+    std::string problem = platform::SettingsStoreProblem();
+    if (!problem.empty()) PrintError(problem);
+    return status;
+}
+
+}  // namespace cli

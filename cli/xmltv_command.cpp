@@ -1,0 +1,175 @@
+// The steps of one document: the channels; the current listing day of each,
+// as "Program Oversigt" keeps it; the later days in files of their own; the
+// document, to standard output or into its file.
+#include "cli/xmltv_command.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "cli/commands.h"
+#include "cli/day_files.h"
+#include "cli/output.h"
+#include "core/paths.h"
+#include "guide/cache_file.h"
+#include "guide/channel_download.h"
+#include "guide/listings_host.h"
+#include "meters/meter_functions.h"
+#include "meters/parameters.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/http.h"
+#include "settings/program_id_table.h"
+#include "text/text.h"
+#include "xmltv/xmltv_writer.h"
+
+namespace cli {
+namespace {
+
+constexpr std::string_view CacheSuffix = ".txt";
+
+// Two meter instances per channel: one for its programme, one for its logo.
+int32_t OverviewInstance(size_t channel) { return static_cast<int32_t>(2 * channel); }
+int32_t IconInstance(size_t channel) { return static_cast<int32_t>(2 * channel + 1); }
+
+std::vector<std::string> NamedChannels(const Arguments& arguments, int& status) {
+    std::vector<std::string> keys;
+    for (const std::string& kanal : arguments.channels) {
+        std::string key = meters::ChannelKey(kanal);
+        if (!IsKnownChannel(kanal)) {
+            ReportUnknownChannel(meters::ChannelKey(kanal));
+            status = ExitFailed;
+        } else if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
+            keys.push_back(key);
+        }
+    }
+    return keys;
+}
+
+// The file's contents, or nothing when it cannot be read.
+std::optional<std::string> ReadFile(const std::string& path) {
+    std::string contents;
+    if (!platform::ReadWholeFile(path, contents)) return std::nullopt;
+    return contents;
+}
+
+// Brings the later days of every channel up to date: removes the files of
+// days that have begun, downloads the ones that are due, and waits for them.
+// False when a download fetched an empty page.
+bool UpdateDayFiles(const std::vector<std::string>& keys, int days, bool mayDownload) {
+    const std::string folder = DayFileFolder();
+    if (mayDownload && days > 1) {
+        platform::CreateFolder(core::Paths().CacheFolder);  // each fails when it exists, which is fine
+        platform::CreateFolder(folder);
+    }
+    platform::LocalTime now = platform::Now();
+    std::vector<PlannedDownload> downloads;
+    for (const std::string& key : keys) {
+        xmltv::CivilDate current = CurrentListingDate(now, ReadFile(guide::CacheFilePath(key)).value_or(""));
+        for (int offset = 1; offset <= MostDayOffsets; ++offset) {
+            std::string name = DayFileName(key, offset);
+            FoundDayFile found;
+            if (std::optional<std::string> contents = ReadFile(folder + name)) {
+                found.exists = true;
+                found.contents = std::move(*contents);
+                if (!platform::FileAgeSeconds(folder + name, found.ageSeconds)) found.ageSeconds = 0;
+            }
+            DayFilePlan plan = PlanDayFile(now, current, offset, found, mayDownload && offset < days);
+            // Beyond the days asked for, only the files of days begun are tidied away.
+            if (offset >= days && plan.step != DayFileStep::Remove) continue;
+            if (plan.step == DayFileStep::Remove) platform::RemoveFile(folder + name);
+            if (plan.step == DayFileStep::Fetch)
+                downloads.push_back(
+                    {key, std::to_string(plan.dayOffset), guide::DayFile{folder, name}, false});
+        }
+    }
+    RunDownloads(downloads);
+    bool failed = false;
+    for (const PlannedDownload& download : downloads) {
+        if (!download.listingPageEmpty) continue;
+        PrintError("a later listing day of " + download.channel + " could not be fetched from http://" +
+                   std::string(guide::ListingsHost()) + "/; it is left out");
+        failed = true;
+    }
+    return !failed;
+}
+
+// The Round logo of the channel, when that file exists, as the writer reads
+// a path: in Windows-1252.
+std::string IconPath(size_t index, const std::string& key) {
+    std::string listingId = settings::GetProgramID(key);
+    std::string page = "http://" + std::string(guide::ListingsHost()) + "/tv/?Periode=2&KanalID=" + listingId;
+    std::string path = WithoutSuffix(meters::ChannelIcon(IconInstance(index), key, "rund"), "%l" + page);
+    return platform::PathExists(path) ? text::Utf8ToCp1252(PathAsUtf8(path)) : std::string();
+}
+
+xmltv::ChannelInput InputOf(size_t index, const std::string& key, int days) {
+    xmltv::ChannelInput input;
+    input.channelKey = key;
+    input.listingId = settings::GetProgramID(key);
+    input.iconPath = IconPath(index, key);
+    std::optional<std::string> current = ReadFile(guide::CacheFilePath(key));
+    if (current) input.days.push_back(*current);
+    xmltv::CivilDate currentDate = CurrentListingDate(platform::Now(), current.value_or(""));
+    for (int offset = 1; offset < days; ++offset) {
+        std::optional<std::string> later = ReadFile(DayFileFolder() + DayFileName(key, offset));
+        if (later && HoldsDay(*later, currentDate, offset)) input.days.push_back(*later);
+    }
+    return input;
+}
+
+}  // namespace
+
+std::optional<std::string> ChannelOfCacheFileName(std::string_view fileName) {
+    if (fileName.size() <= CacheSuffix.size() ||
+        fileName.substr(fileName.size() - CacheSuffix.size()) != CacheSuffix)
+        return std::nullopt;
+    std::optional<std::string> channel =
+        guide::ChannelOfSafeFileName(fileName.substr(0, fileName.size() - CacheSuffix.size()));
+    // The meters name their files by the channel key, which is its own key.
+    if (!channel || meters::ChannelKey(*channel) != *channel) return std::nullopt;
+    return channel;
+}
+
+std::vector<std::string> ChannelsWithCacheFiles() {
+    std::vector<std::string> keys;
+    for (const std::string& name : platform::ListFiles(core::Paths().CacheFolder, CacheSuffix)) {
+        std::optional<std::string> key = ChannelOfCacheFileName(name);
+        if (key && IsKnownChannel(*key)) keys.push_back(*key);
+    }
+    return keys;
+}
+
+int RunXmltv(const Arguments& arguments) {
+    int status = ExitAnswer;
+    std::vector<std::string> keys =
+        arguments.channels.empty() ? ChannelsWithCacheFiles() : NamedChannels(arguments, status);
+    bool mayDownload = !arguments.noDownload;
+
+    // The current day as the meters keep it: downloaded when missing, and the
+    // next one once it is over, by the lookup of a meter showing the title.
+    if (mayDownload)
+        for (size_t i = 0; i < keys.size(); ++i)
+            meters::ProgramOverview(OverviewInstance(i), keys[i], "0", "%program");
+    if (ReportFailedDownloads()) status = ExitFailed;
+    if (!UpdateDayFiles(keys, arguments.days, mayDownload)) status = ExitFailed;
+
+    std::vector<xmltv::ChannelInput> inputs;
+    for (size_t i = 0; i < keys.size(); ++i) inputs.push_back(InputOf(i, keys[i], arguments.days));
+    xmltv::Document document = xmltv::WriteDocument(inputs);
+    if (document.skippedProgrammes > 0)
+        PrintError(std::to_string(document.skippedProgrammes) +
+                   (document.skippedProgrammes == 1 ? " programme" : " programmes") +
+                   " left out, with times or fields that could not be read");
+
+    if (!arguments.outputPath) {
+        platform::WriteStandardOutput(document.xml);
+    } else if (!platform::ReplaceFile(*arguments.outputPath, document.xml)) {
+        PrintError("cannot write " + text::Utf8ToCp1252(PathAsUtf8(*arguments.outputPath)));
+        status = ExitFailed;
+    }
+    return status;
+}
+
+}  // namespace cli

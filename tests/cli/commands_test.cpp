@@ -1,0 +1,302 @@
+// The commands over the platform doubles: what they print and their exit
+// statuses, for the meters' answers, downloads, the program-ID table and the
+// settings.
+#include "cli/commands.h"
+
+#include <gtest/gtest.h>
+
+#include "cli/config_command.h"
+#include "tests/cli/cli_test_support.h"
+
+namespace {
+
+using cli_test::CommandTest;
+
+// Friday 20:15: "Titel 2" (20:00 to 23:45, no category) is on now, 15 of its
+// 225 minutes gone.
+TEST_F(CommandTest, NowAnswersTheOverviewWithoutItsLinkOnOneLine) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> words;
+        std::string out;
+    };
+    const Row rows[] = {
+        {"the default template", {"now", "DR1"}, "20:00 Titel 2 \n"},
+        {"the channel in small letters", {"now", "dr1"}, "20:00 Titel 2 \n"},
+        {"a template of its own",
+         {"now", "DR1", "--format", "%program|%procentgået|%station"},
+         "Titel 2| 7|DR1\n"},
+        {"the next show", {"now", "DR1", "--next", "1"}, "23:45 Titel 3 \n"},
+        {"past the end of the day", {"now", "DR1", "--next", "5"}, "Ingen N\xC3\xA6ste Udsendelse\n"},
+        {"the link on a second line", {"now", "DR1", "--link"}, "20:00 Titel 2 \n" + PageAddress(3) + "\n"},
+        {"the link in the template stays", {"now", "DR1", "--format", "%link"}, PageAddress(3) + "\n"},
+        {"TV2 when no channel is named",
+         {"now", "--format", "%station %link"},
+         "TV2 " + PageAddress(1) + "\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Run(row.words), cli::ExitAnswer);
+        EXPECT_EQ(Out(), row.out);
+        EXPECT_EQ(Err(), "");
+    }
+    // The first run downloaded each channel's missing file; later runs read it.
+    std::vector<std::string> urls = ListingUrls();
+    ASSERT_EQ(urls.size(), 2u);
+    EXPECT_NE(urls[0].find("Dato=0&KanalID=3&"), std::string::npos) << urls[0];
+    EXPECT_NE(urls[1].find("Dato=0&KanalID=1&"), std::string::npos) << urls[1];
+}
+
+TEST_F(CommandTest, NoShowOnNowGivesTheNoShowTextsAndNullAnEmptyLine) {
+    fake::SetNow(cli_test::Friday(12, 0));  // before the day's first show
+    EXPECT_EQ(Run({"now", "DR1"}), cli::ExitAnswer);
+    EXPECT_EQ(Out(), "Ingen Nuv\xC3\xA6rende Udsendelse\n");
+    EXPECT_EQ(Run({"now", "DR1", "--format", "[%start|%minialt]"}), cli::ExitAnswer);
+    EXPECT_EQ(Out(), "[|0]\n");
+    fake::RegistrySet(settings::SettingsKey, "NoCurrentShow", "NULL");
+    EXPECT_EQ(Run({"now", "DR1", "--link"}), cli::ExitAnswer);
+    EXPECT_EQ(Out(), "\n" + PageAddress(3) + "\n");
+}
+
+TEST_F(CommandTest, AnUnknownChannelAnswersTheErrorTextAndExits1WithoutADownload) {
+    struct Row {
+        std::vector<std::string> words;
+        std::string out;
+        int status;
+        std::string named = "UKENDT";
+    };
+    const Row rows[] = {
+        {{"now", "UKENDT", "--link"}, "Error GetProgramID\n", cli::ExitFailed},
+        {{"rest", "ukendt"}, "Error GetProgramID\n", cli::ExitFailed},
+        {{"icon", "UKENDT"}, "Error GetProgramID\n", cli::ExitFailed},
+        // The logo meter looks an empty name up as it is, not as TV2.
+        {{"icon", ""}, "Error GetProgramID\n", cli::ExitFailed, ""},
+        {{"fetch", "UKENDT"}, "", cli::ExitFailed},
+        {{"xmltv", "UKENDT"}, "", cli::ExitFailed},
+        // Waybar hides a module whose command fails: the error is its class.
+        {{"waybar", "UKENDT"},
+         "{\"text\": \"Error GetProgramID\", \"tooltip\": \"\", \"percentage\": 0, \"class\": \"error\"}\n",
+         cli::ExitAnswer},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.words[0]);
+        EXPECT_EQ(Run(row.words), row.status);
+        if (row.words[0] != "xmltv") {
+            EXPECT_EQ(Out(), row.out);
+        }
+        EXPECT_NE(Err().find("no channel \"" + row.named + "\""), std::string::npos) << Err();
+    }
+    EXPECT_TRUE(fake::HttpRequests().empty());
+}
+
+TEST_F(CommandTest, AFailedDownloadStillAnswersAndExits1) {
+    ServeListingDays(/*empty=*/true);
+    EXPECT_EQ(Run({"now", "DR1"}), cli::ExitFailed);
+    // As the meters answer from the file a failed fetch writes.
+    EXPECT_EQ(Out(), "Ingen Nuv\xC3\xA6rende Udsendelse\n");
+    EXPECT_NE(Err().find("came empty"), std::string::npos) << Err();
+    // The file of the failed fetch stays; the next run answers from it.
+    EXPECT_TRUE(std::filesystem::exists(CacheFile("DR1.txt")));
+    EXPECT_EQ(Run({"rest", "DR1"}), cli::ExitAnswer);
+    EXPECT_EQ(Err(), "");
+
+    EXPECT_EQ(Run({"waybar", "TV2"}), cli::ExitAnswer);
+    EXPECT_NE(Out().find("\"class\": \"error\""), std::string::npos) << Out();
+}
+
+TEST_F(CommandTest, TheDownloadsAreWaitedForToTheirEnd) {
+    // Far longer than the 2 s a meter call of the library waits.
+    fake::SetHttpDelay([](const platform::HttpGet&) { return 45000; });
+    EXPECT_EQ(Run({"now", "DR1"}), cli::ExitAnswer);
+    EXPECT_EQ(Out(), "20:00 Titel 2 \n");
+}
+
+TEST_F(CommandTest, RestListsTheRestOfTheDayOneShowALine) {
+    EXPECT_EQ(Run({"rest", "DR1"}), cli::ExitAnswer);
+    EXPECT_EQ(Out(), "20:00 Titel 2 \n23:45 Titel 3 \n23:50 Titel 4 \n");
+    fake::SetNow(cli_test::Friday(23, 55));
+    EXPECT_EQ(Run({"rest", "DR1"}), cli::ExitAnswer);
+    EXPECT_EQ(Out(), "23:50 Titel 4 \n");
+}
+
+TEST_F(CommandTest, IconGivesTheLogoPathOfEitherShape) {
+    EXPECT_EQ(Run({"icon", " tv2 "}), cli::ExitAnswer);
+    EXPECT_EQ(Out(), folder_ + "\\Skins\\TvIkoner\\Round\\TV2.png\n");
+    EXPECT_EQ(Run({"icon", "tv2øst", "--form", "FIRKANT"}), cli::ExitAnswer);
+    EXPECT_EQ(Out(), folder_ + "\\Skins\\TvIkoner\\Square\\TV2\xC3\xB8ST.png\n");
+    EXPECT_TRUE(fake::HttpRequests().empty());
+}
+
+TEST_F(CommandTest, WaybarWritesOneJsonObjectWithItsFourKeys) {
+    EXPECT_EQ(Run({"waybar", "DR1"}), cli::ExitAnswer);
+    EXPECT_EQ(
+        Out(),
+        "{\"text\": \"20:00 Titel 2 \", \"tooltip\": \"20:00 Titel 2 \\n23:45 Titel 3 \\n23:50 Titel 4 \", "
+        "\"percentage\": 7, \"class\": \"on\"}\n");
+    EXPECT_EQ(Run({"waybar", "DR1", "--format", "%program (%mintilbage min)"}), cli::ExitAnswer);
+    EXPECT_NE(Out().find("\"text\": \"Titel 2 ( 210 min)\""), std::string::npos) << Out();
+
+    fake::SetNow(cli_test::Friday(12, 0));
+    EXPECT_EQ(Run({"waybar", "DR1"}), cli::ExitAnswer);
+    EXPECT_EQ(
+        Out(),
+        "{\"text\": \"Ingen Nuv\xC3\xA6rende Udsendelse\", \"tooltip\": \"19:30 Titel 1 \\n20:00 Titel 2 \\n"
+        "23:45 Titel 3 \\n23:50 Titel 4 \", \"percentage\": 0, \"class\": \"none\"}\n");
+}
+
+TEST_F(CommandTest, WaybarEscapesWhatJsonStringsCannotHold) {
+    cli_test::WriteBytes(CacheFile("DR1.txt"),
+                         "[Data fra x for DR1 Fredag opdateret d. 18/10/2024 kl. 06:00:00]\r\n"
+                         "==20:00##21:00##Quizzen \"Hvem\" \\ Ærø##N/A##N/A##KanalID=3###\r\n"
+                         "[Channel Info: Day = \"Fredag\" LastDayEnd = \"21:00\"]\r\n");
+    EXPECT_EQ(Run({"waybar", "DR1", "--format", "%program\t%procentgået"}), cli::ExitAnswer);
+    EXPECT_EQ(
+        Out(),
+        "{\"text\": \"Quizzen \\\"Hvem\\\" \\\\ \xC3\x86r\xC3\xB8\\t 25\", \"tooltip\": \"20:00 Quizzen "
+        "\\\"Hvem\\\" \\\\ \xC3\x86r\xC3\xB8 \", \"percentage\": 25, \"class\": \"on\"}\n");
+    EXPECT_TRUE(fake::HttpRequests().empty());
+}
+
+TEST_F(CommandTest, FetchDownloadsTodayOnceForEachChannelAndPrintsWhereTheFilesAre) {
+    cli_test::WriteBytes(CacheFile("DR1.txt"), "old");
+    EXPECT_EQ(Run({"fetch", "DR1", "tv2", "dr1", "UKENDT", "TV2ØST"}), cli::ExitFailed);
+    EXPECT_EQ(Out(), folder_ + "\\Sendora\\DR1.txt\n" + folder_ + "\\Sendora\\TV2.txt\n" + folder_ +
+                         "\\Sendora\\TV2\xC3\x98ST.txt\n");
+    EXPECT_NE(Err().find("UKENDT"), std::string::npos);
+    std::vector<std::string> urls = ListingUrls();
+    ASSERT_EQ(urls.size(), 3u);
+    for (const char* id : {"KanalID=3&", "KanalID=1&", "KanalID=23&"})
+        EXPECT_EQ(std::count_if(urls.begin(), urls.end(),
+                                [id](const std::string& url) {
+                                    return url.find(std::string("Dato=0&") + id) != std::string::npos;
+                                }),
+                  1)
+            << id;
+    EXPECT_NE(cli_test::ReadBytes(CacheFile("DR1.txt")).find("==20:00##23:45##Titel 2##"), std::string::npos);
+
+    EXPECT_EQ(Run({"fetch"}), cli::ExitAnswer);
+    EXPECT_EQ(Out(), folder_ + "\\Sendora\\TV2.txt\n");
+
+    ServeListingDays(/*empty=*/true);
+    EXPECT_EQ(Run({"fetch", "DR2"}), cli::ExitFailed);
+    EXPECT_EQ(Out(), folder_ + "\\Sendora\\DR2.txt\n");
+    EXPECT_NE(Err().find("DR2 could not be fetched"), std::string::npos) << Err();
+}
+
+TEST_F(CommandTest, ChannelsListsTheStoredTableWithTheUsersRows) {
+    EXPECT_EQ(Run({"channels"}), cli::ExitAnswer);  // the load writes the built-in rows
+    std::string out = Out();
+    EXPECT_EQ(out.substr(0, out.find('\n', out.find('\n') + 1) + 1), "TV2\t1\nTV2ZULU\t2\n");
+    EXPECT_NE(out.find("\nTV2\xC3\x98ST\t23\n"), std::string::npos);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 67);
+    fake::RegistrySet(settings::ProgramIdKey, "MinKanal", "300");
+    EXPECT_EQ(Run({"channels"}), cli::ExitAnswer);
+    EXPECT_EQ(Out().substr(Out().size() - 14), "\nMinKanal\t300\n");
+}
+
+TEST_F(CommandTest, ConfigListsPrintsAndSetsSettingsByTheirNameInAnyLetterCase) {
+    fake::RegistrySet(settings::SettingsKey, "Film", "1");
+    fake::RegistrySet(settings::HostSettingsKey, "ProxyUsername", "søren");
+    EXPECT_EQ(Run({"config"}), cli::ExitAnswer);
+    std::string out = Out();
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 9 + 22 + 2);
+    EXPECT_EQ(out.rfind("Log=0\nDefaultString=%start %program %kategori\n", 0), 0u) << out;
+    for (const char* line :
+         {"\nNoNextShow=Ingen N\xC3\xA6ste Udsendelse\n", "\nFilm=1\n", "\nSport=\n", "\n\xC3\x98konomi=\n",
+          "\nProxyUsername=s\xC3\xB8ren\n", "\nProxyPassword is not set\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line;
+    // A listing writes nothing back.
+    EXPECT_FALSE(fake::RegistryHas(settings::SettingsKey, "NoNextShow"));
+
+    EXPECT_EQ(Run({"config", "nonextshow", "Slut=færdig"}), cli::ExitAnswer);
+    EXPECT_EQ(fake::RegistryValue(settings::SettingsKey, "NoNextShow"), "Slut=færdig");
+    EXPECT_EQ(Run({"config", "NONEXTSHOW"}), cli::ExitAnswer);
+    EXPECT_EQ(Out(), "Slut=f\xC3\xA6rdig\n");
+    EXPECT_EQ(Run({"config", "børn", "1"}), cli::ExitAnswer);
+    EXPECT_EQ(fake::RegistryValue(settings::SettingsKey, "Børn"), "1");
+    EXPECT_EQ(Run({"config", "proxyusername", "bo"}), cli::ExitAnswer);
+    EXPECT_EQ(fake::RegistryValue(settings::HostSettingsKey, "ProxyUsername"), "bo");
+    EXPECT_EQ(Run({"config", "DefaultString", std::string(3000, 'x')}), cli::ExitAnswer);
+    EXPECT_EQ(fake::RegistryValue(settings::SettingsKey, "DefaultString"), std::string(2047, 'x'));
+
+    EXPECT_EQ(Run({"config", "Sendora", "1"}), cli::ExitUsage);
+    EXPECT_NE(Err().find("no setting \"Sendora\""), std::string::npos) << Err();
+    fake::FailRegistryWrite(1);
+    EXPECT_EQ(Run({"config", "Log", "2"}), cli::ExitFailed);
+    EXPECT_NE(Err().find("Log could not be saved"), std::string::npos) << Err();
+}
+
+TEST_F(CommandTest, ThePasswordIsReadFromStandardInputAndNeverShown) {
+    const std::string secret = "hemmelig kode";
+    EXPECT_EQ(Run({"config", "ProxyPassword", secret}), cli::ExitUsage);
+    EXPECT_FALSE(fake::RegistryHas(settings::HostSettingsKey, "ProxyPassword"));
+    EXPECT_EQ(Run({"config", "ProxyPassword", "-"}), cli::ExitFailed);  // no input
+    EXPECT_FALSE(fake::RegistryHas(settings::HostSettingsKey, "ProxyPassword"));
+
+    fake::SetStandardInput(secret + "\r\nrest\n");
+    EXPECT_EQ(Run({"config", "proxypassword", "-"}), cli::ExitAnswer);
+    EXPECT_EQ(fake::RegistryValue(settings::HostSettingsKey, "ProxyPassword"), secret);
+    EXPECT_EQ(Run({"config", "ProxyPassword"}), cli::ExitAnswer);
+    EXPECT_EQ(Out(), "set\n");
+    EXPECT_EQ(Run({"config"}), cli::ExitAnswer);
+    EXPECT_NE(Out().find("\nProxyPassword is set\n"), std::string::npos);
+    EXPECT_EQ(fake::StandardOutput().find("hemmelig"), std::string::npos);
+    EXPECT_EQ(fake::StandardError().find("hemmelig"), std::string::npos);
+    EXPECT_EQ(Log().find("hemmelig"), std::string::npos);
+}
+
+TEST(FindSetting, KnowsTheTableTheCategoriesAndTheTwoHostValues) {
+    fake::Reset();
+    struct Row {
+        const char* typed;
+        const char* name;
+        bool hostValue;
+    };
+    const Row rows[] = {
+        {"Log", "Log", false},
+        {"DEFAULTSTRING", "DefaultString", false},
+        {"økonomi", "Økonomi", false},
+        {"IT", "IT", false},
+        {"proxypassword", "ProxyPassword", true},
+        {"ProxyUsername", "ProxyUsername", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.typed);
+        std::optional<cli::SettingName> found = cli::FindSetting(row.typed);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->name, row.name);
+        EXPECT_EQ(found->hostValue, row.hostValue);
+    }
+    for (const char* typed : {"", "Log ", "Sendora", "ProxyDomain", "ProgramID"})
+        EXPECT_FALSE(cli::FindSetting(typed)) << typed;
+}
+
+TEST_F(CommandTest, ARunHandlesUsageHelpVersionAndTheStoresProblem) {
+    EXPECT_EQ(Run({}), cli::ExitUsage);
+    EXPECT_EQ(Err(), "sendora: no command given\nTry 'sendora --help'.\n");
+    EXPECT_EQ(Run({"now", "--days", "2"}), cli::ExitUsage);
+    EXPECT_EQ(Err(), "sendora: now takes no --days\nTry 'sendora now --help'.\n");
+    EXPECT_EQ(Out(), "");
+    EXPECT_EQ(Run({"--version"}), cli::ExitAnswer);
+    EXPECT_EQ(Out(), "sendora " SENDORA_TEST_VERSION "\n");
+    EXPECT_EQ(Run({"xmltv", "--help"}), cli::ExitAnswer);
+    EXPECT_EQ(Out().rfind("Usage: sendora xmltv", 0), 0u);
+    // Neither usage nor help loads anything.
+    EXPECT_EQ(fake::RegistryValueCount(settings::ProgramIdKey), 0);
+
+    fake::SetSettingsStoreProblem("The settings file x cannot be used: line 3 is none of ...");
+    EXPECT_EQ(Run({"now", "DR1"}), cli::ExitAnswer);
+    EXPECT_EQ(Err(), "sendora: The settings file x cannot be used: line 3 is none of ...\n");
+}
+
+TEST_F(CommandTest, ARunLogsAsTheMetersDoButNotTheLibrarysLoad) {
+    fake::RegistrySet(settings::SettingsKey, "Log", "2");
+    EXPECT_EQ(Run({"now", "DR1"}), cli::ExitAnswer);
+    std::string log = Log();
+    EXPECT_NE(log.find("Program ID'er gemt i registreringsdatabasen"), std::string::npos) << log;
+    EXPECT_NE(log.find("Program ID for DR1 gemt i hukommelsen."), std::string::npos) << log;
+    EXPECT_NE(log.find("DR1.txt for Fredag oprettet"), std::string::npos) << log;
+    EXPECT_EQ(log.find("loadet af Samurize"), std::string::npos) << log;
+}
+
+}  // namespace

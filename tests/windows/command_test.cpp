@@ -1,0 +1,265 @@
+// sendora.exe under Wine, in a host folder beside the library: it answers
+// what the library answers the host for the same file and minute, takes its
+// arguments from the wide command line, writes UTF-8 into pipes, shares the
+// library's registry settings and cache folder, and reads the password from
+// standard input.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/windows/support/host_folder.h"
+#include "tests/windows/support/listings_site.h"
+#include "tests/windows/support/registry_access.h"
+#include "text/text.h"
+
+namespace {
+
+using namespace wintest;
+
+struct Finished {
+    DWORD status = 0xFFFFFFFF;
+    std::string out;  // UTF-8, as the command writes into a pipe
+    std::string err;
+};
+
+std::string ReadAll(HANDLE pipe) {
+    std::string all;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) all.append(buffer, got);
+    return all;
+}
+
+// Runs sendora.exe in `folder` with the wide `arguments`, `input` on its
+// standard input, and its output and error read from pipes.
+Finished RunCommand(const HostFolder& folder, const std::wstring& arguments, const std::string& input = "") {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE inRead = nullptr, inWrite = nullptr, outRead = nullptr, outWrite = nullptr, errRead = nullptr,
+           errWrite = nullptr;
+    CreatePipe(&inRead, &inWrite, &inherit, 0);
+    CreatePipe(&outRead, &outWrite, &inherit, 0);
+    CreatePipe(&errRead, &errWrite, &inherit, 0);
+    for (HANDLE ours : {inWrite, outRead, errRead}) SetHandleInformation(ours, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = inRead;
+    startup.hStdOutput = outWrite;
+    startup.hStdError = errWrite;
+    PROCESS_INFORMATION info = {};
+    std::wstring folderW(folder.Path().begin(), folder.Path().end());  // the temporary folder is ASCII
+    std::wstring command = L"\"" + folderW + L"sendora.exe\" " + arguments;
+    Finished finished;
+    BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                  folderW.c_str(), &startup, &info);
+    CloseHandle(inRead);
+    CloseHandle(outWrite);
+    CloseHandle(errWrite);
+    if (!started) {
+        ADD_FAILURE() << "cannot start sendora.exe in " << folder.Path();
+        for (HANDLE ours : {inWrite, outRead, errRead}) CloseHandle(ours);
+        return finished;
+    }
+    DWORD written = 0;
+    if (!input.empty()) WriteFile(inWrite, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
+    CloseHandle(inWrite);
+    std::thread errors([&] { finished.err = ReadAll(errRead); });
+    finished.out = ReadAll(outRead);
+    errors.join();
+    WaitForSingleObject(info.hProcess, 120000);
+    GetExitCodeProcess(info.hProcess, &finished.status);
+    CloseHandle(info.hProcess);
+    CloseHandle(info.hThread);
+    CloseHandle(outRead);
+    CloseHandle(errRead);
+    return finished;
+}
+
+std::string ClockNow() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char text[8];
+    wsprintfA(text, "%02d:%02d", now.wHour, now.wMinute);
+    return text;
+}
+
+// Waits while the clock is within two minutes before, or one minute after,
+// midnight or 05:00, where the site's listing day turns.
+void StayClearOfDayTurns() {
+    for (;;) {
+        SYSTEMTIME now;
+        GetLocalTime(&now);
+        int second = now.wHour * 3600 + now.wMinute * 60 + now.wSecond;
+        bool nearTurn = false;
+        for (int turn : {0, 24 * 3600, 5 * 3600})
+            nearTurn = nearTurn || (second >= turn - 120 && second < turn + 60);
+        if (!nearTurn) return;
+        Sleep(5000);
+    }
+}
+
+std::string PageLink(const std::string& listingId) {
+    return "%lhttp://" + SiteAddress() + "/tv/?Periode=2&Dato=0&KanalID=" + listingId;
+}
+
+std::string WithoutSuffix(const std::string& answer, const std::string& suffix) {
+    bool ends = answer.size() >= suffix.size() &&
+                answer.compare(answer.size() - suffix.size(), suffix.size(), suffix) == 0;
+    EXPECT_TRUE(ends) << answer;
+    return ends ? answer.substr(0, answer.size() - suffix.size()) : answer;
+}
+
+class Command : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClearRegistry();
+        StayClearOfDayTurns();
+        ASSERT_TRUE(CopyFileA((BinFolder() + "sendora.exe").c_str(), (folder_.Path() + "sendora.exe").c_str(),
+                              FALSE));
+    }
+
+    // The command's answer and the host's for the same call, from the same
+    // minute (tried again when a minute turned in between).
+    void ExpectSameAnswer(const std::wstring& arguments, const std::vector<std::string>& call,
+                          const std::string& listingId) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            std::string before = ClockNow();
+            Finished command = RunCommand(folder_, arguments);
+            std::string answer;
+            {
+                HostProcess host(folder_);
+                answer = host.Call(call);
+            }
+            if (ClockNow() != before) continue;
+            EXPECT_EQ(command.status, 0u) << command.err;
+            EXPECT_EQ(command.err, "");
+            EXPECT_EQ(command.out, text::Cp1252ToUtf8(WithoutSuffix(answer, PageLink(listingId))) + "\n");
+            return;
+        }
+        ADD_FAILURE() << "the minute turned at every attempt";
+    }
+
+    HostFolder folder_;
+};
+
+TEST_F(Command, NowAnswersWhatProgramOversigtAnswersFromTheSameFile) {
+    RequestLog log;
+    ExpectSameAnswer(L"now TV2", {"Program Oversigt", "1", "TV2", "0", ""}, "1");
+    // The command downloaded the missing file into the library's cache
+    // folder; the host found it there.
+    EXPECT_EQ(log.ListingRequestsSince().size(), 1u);
+    std::string file = folder_.Read("Sendora\\TV2.txt");
+    EXPECT_EQ(file.substr(file.find("\r\n") + 2), ExpectedGuide("1", "0"));
+    // No load entry of the library from the command at log level 1.
+    WriteText(SettingsKey, "Log", "1");
+    EXPECT_EQ(RunCommand(folder_, L"now TV2").status, 0u);
+    EXPECT_EQ(folder_.Read("Sendora.log").find("loadet af Samurize"), std::string::npos);
+
+    ExpectSameAnswer(L"now TV2 --next 1 --format \"%start %program: %beskrivelse\"",
+                     {"Program Oversigt", "2", "TV2", "1", "%start %program: %beskrivelse"}, "1");
+}
+
+TEST_F(Command, ADanishChannelNameComesFromTheWideCommandLine) {
+    // "tv2øst" with a small ø finds the row "TV2ØST", as in the registry.
+    ExpectSameAnswer(L"now tv2\u00f8st", {"Program Oversigt", "1", "TV2ØST", "0", ""}, "23");
+    EXPECT_TRUE(folder_.Exists("Sendora\\TV2\xD8ST.txt"));
+    Finished icon = RunCommand(folder_, L"icon tv2\u00f8st");
+    EXPECT_EQ(icon.out, text::Cp1252ToUtf8(folder_.Path() + "Skins\\TvIkoner\\Round\\TV2øST.png") + "\n");
+}
+
+TEST_F(Command, RestWaybarAndIconAnswerAsTheirMetersDo) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::string before = ClockNow();
+        Finished rest = RunCommand(folder_, L"rest DR1");
+        Finished waybar = RunCommand(folder_, L"waybar DR1");
+        std::string tooltip, overview;
+        {
+            HostProcess host(folder_);
+            tooltip = host.Call({"ToolTip", "1", "DR1"});
+            overview = host.Call({"Program Oversigt", "2", "DR1", "0", ""});
+        }
+        if (ClockNow() != before) continue;
+        std::string lines = text::Cp1252ToUtf8(text::ReplaceEvery(tooltip, "\r\n", "\n"));
+        EXPECT_EQ(rest.out, lines + "\n");
+        std::string shown = text::Cp1252ToUtf8(WithoutSuffix(overview, PageLink("3")));
+        EXPECT_EQ(waybar.out.rfind("{\"text\": \"" + shown + "\", \"tooltip\": \"" +
+                                       text::ReplaceEvery(lines, "\n", "\\n") + "\", \"percentage\": ",
+                                   0),
+                  0u)
+            << waybar.out;
+        EXPECT_NE(waybar.out.find("\"class\": \"on\"}\n"), std::string::npos) << waybar.out;
+        break;
+    }
+    Finished icon = RunCommand(folder_, L"icon DR1 --form firkant");
+    EXPECT_EQ(icon.status, 0u);
+    EXPECT_EQ(icon.out, folder_.Path() + "Skins\\TvIkoner\\Square\\DR1.png\n");
+}
+
+TEST_F(Command, SettingsAreTheLibrarysRegistryValuesAndThePasswordIsNeverShown) {
+    Finished set = RunCommand(folder_, L"config ProxyPassword -", "hemmelig kode\r\n");
+    EXPECT_EQ(set.status, 0u) << set.err;
+    ASSERT_TRUE(ReadValue(HostKey, "ProxyPassword"));
+    EXPECT_EQ(ReadValue(HostKey, "ProxyPassword")->data, "hemmelig kode");
+    Finished refused = RunCommand(folder_, L"config ProxyPassword klartekst");
+    EXPECT_EQ(refused.status, 2u);
+    EXPECT_EQ(ReadValue(HostKey, "ProxyPassword")->data, "hemmelig kode");
+
+    EXPECT_EQ(RunCommand(folder_, L"config nonextshow \"Slut for i dag\"").status, 0u);
+    EXPECT_EQ(ReadValue(SettingsKey, "NoNextShow")->data, "Slut for i dag");
+    EXPECT_EQ(RunCommand(folder_, L"config b\u00f8rn 1").status, 0u);
+    EXPECT_EQ(ReadValue(SettingsKey, "Børn")->data, "1");
+    Finished listing = RunCommand(folder_, L"config");
+    EXPECT_NE(listing.out.find("\nNoNextShow=Slut for i dag\n"), std::string::npos) << listing.out;
+    EXPECT_NE(listing.out.find("\nB\xC3\xB8rn=1\n"), std::string::npos) << listing.out;
+    EXPECT_NE(listing.out.find("\nProxyPassword is set\n"), std::string::npos) << listing.out;
+    EXPECT_EQ((set.out + set.err + listing.out + listing.err).find("hemmelig"), std::string::npos);
+
+    AddProgramId("MINKANAL", "4");
+    Finished channels = RunCommand(folder_, L"channels");
+    EXPECT_EQ(channels.status, 0u);
+    EXPECT_EQ(channels.out.rfind("TV2\t1\nTV2ZULU\t2\n", 0), 0u) << channels.out;
+    EXPECT_NE(channels.out.find("\nTV2\xC3\x98ST\t23\n"), std::string::npos);
+    EXPECT_EQ(channels.out.substr(channels.out.size() - 12), "\nMINKANAL\t4\n");
+}
+
+TEST_F(Command, ErrorsExitWithTheirStatuses) {
+    RequestLog log;
+    Finished unknown = RunCommand(folder_, L"now UKENDT");
+    EXPECT_EQ(unknown.status, 1u);
+    EXPECT_EQ(unknown.out, "Error GetProgramID\n");
+    EXPECT_NE(unknown.err.find("UKENDT"), std::string::npos);
+    Finished usage = RunCommand(folder_, L"now --next x");
+    EXPECT_EQ(usage.status, 2u);
+    EXPECT_EQ(usage.out, "");
+    EXPECT_NE(usage.err.find("--next"), std::string::npos);
+    EXPECT_TRUE(log.Since().empty());
+    Finished version = RunCommand(folder_, L"--version");
+    EXPECT_EQ(version.out, "sendora " SENDORA_TEST_VERSION "\n");
+}
+
+TEST_F(Command, XmltvKeepsItsLaterDaysBesideTheCacheFiles) {
+    Finished written = RunCommand(folder_, L"xmltv DR1 --days 2 --output guide.xml");
+    EXPECT_EQ(written.status, 0u) << written.err;
+    EXPECT_EQ(written.err, "");
+    std::string document = folder_.Read("guide.xml");
+    EXPECT_EQ(document.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", 0), 0u);
+    size_t shows = 0;
+    for (const char* day : {"0", "1"}) {
+        std::string guide = ExpectedGuide("3", day);
+        for (size_t at = guide.find("\r\n=="); at != std::string::npos; at = guide.find("\r\n==", at + 1))
+            ++shows;
+        ++shows;  // the first line of a guide without its source line is a show line too
+    }
+    size_t programmes = 0;
+    for (size_t at = document.find("<programme "); at != std::string::npos;
+         at = document.find("<programme ", at + 1))
+        ++programmes;
+    EXPECT_EQ(programmes, shows);
+    EXPECT_TRUE(folder_.Exists("Sendora\\DR1.txt"));
+    EXPECT_TRUE(folder_.Exists("Sendora\\Dage\\DR1.1.txt"));
+}
+
+}  // namespace
