@@ -40,6 +40,11 @@ else()
     if(TARGET sendora)
         install(TARGETS sendora RUNTIME DESTINATION bin)
         add_dependencies(sendora_package_files sendora)
+        # The stripped program still has the compiler's .comment section
+        # (from the C runtime's start files too), which Debian's own strip
+        # step removes as well.
+        install(CODE "execute_process(COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment
+            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/sendora\" COMMAND_ERROR_IS_FATAL ANY)")
     endif()
 
     # Debian wants the manual page and the changelog compressed with
