@@ -17,6 +17,9 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 add_custom_target(sendora_package_files)
+if(NOT TARGET sendora)
+    message(WARNING "No target sendora (cli/): the packages will lack the sendora command")
+endif()
 set(generated ${CMAKE_BINARY_DIR}/package-files)
 
 if(WIN32)
