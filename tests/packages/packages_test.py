@@ -374,8 +374,10 @@ if __name__ == "__main__":
         DIST = Path(sys.argv.pop(1)).resolve()
     suite = unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__])
     result = unittest.TextTestRunner(verbosity=2).run(suite)
-    bad = len(result.failures) + len(result.errors) + len(result.unexpectedSuccesses)
-    # A class skipped for a missing package counts as failed: the package was not made.
-    bad += len(result.skipped)
-    print(f"packages: {result.testsRun - bad} passed, {bad} failed")
-    sys.exit(1 if bad else 0)
+    # A test counts once however many of its rows failed; a class skipped for
+    # a missing package counts as failed, as the package was not made.
+    failed = {getattr(test, "test_case", test).id() for test, _ in result.failures + result.errors}
+    failed |= {test.id() for test in result.unexpectedSuccesses}
+    skipped = len(result.skipped)
+    print(f"packages: {result.testsRun - len(failed)} passed, {len(failed) + skipped} failed")
+    sys.exit(1 if failed or skipped else 0)
