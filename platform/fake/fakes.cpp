@@ -15,6 +15,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/host_layout.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 
@@ -265,16 +266,7 @@ std::string SubFolder(const std::string& folder, std::string_view name) {
     return folder + std::string(name) + "\\";
 }
 
-Folders LocateFolders() {
-    const std::string& exe = S().hostPath;
-    size_t slash = exe.rfind('\\');
-    Folders folders;
-    folders.host = slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
-    folders.cache = SubFolder(folders.host, "Sendora");
-    folders.icons = SubFolder(SubFolder(folders.host, "Skins"), "TvIkoner");
-    folders.log = folders.host + "Sendora.log";
-    return folders;
-}
+Folders LocateFolders() { return FoldersBesideHost(S().hostPath); }
 
 // A transfer ends `delay` milliseconds of the steady clock after its start
 // (at once without a delay set); a negative delay never ends it.

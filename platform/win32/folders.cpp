@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/host_layout.h"
+
 namespace platform {
 namespace {
 
@@ -18,15 +20,6 @@ std::string SubFolder(const std::string& folder, std::string_view name) {
     return folder + std::string(name) + "\\";
 }
 
-Folders LocateFolders() {
-    std::string exe = HostExecutablePath();
-    size_t slash = exe.rfind('\\');
-    Folders folders;
-    folders.host = slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
-    folders.cache = SubFolder(folders.host, "Sendora");
-    folders.icons = SubFolder(SubFolder(folders.host, "Skins"), "TvIkoner");
-    folders.log = folders.host + "Sendora.log";
-    return folders;
-}
+Folders LocateFolders() { return FoldersBesideHost(HostExecutablePath()); }
 
 }  // namespace platform

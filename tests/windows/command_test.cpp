@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/windows/support/day_turns.h"
 #include "tests/windows/support/host_folder.h"
 #include "tests/windows/support/listings_site.h"
 #include "tests/windows/support/registry_access.h"
@@ -84,21 +85,6 @@ std::string ClockNow() {
     char text[8];
     wsprintfA(text, "%02d:%02d", now.wHour, now.wMinute);
     return text;
-}
-
-// Waits while the clock is within two minutes before, or one minute after,
-// midnight or 05:00, where the site's listing day turns.
-void StayClearOfDayTurns() {
-    for (;;) {
-        SYSTEMTIME now;
-        GetLocalTime(&now);
-        int second = now.wHour * 3600 + now.wMinute * 60 + now.wSecond;
-        bool nearTurn = false;
-        for (int turn : {0, 24 * 3600, 5 * 3600})
-            nearTurn = nearTurn || (second >= turn - 120 && second < turn + 60);
-        if (!nearTurn) return;
-        Sleep(5000);
-    }
 }
 
 std::string PageLink(const std::string& listingId) {

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/windows/support/day_turns.h"
 #include "tests/windows/support/host_folder.h"
 #include "tests/windows/support/listings_site.h"
 #include "tests/windows/support/registry_access.h"
@@ -111,22 +112,6 @@ std::string ClockText(const SYSTEMTIME& time) {
     char text[8];
     wsprintfA(text, "%02d:%02d", time.wHour, time.wMinute);
     return text;
-}
-
-// Waits while the clock is within two minutes before, or one minute after,
-// local midnight (which makes every entry stale) or 05:00 (where the site's
-// listing day turns, and the last show of a new day, which ends at 05:00,
-// is the one on now). The tests take seconds; this keeps them clear of both.
-void StayClearOfDayTurns() {
-    for (;;) {
-        SYSTEMTIME now = LocalNow();
-        int second = now.wHour * 3600 + now.wMinute * 60 + now.wSecond;
-        bool nearTurn = false;
-        for (int turn : {0, 24 * 3600, 5 * 3600})
-            nearTurn = nearTurn || (second >= turn - 120 && second < turn + 60);
-        if (!nearTurn) return;
-        Sleep(5000);
-    }
 }
 
 // A meter call with the minutes before and after it: the answer was computed
