@@ -13,11 +13,6 @@
 namespace guide {
 namespace {
 
-struct MeterDownload {
-    std::unique_ptr<ChannelDownload> download;
-    bool outlastedItsWait = false;
-};
-
 int downloadWait = 1900;
 int emptyListingPages = 0;
 // True while a call waits or moves the downloads on: the platform's poll
@@ -25,11 +20,12 @@ int emptyListingPages = 0;
 // must not move the same downloads on under the one that is running.
 bool movingOn = false;
 
-// Keyed by channel name, as the cache file is. Made once and never
-// destroyed: at the process's exit nothing is aborted or released, which a
-// request object may not survive then; an unload aborts them first.
-std::map<std::string, MeterDownload>& Downloads() {
-    static auto* downloads = new std::map<std::string, MeterDownload>;
+// Keyed by channel name, as the cache file is. A download stays here only
+// while it outlasts the wait of the call that started it. Made once and
+// never destroyed: at the process's exit nothing is aborted or released,
+// which a request object may not survive then; an unload aborts them first.
+std::map<std::string, std::unique_ptr<ChannelDownload>>& Downloads() {
+    static auto* downloads = new std::map<std::string, std::unique_ptr<ChannelDownload>>;
     return *downloads;
 }
 
@@ -40,9 +36,9 @@ public:
 };
 
 // Moves one download on; true when it has ended (file written).
-bool MoveOn(MeterDownload& meterDownload) {
-    if (!meterDownload.download->Advance()) return false;
-    if (meterDownload.download->ListingPageEmpty()) ++emptyListingPages;
+bool MoveOn(ChannelDownload& download) {
+    if (!download.Advance()) return false;
+    if (download.ListingPageEmpty()) ++emptyListingPages;
     return true;
 }
 
@@ -71,14 +67,13 @@ bool DownloadWithinWait(const std::string& channel, const std::string& lastDayEn
                         CallWait& wait) {
     wait.Begin();
     auto [at, added] = Downloads().try_emplace(channel);
-    MeterDownload& meterDownload = at->second;
-    if (added) meterDownload.download = std::make_unique<ChannelDownload>(channel, lastDayEnd, dayOffset);
+    if (added) at->second = std::make_unique<ChannelDownload>(channel, lastDayEnd, dayOffset);
     // A call that came in from inside another call's wait does not wait.
     if (!movingOn) {
         MovingOn guard;
         constexpr int PollMilliseconds = 10;
         for (;;) {
-            if (MoveOn(meterDownload)) {
+            if (MoveOn(*at->second)) {
                 Downloads().erase(at);
                 return true;
             }
@@ -88,7 +83,6 @@ bool DownloadWithinWait(const std::string& channel, const std::string& lastDayEn
                                                                                : static_cast<int>(left));
         }
     }
-    meterDownload.outlastedItsWait = true;
     return false;
 }
 
@@ -104,7 +98,7 @@ void FinishArrivedDownloads(CallWait& wait) {
     wait.Begin();
     MovingOn guard;
     for (auto at = Downloads().begin(); at != Downloads().end();) {
-        if (!MoveOn(at->second)) {
+        if (!MoveOn(*at->second)) {
             ++at;
             continue;
         }
