@@ -5,10 +5,10 @@
 #include <string_view>
 #include <utility>
 
-#include "guide/listings_host.h"
-#include "settings/settings_store.h"
 #include "core/paths.h"
 #include "core/startup.h"
+#include "guide/listings_host.h"
+#include "settings/settings_store.h"
 #include "text/text.h"
 
 namespace meters {
@@ -18,7 +18,8 @@ using Placeholder = std::pair<std::string_view, std::string_view>;
 
 size_t Occurrences(std::string_view text, std::string_view name) {
     size_t count = 0;
-    for (size_t at = text.find(name); at != std::string_view::npos; at = text.find(name, at + name.size())) ++count;
+    for (size_t at = text.find(name); at != std::string_view::npos; at = text.find(name, at + name.size()))
+        ++count;
     return count;
 }
 
@@ -29,6 +30,8 @@ size_t Occurrences(std::string_view text, std::string_view name) {
 // the answer longer than any meter can show is left out; the others are made.
 std::string ReplaceInOrder(std::string text, std::span<const Placeholder> placeholders) {
     for (const Placeholder& placeholder : placeholders) {
+        // Every name begins with "%": a text without one is done.
+        if (text.find('%') == std::string::npos) break;
         size_t count = Occurrences(text, placeholder.first);
         if (placeholder.second.size() > placeholder.first.size() &&
             count > (MaxAnswerLength - std::min(text.size(), MaxAnswerLength)) /
