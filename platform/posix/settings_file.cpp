@@ -39,10 +39,29 @@ SettingsLine ParseLine(std::string_view text) {
     return line;
 }
 
+// Windows-1252 as the file's UTF-8, so that reading gives back every byte:
+// the five bytes the code page leaves undefined (81, 8D, 8F, 90, 9D) become
+// the C1 controls of the same number, which reading (text::Utf8ToCp1252,
+// after Windows' own table) turns back into them. text::Cp1252ToUtf8 is for
+// a terminal and shows them as U+FFFD, which would read back as "?".
+std::string FileText(std::string_view cp1252) {
+    std::string utf8;
+    size_t run = 0;
+    for (size_t i = 0; i <= cp1252.size(); ++i) {
+        unsigned char byte = i < cp1252.size() ? static_cast<unsigned char>(cp1252[i]) : 0;
+        bool undefined = byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D;
+        if (i < cp1252.size() && !undefined) continue;
+        utf8 += text::Cp1252ToUtf8(cp1252.substr(run, i - run));
+        if (undefined) utf8 += {'\xC2', static_cast<char>(byte)};
+        run = i + 1;
+    }
+    return utf8;
+}
+
 // A value as its line holds it: in UTF-8, and in double quotes when it begins
 // or ends with a blank or a quote, which reading would otherwise take away.
 std::string EncodedValue(std::string_view cp1252) {
-    std::string utf8 = text::Cp1252ToUtf8(cp1252);
+    std::string utf8 = FileText(cp1252);
     if (!utf8.empty() &&
         (IsBlank(utf8.front()) || IsBlank(utf8.back()) || utf8.front() == '"' || utf8.back() == '"'))
         return "\"" + utf8 + "\"";
@@ -135,10 +154,13 @@ std::string WithSettingsValue(const SettingsText& file, const std::string& secti
     std::string encoded = EncodedValue(value);
     if (std::optional<size_t> found = FindSettingsValue(file, section, name)) {
         const SettingsLine& line = file.lines[*found];
+        // A line that reads as the value already keeps what the user wrote:
+        // quotes, blanks after the value, characters the code page lacks.
+        if (SettingsValueOf(file, line) == value) return all;
         size_t from = line.begin + line.valueStart;
         return all.substr(0, from) + encoded + all.substr(line.begin + line.length);
     }
-    std::string newLine = text::Cp1252ToUtf8(name) + "=" + encoded;
+    std::string newLine = FileText(name) + "=" + encoded;
 
     // The place after which the new line goes: the last value of the first
     // block of the section, else its header; the top of the file always
@@ -164,7 +186,7 @@ std::string WithSettingsValue(const SettingsText& file, const std::string& secti
         bool hasLines = !file.lines.empty();
         if (hasLines && file.lines.back().endLength == 0) out += eol;
         if (hasLines && file.lines.back().kind != SettingsLine::Blank) out += eol;
-        return out + "[" + text::Cp1252ToUtf8(section) + "]" + eol + newLine + eol;
+        return out + "[" + FileText(section) + "]" + eol + newLine + eol;
     }
     if (!after) return all.substr(0, file.bomLength) + newLine + eol + all.substr(file.bomLength);
     const SettingsLine& line = file.lines[*after];

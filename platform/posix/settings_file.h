@@ -65,7 +65,8 @@ std::string SettingsValueOf(const SettingsText& file, const SettingsLine& line);
 std::optional<std::string> ReadSettingsValue(const SettingsText& file, const std::string& section,
                                              const std::string& name);
 
-// The file's contents with the value set: its own line changed after the "=" (the name keeps
+// The file's contents with the value set: unchanged when its line already
+// reads as `value`; else its own line changed after the "=" (the name keeps
 // the spelling the file gives it), or a new line after the last value of
 // the section's first block, or a new section at the end. The name, the
 // section and the value must be representable (no line break in a value).
