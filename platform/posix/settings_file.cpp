@@ -104,7 +104,12 @@ SettingsText ParseSettingsText(std::string contents) {
         size_t end = newline == std::string_view::npos ? all.size() : newline;
         size_t length = end - at;
         size_t endLength = newline == std::string_view::npos ? 0 : 1;
-        if (endLength == 1 && length > 0 && all[end - 1] == '\r') --length, ++endLength;
+        if (length > 0 && all[end - 1] == '\r') {
+            // "\r\n" ends a line, and so does a CR alone at the very end of
+            // the file (a file cut short or saved the old Macintosh way):
+            // either way the CR is no part of the value.
+            --length, ++endLength;
+        }
         SettingsLine line = ParseLine(all.substr(at, length));
         line.begin = at;
         line.length = length;
@@ -147,6 +152,18 @@ std::optional<std::string> ReadSettingsValue(const SettingsText& file, const std
     return SettingsValueOf(file, file.lines[*found]);
 }
 
+namespace {
+
+// What a line needs after it before another line can follow: the file's
+// line end when it has none (the last line), an LF after a CR alone.
+std::string Completion(const SettingsText& file, const SettingsLine& line, const std::string& eol) {
+    if (line.endLength == 0) return eol;
+    if (line.endLength == 1 && file.contents[line.begin + line.length] == '\r') return "\n";
+    return {};
+}
+
+}  // namespace
+
 std::string WithSettingsValue(const SettingsText& file, const std::string& section, const std::string& name,
                               const std::string& value) {
     const std::string& all = file.contents;
@@ -184,15 +201,14 @@ std::string WithSettingsValue(const SettingsText& file, const std::string& secti
     if (!sectionSeen) {
         std::string out = all;
         bool hasLines = !file.lines.empty();
-        if (hasLines && file.lines.back().endLength == 0) out += eol;
+        if (hasLines) out += Completion(file, file.lines.back(), eol);
         if (hasLines && file.lines.back().kind != SettingsLine::Blank) out += eol;
         return out + "[" + FileText(section) + "]" + eol + newLine + eol;
     }
     if (!after) return all.substr(0, file.bomLength) + newLine + eol + all.substr(file.bomLength);
     const SettingsLine& line = file.lines[*after];
     size_t end = line.begin + line.length + line.endLength;
-    if (line.endLength == 0) return all + eol + newLine + eol;
-    return all.substr(0, end) + newLine + eol + all.substr(end);
+    return all.substr(0, end) + Completion(file, line, eol) + newLine + eol + all.substr(end);
 }
 
 }  // namespace platform::posix

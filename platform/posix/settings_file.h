@@ -23,7 +23,7 @@ struct SettingsLine {
     Kind kind = Blank;
     size_t begin = 0;       // offset of the line in the file
     size_t length = 0;      // without its line end
-    size_t endLength = 0;   // 1 for "\n", 2 for "\r\n", 0 for a last line without one
+    size_t endLength = 0;   // 1 for "\n" (or a CR alone ending the file), 2 for "\r\n", 0 for a last line without one
     size_t valueStart = 0;  // Value: offset of the value within the line, blanks after "=" passed
     std::string folded;     // Section: its name; Value: the value's name (Windows-1252, case folded)
 };

@@ -72,6 +72,32 @@ TEST(SettingsText, WritingTheValueALineReadsAsKeepsTheLine) {
     }
 }
 
+// A CR alone at the very end of the file ends its last line as CR LF would:
+// it is no part of the value, and a line written after it completes it.
+TEST(SettingsText, ACrAloneAtTheEndEndsTheLastLine) {
+    struct Row {
+        const char* name;
+        std::string file;
+        const char* sectionOfA;
+        std::string after;  // with Log=1 written in [Sendora]
+    };
+    const Row rows[] = {
+        {"value after it in its section", "[Sendora]\nA=1\r", "Sendora", "[Sendora]\nA=1\r\nLog=1\n"},
+        {"new section after it", "[Other]\nA=1\r", "Other", "[Other]\nA=1\r\n\n[Sendora]\nLog=1\n"},
+        {"in a file of CR LF lines", "[Sendora]\r\nA=1\r", "Sendora", "[Sendora]\r\nA=1\r\nLog=1\r\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto file = ParseSettingsText(row.file);
+        EXPECT_EQ(ReadSettingsValue(file, row.sectionOfA, "A"), "1");
+        std::string after = WithSettingsValue(file, "Sendora", "Log", "1");
+        EXPECT_EQ(after, row.after);
+        auto reread = ParseSettingsText(after);
+        EXPECT_EQ(ReadSettingsValue(reread, row.sectionOfA, "A"), "1");
+        EXPECT_EQ(ReadSettingsValue(reread, "Sendora", "Log"), "1");
+    }
+}
+
 // Every byte of Windows-1252 that a line can hold, the five the code page
 // leaves undefined included, reads back as written in a value, a name and
 // a section.
