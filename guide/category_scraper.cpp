@@ -3,7 +3,6 @@
 #include "guide/category_scraper.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <utility>
 
 #include "guide/element_text.h"
@@ -37,28 +36,37 @@ bool TagsAreIndependent(const std::string& label, const std::vector<std::string>
 
 // The 0-based position of the first "==" + key for each key (npos when there
 // is none), from one walk over every "==" of the text (overlapping ones too)
-// for the keys of five bytes and more, found by their first five.
+// for the keys of five bytes and more, found by their first five in a
+// sorted table.
 std::vector<size_t> FirstMatches(std::string_view guideText, const std::vector<std::string>& keys) {
     std::vector<size_t> first(keys.size(), std::string_view::npos);
-    std::unordered_map<std::string_view, std::vector<size_t>> longKeys;
+    std::vector<std::pair<std::string_view, size_t>> longKeys;  // first five bytes, index
     for (size_t i = 0; i < keys.size(); ++i) {
         if (keys[i].size() >= 5)
-            longKeys[std::string_view(keys[i]).substr(0, 5)].push_back(i);
+            longKeys.emplace_back(std::string_view(keys[i]).substr(0, 5), i);
         else if (!keys[i].empty())
             first[i] = guideText.find("==" + keys[i]);
     }
     if (longKeys.empty()) return first;
+    std::sort(longKeys.begin(), longKeys.end());
+    auto byPrefix = [](const std::pair<std::string_view, size_t>& entry, std::string_view prefix) {
+        return entry.first < prefix;
+    };
     for (size_t at = guideText.find("=="); at != std::string_view::npos; at = guideText.find("==", at + 1)) {
-        auto bucket = longKeys.find(guideText.substr(at + 2, 5));
-        if (bucket == longKeys.end()) continue;
-        for (size_t i : bucket->second)
+        std::string_view prefix = guideText.substr(at + 2, 5);
+        for (auto entry = std::lower_bound(longKeys.begin(), longKeys.end(), prefix, byPrefix);
+             entry != longKeys.end() && entry->first == prefix; ++entry) {
+            size_t i = entry->second;
             if (first[i] == std::string_view::npos && guideText.compare(at + 2, keys[i].size(), keys[i]) == 0)
                 first[i] = at;
+        }
     }
     return first;
 }
 
-std::string TagInOnePass(const std::string& guideText, const std::vector<std::string>& keys,
+// The text itself when no key matches a line, so that a page that labels
+// nothing costs no copy of the guide text.
+std::string TagInOnePass(std::string guideText, const std::vector<std::string>& keys,
                          const std::string& label) {
     std::vector<std::pair<size_t, size_t>> lines;  // [first, end) of each matched show line
     for (size_t first : FirstMatches(guideText, keys)) {
@@ -66,6 +74,7 @@ std::string TagInOnePass(const std::string& guideText, const std::vector<std::st
         size_t end = guideText.find("###", first);
         lines.emplace_back(first, end == std::string::npos ? guideText.size() : end);
     }
+    if (lines.empty()) return guideText;
     std::sort(lines.begin(), lines.end());
     std::string tagged;
     tagged.reserve(guideText.size() + lines.size() * label.size());
@@ -107,6 +116,7 @@ std::vector<std::string> CategoryPageKeys(std::string_view page) {
     // the scan would go round for ever, so it ends there.
     std::vector<bool> started(page.size() + 2, false);
     std::vector<std::string> keys;
+    keys.reserve(16);  // a category lists a few shows a day
     long position = text::Find(page, "</table>", 1);
     while (!started[position]) {
         started[position] = true;
@@ -144,10 +154,11 @@ std::string TagShowLines(const std::string& guideText, const std::vector<std::st
     return text::ReplaceEvery(tagged, mask, Placeholder);
 }
 
-std::string TagFromCategoryPage(std::string_view page, const std::string& label,
-                                const std::string& guideText) {
+std::string TagFromCategoryPage(std::string_view page, const std::string& label, std::string guideText) {
     if (page.find("Der blev ikke fundet nogen udsendelser.") != std::string_view::npos) return guideText;
-    return TagShowLines(guideText, CategoryPageKeys(page), label);
+    std::vector<std::string> keys = CategoryPageKeys(page);
+    if (TagsAreIndependent(label, keys)) return TagInOnePass(std::move(guideText), keys, label);
+    return TagShowLines(guideText, keys, label);
 }
 
 CategoryRequest CategoryRequestFor(const std::string& categoryName) {

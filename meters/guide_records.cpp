@@ -13,6 +13,7 @@ using text::Later;
 
 std::vector<long> RecordPositions(std::string_view guideText) {
     std::vector<long> positions;
+    positions.reserve(guideText.size() / 64 + 1);  // a show line is longer than that
     // By each "=" and the bytes after it: a run of n "=" holds n - 1
     // records, as a search that goes on right after each match's first "="
     // finds them.

@@ -26,7 +26,8 @@ const std::array<ProgramIdRow, 67> ProgramIdTable = {{
 }};
 
 std::string GetProgramID(const std::string& channelKey) {
-    std::string id = ReadRegistryText(RegistryRoot::CurrentUser, ProgramIdKey, channelKey);
+    static const std::string key = ProgramIdKey;  // made once: every meter's lookup passes it
+    std::string id = ReadRegistryText(RegistryRoot::CurrentUser, key, channelKey);
     return id.empty() ? "999" : id;
 }
 

@@ -28,11 +28,25 @@ const std::array<SettingRow, 9> SettingsTable = {{
     {"AdvancedDownload", "0"},
 }};
 
+// The keys as texts made once: every setting read passes one.
+const std::string& SettingsKeyText() {
+    static const std::string key = SettingsKey;
+    return key;
+}
+
+const std::string& HostSettingsKeyText() {
+    static const std::string key = HostSettingsKey;
+    return key;
+}
+
 }  // namespace
 
 void WriteRegistryText(RegistryRoot, const std::string& keyPath, const std::string& name,
                        const std::string& text) {
-    platform::RegistryWriteText(keyPath, name, text.substr(0, MaxWrittenLength));
+    if (text.size() <= MaxWrittenLength)
+        platform::RegistryWriteText(keyPath, name, text);
+    else
+        platform::RegistryWriteText(keyPath, name, text.substr(0, MaxWrittenLength));
 }
 
 std::string ReadRegistryText(RegistryRoot, const std::string& keyPath, const std::string& name) {
@@ -47,16 +61,16 @@ const std::string& DefaultOf(const std::string& name) {
 }
 
 std::string GetSetting(const std::string& name) {
-    std::string value = ReadRegistryText(RegistryRoot::CurrentUser, SettingsKey, name);
+    std::string value = ReadRegistryText(RegistryRoot::CurrentUser, SettingsKeyText(), name);
     if (value.empty()) {
         value = DefaultOf(name);
-        WriteRegistryText(RegistryRoot::CurrentUser, SettingsKey, name, value);
+        WriteRegistryText(RegistryRoot::CurrentUser, SettingsKeyText(), name, value);
     }
     return value;
 }
 
 std::string GetHostSetting(const std::string& name) {
-    return ReadRegistryText(RegistryRoot::CurrentUser, HostSettingsKey, name);
+    return ReadRegistryText(RegistryRoot::CurrentUser, HostSettingsKeyText(), name);
 }
 
 }  // namespace settings
