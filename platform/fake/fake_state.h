@@ -44,7 +44,9 @@ struct State {
     int registryWrites = 0;
     Failure registryFailure;
     bool journaling = false;
-    std::vector<RegistryJournalEntry> journal;
+    std::vector<RegistryJournalEntry>
+        journal;  // the first journalLength are in use; the rest keep their buffers
+    size_t journalLength = 0;
     platform::LocalTime now;
     int clockReads = 0;
     std::string hostPath = "C:\\Host\\host.exe";

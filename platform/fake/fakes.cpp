@@ -61,15 +61,20 @@ const std::string& NameOf(const std::string& name) {
 // that RollBackRegistry can put it back.
 void Journal(const std::string& key, const std::string& name) {
     if (!S().journaling) return;
-    for (const fake::detail::RegistryJournalEntry& entry : S().journal)
-        if (entry.key == key && entry.name == name) return;
-    std::optional<std::string> before;
+    auto& journal = S().journal;
+    size_t& length = S().journalLength;
+    for (size_t i = 0; i < length; ++i)
+        if (journal[i].name == name && journal[i].key == key) return;
+    if (length == journal.size()) journal.emplace_back();
+    fake::detail::RegistryJournalEntry& entry = journal[length++];
+    entry.key = key;
+    entry.name = name;
+    entry.before.reset();
     auto values = S().registry.find(key);
     if (values != S().registry.end()) {
         auto value = values->second.find(name);
-        if (value != values->second.end()) before = value->second;
+        if (value != values->second.end()) entry.before = value->second;
     }
-    S().journal.push_back({key, name, std::move(before)});
 }
 
 }  // namespace
@@ -112,20 +117,20 @@ void RegistryDelete(const std::string& keyPath, const std::string& name) {
 }
 
 void MarkRegistry() {
-    S().journal.clear();
+    S().journalLength = 0;
     S().journaling = true;
 }
 
 void RollBackRegistry() {
     auto& journal = S().journal;
-    for (auto entry = journal.rbegin(); entry != journal.rend(); ++entry) {
-        auto& values = S().registry[entry->key];
-        if (entry->before)
-            values[entry->name] = *entry->before;
+    for (size_t i = S().journalLength; i-- > 0;) {
+        auto& values = S().registry[journal[i].key];
+        if (journal[i].before)
+            values[journal[i].name] = *journal[i].before;
         else
-            values.erase(entry->name);
+            values.erase(journal[i].name);
     }
-    journal.clear();
+    S().journalLength = 0;
 }
 
 int RegistryValueCount(const std::string& keyPath) {

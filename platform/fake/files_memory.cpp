@@ -31,26 +31,26 @@ MemoryFiles& Files() {
     return files;
 }
 
-// The path with '/' separators, no empty, "." or trailing parts, and ".."
-// taken lexically; relative paths are taken from "/".
+// The path with '/' separators (a backslash is one too), no empty, "." or
+// trailing parts, and ".." taken lexically; relative paths are taken from
+// "/". One pass, one allocation: every file call makes one.
 std::string Normalised(const std::string& path) {
-    std::string native = fake::detail::NativePath(path);
-    std::vector<std::string_view> parts;
-    std::string_view rest(native);
-    while (!rest.empty()) {
-        size_t slash = rest.find('/');
-        std::string_view part = rest.substr(0, slash);
-        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-        if (part.empty() || part == ".") continue;
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-            continue;
-        }
-        parts.push_back(part);
-    }
     std::string out;
-    for (std::string_view part : parts) out.append("/").append(part);
-    return out.empty() ? "/" : out;
+    out.reserve(path.size() + 1);
+    for (size_t i = 0; i <= path.size();) {
+        size_t j = i;
+        while (j < path.size() && path[j] != '/' && path[j] != '\\') ++j;
+        std::string_view part(path.data() + i, j - i);
+        if (part == "..") {
+            size_t slash = out.rfind('/');
+            out.resize(slash == std::string::npos ? 0 : slash);
+        } else if (!part.empty() && part != ".") {
+            out.append("/").append(part);
+        }
+        i = j + 1;
+    }
+    if (out.empty()) out = "/";
+    return out;
 }
 
 std::string ParentOf(const std::string& normalised) {
