@@ -116,19 +116,20 @@ def degenerate_file(listing_id="5"):
 
 
 def cache_file_inputs():
-    # Control bytes: weekday (0 Sunday), hour, minute; then the channel's
-    # file and two day files, separated by zero bytes.
+    # Control bytes: weekday (0 Sunday), hour, minute, show number + 1 (5:
+    # a large one); then the channel's file and two day files, separated by
+    # zero bytes.
     friday = guide("1", ["Serier", "Børn"])
     saturday = (b"[Data fra http://127.0.0.1/tv/ for TV2 L\xf8rdag opdateret d. 19/10/2024 kl. 05:01:00]\r\n" +
                 site("--print-guide", "1", "2024-10-19"))
     return {
-        "friday_evening": bytes([5, 20, 15]) + friday + b"\0" + saturday + b"\0" + friday,
-        "after_midnight": bytes([6, 0, 30]) + friday + b"\0" + saturday + b"\0",
-        "day_turns": bytes([6, 5, 1]) + friday + b"\0" + degenerate_file() + b"\0" + saturday,
-        "fixtures": bytes([1, 12, 0]) + fixture("xmltv_friday.txt") + b"\0" + fixture("xmltv_saturday.txt") +
+        "friday_evening": bytes([5, 20, 15, 1]) + friday + b"\0" + saturday + b"\0" + friday,
+        "after_midnight": bytes([6, 0, 30, 2]) + friday + b"\0" + saturday + b"\0",
+        "day_turns": bytes([6, 5, 1, 1]) + friday + b"\0" + degenerate_file() + b"\0" + saturday,
+        "fixtures": bytes([1, 12, 0, 3]) + fixture("xmltv_friday.txt") + b"\0" + fixture("xmltv_saturday.txt") +
                     b"\0" + fixture("xmltv_damaged_day.txt"),
-        "lf_only": bytes([5, 9, 0]) + friday.replace(b"\r\n", b"\n") + b"\0\0" + friday.replace(b"\r\n", b"\r"),
-        "empty": bytes([0, 0, 0]),
+        "lf_only": bytes([5, 9, 0, 0]) + friday.replace(b"\r\n", b"\n") + b"\0\0" + friday.replace(b"\r\n", b"\r"),
+        "empty": bytes([0, 0, 0, 5]),
     }
 
 

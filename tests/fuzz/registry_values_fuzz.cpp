@@ -62,8 +62,7 @@ bool EndsWith(const std::string& s, const std::string& end) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::vector<std::string> settingNames = SettingNames();
-    fuzz::ResetPlugin({0, 1, 2, 3}, {});
-    guide::CreateGuideTextTable();  // listing ids from the input may be any number
+    fuzz::PluginInput plugin({0, 1, 2, 3}, {});
     fuzz::Input input(data, size);
     size_t values = input.Byte() % 32;
     for (size_t i = 0; i < values; ++i) {
@@ -128,5 +127,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
     }
+    // The guide texts loaded: those of the entries' listing ids. One outside
+    // the table's 1000 has an element of its own, which only a new table forgets.
+    bool outside = false;
+    for (int32_t instance = 0; instance < 4; ++instance) {
+        int32_t listingId = meters::InstanceAt(instance).ProgramId;
+        outside |= listingId < 0 || listingId > 999;
+        guide::GuideTextAt(listingId) = std::string();
+    }
+    if (outside) guide::CreateGuideTextTable();
     return 0;
 }

@@ -10,22 +10,31 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace xml_check {
 
-struct Element {
-    std::string name;
-    std::vector<std::pair<std::string, std::string>> attributes;  // values as written, references undecoded
+// Views into the checked document, which must outlive them.
+struct Attribute {
+    size_t element = 0;  // index into Result::elements
+    std::string_view name;
+    std::string_view value;  // as written, references undecoded
 };
 
 struct Result {
     bool wellFormed = false;
-    std::string problem;            // what is wrong, with its offset
-    std::vector<Element> elements;  // every start tag, in document order
+    std::string problem;                     // what is wrong, with its offset
+    std::vector<std::string_view> elements;  // the name of every start tag, in document order
+    std::vector<Attribute> attributes;       // every attribute, in document order
+
+    // The value of `name` on element `element`, or nullptr.
+    const std::string_view* AttributeOf(size_t element, std::string_view name) const {
+        for (const Attribute& attribute : attributes)
+            if (attribute.element == element && attribute.name == name) return &attribute.value;
+        return nullptr;
+    }
 };
 
 namespace detail {
@@ -83,7 +92,9 @@ public:
         if (doc_.substr(at_, doctype.size()) == doctype) at_ += doctype.size();
         SkipSpace();
         if (at_ >= doc_.size() || doc_[at_] != '<') return Fail(result, "no root element", at_);
-        std::vector<std::string> open;
+        result.elements.reserve(doc_.size() / 64);
+        result.attributes.reserve(doc_.size() / 32);
+        std::vector<std::string_view> open;
         bool rootClosed = false;
         while (at_ < doc_.size()) {
             if (doc_[at_] != '<') {
@@ -97,29 +108,28 @@ public:
             }
             if (at_ + 1 < doc_.size() && doc_[at_ + 1] == '/') {
                 at_ += 2;
-                std::string name;
+                std::string_view name;
                 if (!Name(name)) return Fail(result);
                 SkipSpace();
                 if (at_ >= doc_.size() || doc_[at_] != '>') return Fail(result, "end tag not closed", at_);
                 ++at_;
                 if (open.empty() || open.back() != name)
-                    return Fail(result, "end tag " + name + " does not match", at_);
+                    return Fail(result, "end tag " + std::string(name) + " does not match", at_);
                 open.pop_back();
                 if (open.empty()) rootClosed = true;
                 continue;
             }
             if (rootClosed) return Fail(result, "a second root element", at_);
             ++at_;
-            Element element;
+            std::string_view name;
             bool empty = false;
-            if (!StartTag(element, empty)) return Fail(result);
-            result.elements.push_back(element);
+            if (!StartTag(result, name, empty)) return Fail(result);
             if (!empty)
-                open.push_back(element.name);
+                open.push_back(name);
             else if (open.empty())
                 rootClosed = true;
         }
-        if (!open.empty()) return Fail(result, "element " + open.back() + " not closed", at_);
+        if (!open.empty()) return Fail(result, "element " + std::string(open.back()) + " not closed", at_);
         if (!rootClosed) return Fail(result, "no root element", at_);
         result.wellFormed = true;
         return result;
@@ -152,11 +162,11 @@ private:
         while (at_ < doc_.size() && IsSpace(doc_[at_])) ++at_;
     }
 
-    bool Name(std::string& name) {
+    bool Name(std::string_view& name) {
         size_t start = at_;
         if (at_ >= doc_.size() || !IsNameStart(doc_[at_])) return Problem("not a name");
         while (at_ < doc_.size() && IsNameChar(doc_[at_])) ++at_;
-        name.assign(doc_.substr(start, at_ - start));
+        name = doc_.substr(start, at_ - start);
         return true;
     }
 
@@ -201,9 +211,12 @@ private:
         return true;
     }
 
-    bool StartTag(Element& element, bool& empty) {
-        if (!Name(element.name)) return false;
-        std::set<std::string> seen;
+    // The tag's name and attributes go into `result`.
+    bool StartTag(Result& result, std::string_view& name, bool& empty) {
+        if (!Name(name)) return false;
+        const size_t element = result.elements.size();
+        result.elements.push_back(name);
+        const size_t firstAttribute = result.attributes.size();
         for (;;) {
             size_t before = at_;
             SkipSpace();
@@ -211,9 +224,11 @@ private:
             if (doc_[at_] == '>') return ++at_, true;
             if (doc_.substr(at_, 2) == "/>") return at_ += 2, empty = true, true;
             if (at_ == before) return Problem("no blank before an attribute");
-            std::string name;
-            if (!Name(name)) return false;
-            if (!seen.insert(name).second) return Problem("attribute " + name + " twice");
+            std::string_view attribute;
+            if (!Name(attribute)) return false;
+            for (size_t i = firstAttribute; i < result.attributes.size(); ++i)
+                if (result.attributes[i].name == attribute)
+                    return Problem("attribute " + std::string(attribute) + " twice");
             SkipSpace();
             if (at_ >= doc_.size() || doc_[at_] != '=') return Problem("attribute without =");
             ++at_;
@@ -230,7 +245,7 @@ private:
                 ++at_;
             }
             if (at_ >= doc_.size()) return Problem("attribute value not closed");
-            element.attributes.emplace_back(name, std::string(doc_.substr(valueStart, at_ - valueStart)));
+            result.attributes.push_back({element, attribute, doc_.substr(valueStart, at_ - valueStart)});
             ++at_;
         }
     }

@@ -24,10 +24,13 @@ TEST(XmlCheck, TakesWellFormedDocuments) {
         xml_check::Result result = xml_check::Check(Prolog + row);
         EXPECT_TRUE(result.wellFormed) << result.problem;
     }
-    xml_check::Result result = xml_check::Check(Prolog + "<tv><channel id=\"a&amp;b\"/></tv>");
+    const std::string document = Prolog + "<tv><channel id=\"a&amp;b\"/></tv>";
+    xml_check::Result result = xml_check::Check(document);
     ASSERT_EQ(result.elements.size(), 2u);
-    EXPECT_EQ(result.elements[1].name, "channel");
-    EXPECT_EQ(result.elements[1].attributes[0].second, "a&amp;b");
+    EXPECT_EQ(result.elements[1], "channel");
+    ASSERT_NE(result.AttributeOf(1, "id"), nullptr);
+    EXPECT_EQ(*result.AttributeOf(1, "id"), "a&amp;b");
+    EXPECT_EQ(result.AttributeOf(0, "id"), nullptr);
 }
 
 TEST(XmlCheck, RefusesWhatIsNotWellFormed) {

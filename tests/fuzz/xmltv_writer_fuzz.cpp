@@ -13,7 +13,6 @@
 
 #include "tests/fuzz/fuzz_input.h"
 #include "tests/fuzz/xml_check.h"
-#include "xmltv/cache_day.h"
 #include "xmltv/xmltv_writer.h"
 
 namespace {
@@ -22,10 +21,15 @@ void Require(bool holds) {
     if (!holds) std::abort();
 }
 
-const std::string* Attribute(const xml_check::Element& element, const std::string& name) {
-    for (const auto& [attribute, value] : element.attributes)
-        if (attribute == name) return &value;
-    return nullptr;
+// Lines (ending at LF) that begin with "==", as the day reader takes them.
+size_t ShowLines(const std::string& file) {
+    size_t lines = 0;
+    for (size_t at = 0; at < file.size();) {
+        size_t end = file.find('\n', at);
+        if (file.compare(at, 2, "==") == 0) ++lines;
+        at = end == std::string::npos ? file.size() : end + 1;
+    }
+    return lines;
 }
 
 }  // namespace
@@ -43,25 +47,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (size_t d = 0; d < dayCount; ++d) {
             bool last = c + 1 == channelCount && d + 1 == dayCount;
             channels[c].days.push_back(last ? input.Rest() : input.Text());
-            showLines += xmltv::ReadCachedDay(channels[c].days.back()).shows.size();
+            showLines += ShowLines(channels[c].days.back());
         }
     }
     xmltv::Document document = xmltv::WriteDocument(channels);
     xml_check::Result checked = xml_check::Check(document.xml);
     Require(checked.wellFormed);
 
-    Require(!checked.elements.empty() && checked.elements[0].name == "tv");
-    std::set<std::string> ids;
+    Require(!checked.elements.empty() && checked.elements[0] == "tv");
+    std::set<std::string_view> ids;
     size_t programmes = 0;
-    for (const xml_check::Element& element : checked.elements) {
-        if (element.name == "channel") {
-            const std::string* id = Attribute(element, "id");
+    for (size_t element = 0; element < checked.elements.size(); ++element) {
+        if (checked.elements[element] == "channel") {
+            const std::string_view* id = checked.AttributeOf(element, "id");
             Require(id != nullptr && !id->empty() && ids.insert(*id).second);
-        } else if (element.name == "programme") {
+        } else if (checked.elements[element] == "programme") {
             ++programmes;
-            const std::string* channel = Attribute(element, "channel");
+            const std::string_view* channel = checked.AttributeOf(element, "channel");
             Require(channel != nullptr && ids.count(*channel) == 1);
-            Require(Attribute(element, "start") != nullptr && Attribute(element, "stop") != nullptr);
+            Require(checked.AttributeOf(element, "start") != nullptr &&
+                    checked.AttributeOf(element, "stop") != nullptr);
         }
     }
     Require(ids.size() == channelCount);
