@@ -4,9 +4,10 @@
 // looked up (-1 to 3, or a large one), then up to three files separated by
 // zero bytes (the last one takes the rest, zero bytes and all).
 // For each file: its lines as the guide table holds them, the listing-day
-// values, the show records and their fields, the lookup's record and time
-// figures, and the file as the XMLTV writer reads a day, each within what
-// the format promises.
+// values, the show records and their fields, and the file as the XMLTV
+// writer reads a day; for the channel's file, which the meters search, also
+// the lookup's record with its time figures and the tooltip's list; each
+// within what the format promises.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -43,7 +44,7 @@ void CheckLines(const std::string& file, const std::string& guide) {
         Require(cr + 1 < guide.size() && guide[cr + 1] == '\n');
 }
 
-void CheckListingDay(const std::string& guide, const platform::LocalTime& now, int32_t n) {
+void CheckListingDay(const std::string& guide, const platform::LocalTime& now, int32_t n, bool searched) {
     meters::ListingDayValues values = meters::ReadListingDayValues(guide);
     Require(!HasPair(values.day, "\"") && !HasPair(values.lastDayEnd, "\""));
     Require(!HasPair(values.firstStart, "##") && !HasPair(values.lastEnd, "##"));
@@ -64,6 +65,7 @@ void CheckListingDay(const std::string& guide, const platform::LocalTime& now, i
              {fields.start, fields.end, fields.title, fields.description, fields.category})
             Require(!HasPair(field, "##"));
     }
+    if (!searched) return;
     if (long found = meters::FindShowRecord(guide, nowText, n, sameDay); found != 0) {
         Require(n >= 0);
         bool isRecord = false;
@@ -116,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string guide;
         Require(guide::ReadGuideCacheFile(names[i], guide));
         CheckLines(files[i], guide);
-        CheckListingDay(guide, now, n);
+        CheckListingDay(guide, now, n, i == 0);
         CheckDay(files[i]);
     }
     return 0;

@@ -1,5 +1,7 @@
 // The listing scraper on any page: byte 0 switches AdvancedDownload, bytes
-// 1 to 3 enable categories bit by bit, byte 4 sets the hour; then the
+// 1 to 3 enable categories bit by bit (the first four set: table order and
+// the first label winning need two, and more would only repeat the
+// category scraper, which has a target of its own), byte 4 sets the hour; then the
 // listing page and the category pages, served in the order requested. The
 // channel's listing id holds blanks (fuzz_setup.h), which its link drops. Whatever the
 // pages, the file is written and keeps its channel info line, and without
@@ -26,9 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fake::SetTimeOfDay(input.Byte() % 24, 30, 0);
     fake::RegistrySet(settings::SettingsKey, "AdvancedDownload", advanced ? "1" : "0");
     // Read only with AdvancedDownload "1".
-    for (size_t i = 0; advanced && i < settings::CategoryTable.size(); ++i)
+    int categories = 0;
+    for (size_t i = 0; advanced && i < settings::CategoryTable.size(); ++i) {
+        bool on = (enabled >> i) & 1 && categories < 4;
+        categories += on;
         fake::RegistrySet(settings::SettingsKey, std::string(settings::CategoryTable[i].name),
-                          (enabled >> i) & 1 ? "1" : "0");
+                          on ? "1" : "0");
+    }
     std::vector<std::string> pages;
     pages.push_back(input.Text());
     while (pages.size() < 23) pages.push_back(input.Text());
