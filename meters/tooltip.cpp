@@ -7,6 +7,7 @@
 #include "meters/meter_functions.h"
 #include "meters/parameters.h"
 #include "meters/program_id_lookup.h"
+#include "meters/render.h"
 #include "settings/settings_store.h"
 #include "text/text.h"
 
@@ -23,13 +24,16 @@ std::string RestOfDayList(std::string_view guideText, std::string_view now) {
         if (!begun) begun = IsOnNow(start, end, now, true) || IsInGapBefore(previousEnd, start, now);
         if (begun) {
             ShowFieldViews show = CutShowFieldViews(guideText, record);
+            // Every "==" begins a record, and the fields of records that
+            // overlap share their bytes: a damaged text (a program id full
+            // of "==" in every link) would list its bytes over and over,
+            // quadratically. The list stops at the last entry that fits.
+            size_t entry = (list.empty() ? 0 : 2) + show.start.size() + 1 + show.title.size() + 2 +
+                           show.category.size() + 1;
+            if (list.size() + entry > MaxAnswerLength) break;
             if (!list.empty()) list += "\r\n";
-            list.append(show.start)
-                .append(" ")
-                .append(show.title)
-                .append(" (")
-                .append(show.category)
-                .append(")");
+            list.append(show.start).append(" ").append(show.title).append(" (");
+            list.append(show.category).append(")");
         }
         previousEnd = end;
     }
