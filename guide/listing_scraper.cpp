@@ -119,10 +119,13 @@ void NormaliseLine(std::string& text, size_t lineStart, std::string_view start, 
         !HoldsHash(link) && !BeginsLikeANormalisedEnd(end) && !BeginsLikeANormalisedEnd(title) &&
         !BeginsLikeANormalisedEnd(description))
         return;
-    std::string line = text::ReplaceEvery(std::string_view(text).substr(lineStart), "####", "##N/A##");
-    line = text::ReplaceEvery(line, "#24:", "#00:");
-    line = text::ReplaceEvery(line, "#0:", "#00:");
-    text.replace(lineStart, std::string::npos, line);
+    // In place, each rule left to right without overlap or a second look at
+    // what it put in, as ReplaceEvery does: the line is the end of the text.
+    constexpr std::string_view rules[3][2] = {{"####", "##N/A##"}, {"#24:", "#00:"}, {"#0:", "#00:"}};
+    for (const auto& [from, to] : rules)
+        for (size_t at = text.find(from, lineStart); at != std::string::npos;
+             at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
 }
 
 // One round per show, from the first "</table>" until a show's start text

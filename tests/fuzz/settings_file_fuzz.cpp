@@ -64,8 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto values = ValuesOf(file);
     if (file.firstUnparseable != 0) return 0;
 
+    // At most 16 names, the first by section and name: each write copies
+    // the file, and a file of many values would make the input quadratic.
+    int checked = 0;
     for (const auto& [key, read] : values)
-        if (Writable(key.first, key.second, read))
+        if (Writable(key.first, key.second, read) && ++checked <= 16)
             Require(WithSettingsValue(file, key.first, key.second, read) == file.contents);
 
     if (!Writable(section, name, value)) return 0;
