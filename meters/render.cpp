@@ -69,7 +69,8 @@ std::string RenderFoundShow(std::string showTemplate, const ShowFields& show, co
     std::string percentGone = FigureText(figures.percentGone);
     std::string percentLeft = FigureText(figures.percentLeft);
     // "%kategoristi" before "%kategori", so that the shorter name does not
-    // cut the longer one.
+    // cut the longer one. The names' å is a Windows-1252 escape, the same
+    // byte whatever the compiler's execution character set.
     const Placeholder placeholders[] = {
         {"%start", show.start},
         {"%slut", show.end},
@@ -80,9 +81,9 @@ std::string RenderFoundShow(std::string showTemplate, const ShowFields& show, co
         {"%kategori", category},
         {"%link", pageAddress},
         {"%minialt", total},
-        {"%mingået", gone},
+        {"%ming\xE5" "et", gone},
         {"%mintilbage", left},
-        {"%procentgået", percentGone},
+        {"%procentg\xE5" "et", percentGone},
         {"%procenttilbage", percentLeft},
         {"%samurizesti", paths.HostFolder},
         {"%sendorasti", paths.CacheFolder},
@@ -104,9 +105,9 @@ std::string RenderNoShow(const std::string& showTemplate, const std::string& kan
         {"%kategoristi", paths.CategoryIconFolder},
         {"%kategori", ""},
         {"%link", pageAddress},
-        {"%mingået", "0"},
+        {"%ming\xE5" "et", "0"},
         {"%mintilbage", "0"},
-        {"%procentgået", "0"},
+        {"%procentg\xE5" "et", "0"},
         {"%procenttilbage", "0"},
         {"%samurizesti", paths.HostFolder},
         {"%sendorasti", paths.CacheFolder},

@@ -14,13 +14,15 @@ struct SettingRow {
     std::string defaultValue;
 };
 
+// Danish letters as Windows-1252 escapes: the bytes are the same whatever
+// the compiler's execution character set (clang has UTF-8 only).
 // The one table of Sendora's settings and their defaults; the category
 // settings, whose default is the empty text, follow from CategoryTable.
 const std::array<SettingRow, 9> SettingsTable = {{
     {"Log", "0"},
     {"DefaultString", "%start %program %kategori"},
-    {"NoCurrentShow", "Ingen Nuværende Udsendelse"},
-    {"NoNextShow", "Ingen Næste Udsendelse"},
+    {"NoCurrentShow", "Ingen Nuv\xE6rende Udsendelse"},
+    {"NoNextShow", "Ingen N\xE6ste Udsendelse"},
     {"NoDescription", "Ingen Beskrivelse"},
     {"ErrorGetProgramID", "Error GetProgramID"},
     {"ProxySetting", "0"},
