@@ -9,8 +9,7 @@
 namespace meters {
 
 // The longest answer rendering makes: a replacement that would pass it is
-// left out (only field texts full of placeholder names come near it). The
-// tooltip's list ends within it too.
+// left out (only field texts full of placeholder names come near it).
 inline constexpr size_t MaxAnswerLength = 1 << 20;
 
 // "http://" + the listings host + "/tv/?Periode=2&Dato=0&KanalID=" + the

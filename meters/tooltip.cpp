@@ -7,7 +7,6 @@
 #include "meters/meter_functions.h"
 #include "meters/parameters.h"
 #include "meters/program_id_lookup.h"
-#include "meters/render.h"
 #include "settings/settings_store.h"
 #include "text/text.h"
 
@@ -30,7 +29,7 @@ std::string RestOfDayList(std::string_view guideText, std::string_view now) {
             // quadratically. The list stops at the last entry that fits.
             size_t entry = (list.empty() ? 0 : 2) + show.start.size() + 1 + show.title.size() + 2 +
                            show.category.size() + 1;
-            if (list.size() + entry > MaxAnswerLength) break;
+            if (list.size() + entry > MaxTooltipLength) break;
             if (!list.empty()) list += "\r\n";
             list.append(show.start).append(" ").append(show.title).append(" (");
             list.append(show.category).append(")");

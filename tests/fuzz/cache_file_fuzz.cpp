@@ -16,7 +16,6 @@
 #include "guide/cache_file.h"
 #include "meters/guide_records.h"
 #include "meters/listing_day.h"
-#include "meters/render.h"
 #include "meters/show_lookup.h"
 #include "meters/tooltip.h"
 #include "platform/files.h"
@@ -78,8 +77,8 @@ void CheckListingDay(const std::string& guide, const platform::LocalTime& now, i
         double most = figures.total > 0 ? figures.total : 0;
         Require(figures.gone >= 0 && figures.gone <= most && figures.left >= 0 && figures.left <= most);
     }
-    // No answer is longer than a meter can show, whatever the file.
-    Require(meters::RestOfDayList(guide, nowText).size() <= meters::MaxAnswerLength);
+    // No list is longer than a tooltip shows, whatever the file.
+    Require(meters::RestOfDayList(guide, nowText).size() <= meters::MaxTooltipLength);
 }
 
 void CheckDay(const std::string& file) {

@@ -5,7 +5,6 @@
 #include "guide/cache_file.h"
 #include "guide/guide_text_table.h"
 #include "meters/meter_functions.h"
-#include "meters/render.h"
 #include "settings/settings_store.h"
 #include "tests/meters/meter_test_support.h"
 
@@ -64,8 +63,8 @@ TEST(RestOfDayList, ADamagedTextFullOfRecordsStaysWithinAnAnswersLength) {
     std::string guide = "[Data fra x]\r\n";
     for (int i = 0; i < 20; ++i) guide += "==06:00##07:00##Titel##N/A##N/A##" + link + "###\r\n";
     std::string list = meters::RestOfDayList(guide, "06:30");
-    EXPECT_LE(list.size(), meters::MaxAnswerLength);
-    EXPECT_GT(list.size(), meters::MaxAnswerLength / 2);
+    EXPECT_LE(list.size(), meters::MaxTooltipLength);
+    EXPECT_GT(list.size(), meters::MaxTooltipLength / 2);
     EXPECT_EQ(list.rfind("06:00 Titel \r\n", 0), 0u);  // the record on now first, as ever
     // A list that fits is whole.
     EXPECT_EQ(meters::RestOfDayList(exampleGuide, "20:15"), entryB + "\r\n" + entryC);
