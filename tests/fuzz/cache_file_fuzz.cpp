@@ -57,6 +57,10 @@ void CheckListingDay(const std::string& guide, const platform::LocalTime& now, i
     for (size_t i = 0; i < records.size(); ++i) {
         Require(records[i] >= 1 && guide.compare(static_cast<size_t>(records[i] - 1), 2, "==") == 0);
         if (i > 0) Require(records[i] > records[i - 1]);
+        // The times and fields of the first records: a record's fields run
+        // to the next separators, so the fields of all the records that
+        // overlap in a damaged text would take time quadratic in its length.
+        if (i >= 64) continue;
         Require(meters::ScanStart(guide, records[i]).size() <= 5 &&
                 meters::ScanEnd(guide, records[i]).size() <= 5);
         meters::ShowFieldViews fields = meters::CutShowFieldViews(guide, records[i]);
