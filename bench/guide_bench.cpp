@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "guide/category_scraper.h"
@@ -78,7 +79,7 @@ std::string AcquireGuide(const Pages& pages) {
     std::string guide = guide::ScrapeListingPage(pages.listing, "DR1", "3", "0", now).guideText;
     for (size_t i = 0; i < pages.categories.size(); ++i)
         guide = guide::TagFromCategoryPage(pages.categories[i], std::string(settings::CategoryTable[i].label),
-                                           guide);
+                                           std::move(guide));
     return text::ReplaceEvery(guide, "[category]", "N/A");
 }
 
@@ -112,7 +113,7 @@ void TagAllCategories(benchmark::State& state) {
         std::string guide = scraped;
         for (size_t i = 0; i < pages.categories.size(); ++i)
             guide = guide::TagFromCategoryPage(pages.categories[i],
-                                               std::string(settings::CategoryTable[i].label), guide);
+                                               std::string(settings::CategoryTable[i].label), std::move(guide));
         benchmark::DoNotOptimize(guide.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *

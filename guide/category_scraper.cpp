@@ -3,6 +3,7 @@
 #include "guide/category_scraper.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 
 #include "guide/element_text.h"
@@ -36,30 +37,23 @@ bool TagsAreIndependent(const std::string& label, const std::vector<std::string>
 
 // The 0-based position of the first "==" + key for each key (npos when there
 // is none), from one walk over every "==" of the text (overlapping ones too)
-// for the keys of five bytes and more, found by their first five in a
-// sorted table.
+// for the keys of five bytes and more, found by their first five.
 std::vector<size_t> FirstMatches(std::string_view guideText, const std::vector<std::string>& keys) {
     std::vector<size_t> first(keys.size(), std::string_view::npos);
-    std::vector<std::pair<std::string_view, size_t>> longKeys;  // first five bytes, index
+    std::unordered_map<std::string_view, std::vector<size_t>> longKeys;
     for (size_t i = 0; i < keys.size(); ++i) {
         if (keys[i].size() >= 5)
-            longKeys.emplace_back(std::string_view(keys[i]).substr(0, 5), i);
+            longKeys[std::string_view(keys[i]).substr(0, 5)].push_back(i);
         else if (!keys[i].empty())
             first[i] = guideText.find("==" + keys[i]);
     }
     if (longKeys.empty()) return first;
-    std::sort(longKeys.begin(), longKeys.end());
-    auto byPrefix = [](const std::pair<std::string_view, size_t>& entry, std::string_view prefix) {
-        return entry.first < prefix;
-    };
     for (size_t at = guideText.find("=="); at != std::string_view::npos; at = guideText.find("==", at + 1)) {
-        std::string_view prefix = guideText.substr(at + 2, 5);
-        for (auto entry = std::lower_bound(longKeys.begin(), longKeys.end(), prefix, byPrefix);
-             entry != longKeys.end() && entry->first == prefix; ++entry) {
-            size_t i = entry->second;
+        auto bucket = longKeys.find(guideText.substr(at + 2, 5));
+        if (bucket == longKeys.end()) continue;
+        for (size_t i : bucket->second)
             if (first[i] == std::string_view::npos && guideText.compare(at + 2, keys[i].size(), keys[i]) == 0)
                 first[i] = at;
-        }
     }
     return first;
 }
