@@ -3,11 +3,18 @@
 // which between them list every show, and the final placeholder rule. The
 // pages have the site's shape; their sizes are reported as counters, and the
 // bytes of all 23 pages as the processed bytes.
+//
+// Beside each, its limit on the same pages: one memmem pass (a marker of
+// the page's shape that the page does not hold, five bytes as "<div>", so
+// every byte is looked at once) and one memchr pass (a byte the page does
+// not hold), what any scan for the page's markers costs at the least.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "guide/category_scraper.h"
@@ -72,7 +79,7 @@ std::string AcquireGuide(const Pages& pages) {
     std::string guide = guide::ScrapeListingPage(pages.listing, "DR1", "3", "0", now).guideText;
     for (size_t i = 0; i < pages.categories.size(); ++i)
         guide = guide::TagFromCategoryPage(pages.categories[i], std::string(settings::CategoryTable[i].label),
-                                           guide);
+                                           std::move(guide));
     return text::ReplaceEvery(guide, "[category]", "N/A");
 }
 
@@ -106,7 +113,7 @@ void TagAllCategories(benchmark::State& state) {
         std::string guide = scraped;
         for (size_t i = 0; i < pages.categories.size(); ++i)
             guide = guide::TagFromCategoryPage(pages.categories[i],
-                                               std::string(settings::CategoryTable[i].label), guide);
+                                               std::string(settings::CategoryTable[i].label), std::move(guide));
         benchmark::DoNotOptimize(guide.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
@@ -114,14 +121,82 @@ void TagAllCategories(benchmark::State& state) {
 }
 BENCHMARK(TagAllCategories)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
-// Scraping one listing page of about `range(0)` bytes, filled with shows
-// (start texts stay distinct past 24 hours: the hour keeps counting).
-void ScrapeListingPage(benchmark::State& state) {
-    const size_t bytes = static_cast<size_t>(state.range(0));
+// A listing page of about `bytes` bytes, filled with shows (start texts
+// stay distinct past 24 hours: the hour keeps counting).
+std::string ListingPageOfSize(size_t bytes, int& shows) {
     std::string page = PageHead;
-    int shows = 0;
+    shows = 0;
     while (page.size() < bytes) page += ShowEntry(shows++);
-    page += "</body>\n</html>\n";
+    return page + "</body>\n</html>\n";
+}
+
+// The limits: one pass of memmem, or of memchr, over each page.
+constexpr char AbsentMarker[] = "<dvi>";
+
+void MemmemOver(const std::vector<const std::string*>& pages) {
+    for (const std::string* page : pages)
+        benchmark::DoNotOptimize(memmem(page->data(), page->size(), AbsentMarker, sizeof AbsentMarker - 1));
+}
+
+void MemchrOver(const std::vector<const std::string*>& pages) {
+    for (const std::string* page : pages) benchmark::DoNotOptimize(std::memchr(page->data(), '\0', page->size()));
+}
+
+void CheckAbsent(const std::vector<const std::string*>& pages) {
+    for (const std::string* page : pages)
+        if (page->find(AbsentMarker) != std::string::npos || page->find('\0') != std::string::npos) {
+            std::fprintf(stderr, "the page holds what the limit's pass looks for\n");
+            std::abort();
+        }
+}
+
+template <void (*Pass)(const std::vector<const std::string*>&)>
+void RunPass(benchmark::State& state, const std::vector<const std::string*>& pages) {
+    CheckAbsent(pages);
+    size_t bytes = 0;
+    for (const std::string* page : pages) bytes += page->size();
+    for (auto _ : state) Pass(pages);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+}
+
+void MemmemPassListingPage(benchmark::State& state) {
+    int shows = 0;
+    std::string page = ListingPageOfSize(static_cast<size_t>(state.range(0)), shows);
+    RunPass<MemmemOver>(state, {&page});
+}
+BENCHMARK(MemmemPassListingPage)->Arg(100 << 10)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+
+void MemchrPassListingPage(benchmark::State& state) {
+    int shows = 0;
+    std::string page = ListingPageOfSize(static_cast<size_t>(state.range(0)), shows);
+    RunPass<MemchrOver>(state, {&page});
+}
+BENCHMARK(MemchrPassListingPage)->Arg(100 << 10)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+
+// Over the 22 category pages, and over those and the listing page.
+std::vector<const std::string*> PagesOf(const Pages& pages, bool withListing) {
+    std::vector<const std::string*> all;
+    if (withListing) all.push_back(&pages.listing);
+    for (const std::string& page : pages.categories) all.push_back(&page);
+    return all;
+}
+
+void MemmemPassCategoryPages(benchmark::State& state) {
+    Pages pages = MakePages(static_cast<int>(state.range(0)));
+    RunPass<MemmemOver>(state, PagesOf(pages, false));
+}
+BENCHMARK(MemmemPassCategoryPages)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+void MemmemPassAllPages(benchmark::State& state) {
+    Pages pages = MakePages(static_cast<int>(state.range(0)));
+    RunPass<MemmemOver>(state, PagesOf(pages, true));
+}
+BENCHMARK(MemmemPassAllPages)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+// Scraping one listing page of about `range(0)` bytes.
+void ScrapeListingPage(benchmark::State& state) {
+    int shows = 0;
+    std::string page = ListingPageOfSize(static_cast<size_t>(state.range(0)), shows);
     platform::LocalTime now{2024, 10, 18, 5, 12, 0, 0, 0};
     std::string guide = guide::ScrapeListingPage(page, "DR1", "3", "0", now).guideText;
     size_t lines = 0;

@@ -1,8 +1,13 @@
 // Loading: a channel's cache file of 60 shows read from disk into the guide
 // table (what a meter call pays once per channel and day), and the load
 // sequence the host runs when it loads the library, with the program-ID
-// table missing (a first load) and present (every later load).
+// table missing (a first load) and present (every later load). Beside the
+// load, its limit: a read of the same file into memory with the system's
+// own calls (open, fstat, read, close).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -52,6 +57,37 @@ void LoadCacheFile(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(file.size()));
 }
 BENCHMARK(LoadCacheFile)->Arg(60)->Arg(600)->Unit(benchmark::kMicrosecond);
+
+// The file's bytes into a text of their size, nothing else.
+bool ReadIntoMemory(const std::string& path, std::string& contents) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info;
+    bool read_all = fstat(fd, &info) == 0;
+    if (read_all) {
+        contents.resize(static_cast<size_t>(info.st_size));
+        read_all = read(fd, contents.data(), contents.size()) == static_cast<ssize_t>(contents.size());
+    }
+    close(fd);
+    return read_all;
+}
+
+void ReadFileIntoMemory(benchmark::State& state) {
+    LoadPlugin();
+    const std::string file = CacheFileText(static_cast<int>(state.range(0)));
+    guide::WriteGuideCacheFile("TV2", file.substr(0, file.size() - 2));
+    std::string path = guide::CacheFilePath("TV2");
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    std::string contents;
+    for (auto _ : state) {
+        if (!ReadIntoMemory(path, contents)) state.SkipWithError("the file cannot be read");
+        benchmark::DoNotOptimize(contents.data());
+    }
+    if (contents != file) state.SkipWithError("the bytes read differ from the file");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(file.size()));
+}
+BENCHMARK(ReadFileIntoMemory)->Arg(60)->Arg(600)->Unit(benchmark::kMicrosecond);
 
 void LoadSequenceFirstLoad(benchmark::State& state) {
     LoadPlugin();

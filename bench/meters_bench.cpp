@@ -2,8 +2,12 @@
 // makes at every refresh, beside the clock read it costs, and the stale
 // evaluations of "Program Oversigt" and "ToolTip" on a listing day of 60
 // shows held in memory, with the settings served by the in-memory registry.
+// Beside the stale calls, their limit: one memmem pass over the same guide
+// text (a marker of its layout that it does not hold), as the lookup reads
+// the whole text once.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <string>
 
 #include "guide/guide_text_table.h"
@@ -40,6 +44,17 @@ void LoadSixtyShows() {
     guide += "[Channel Info: Day = \"Fredag\" LastDayEnd = \"24:20\"]\r\n";
     guide::GuideTextAt(1) = guide;
 }
+
+void MemmemPassGuideText(benchmark::State& state) {
+    LoadSixtyShows();
+    const std::string& guide = guide::GuideTextAt(1);
+    constexpr char AbsentMarker[] = "==99:";
+    if (guide.find(AbsentMarker) != std::string::npos) state.SkipWithError("the guide holds the marker");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(memmem(guide.data(), guide.size(), AbsentMarker, sizeof AbsentMarker - 1));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(guide.size()));
+}
+BENCHMARK(MemmemPassGuideText);
 
 void ClockRead(benchmark::State& state) {
     LoadSixtyShows();

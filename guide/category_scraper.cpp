@@ -58,7 +58,9 @@ std::vector<size_t> FirstMatches(std::string_view guideText, const std::vector<s
     return first;
 }
 
-std::string TagInOnePass(const std::string& guideText, const std::vector<std::string>& keys,
+// The text itself when no key matches a line, so that a page that labels
+// nothing costs no copy of the guide text.
+std::string TagInOnePass(std::string guideText, const std::vector<std::string>& keys,
                          const std::string& label) {
     std::vector<std::pair<size_t, size_t>> lines;  // [first, end) of each matched show line
     for (size_t first : FirstMatches(guideText, keys)) {
@@ -66,6 +68,7 @@ std::string TagInOnePass(const std::string& guideText, const std::vector<std::st
         size_t end = guideText.find("###", first);
         lines.emplace_back(first, end == std::string::npos ? guideText.size() : end);
     }
+    if (lines.empty()) return guideText;
     std::sort(lines.begin(), lines.end());
     std::string tagged;
     tagged.reserve(guideText.size() + lines.size() * label.size());
@@ -107,6 +110,7 @@ std::vector<std::string> CategoryPageKeys(std::string_view page) {
     // the scan would go round for ever, so it ends there.
     std::vector<bool> started(page.size() + 2, false);
     std::vector<std::string> keys;
+    keys.reserve(16);  // a category lists a few shows a day
     long position = text::Find(page, "</table>", 1);
     while (!started[position]) {
         started[position] = true;
@@ -144,10 +148,11 @@ std::string TagShowLines(const std::string& guideText, const std::vector<std::st
     return text::ReplaceEvery(tagged, mask, Placeholder);
 }
 
-std::string TagFromCategoryPage(std::string_view page, const std::string& label,
-                                const std::string& guideText) {
+std::string TagFromCategoryPage(std::string_view page, const std::string& label, std::string guideText) {
     if (page.find("Der blev ikke fundet nogen udsendelser.") != std::string_view::npos) return guideText;
-    return TagShowLines(guideText, CategoryPageKeys(page), label);
+    std::vector<std::string> keys = CategoryPageKeys(page);
+    if (TagsAreIndependent(label, keys)) return TagInOnePass(std::move(guideText), keys, label);
+    return TagShowLines(guideText, keys, label);
 }
 
 CategoryRequest CategoryRequestFor(const std::string& categoryName) {

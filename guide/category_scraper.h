@@ -26,9 +26,9 @@ std::string TagShowLines(const std::string& guideText, const std::vector<std::st
                          const std::string& label);
 
 // The guide text tagged from one category page; unchanged when the page says
-// "Der blev ikke fundet nogen udsendelser.".
-std::string TagFromCategoryPage(std::string_view page, const std::string& label,
-                                const std::string& guideText);
+// "Der blev ikke fundet nogen udsendelser.". Taken by value: a caller that
+// moves its text in gets it back without a copy when nothing is labelled.
+std::string TagFromCategoryPage(std::string_view page, const std::string& label, std::string guideText);
 
 // What the site is asked for and what the guide shows for one category: the
 // number of its row in CategoryTable and its label; a name not in the table

@@ -33,6 +33,7 @@ ChannelDownload::ChannelDownload(std::string channel, const std::string& dayOffs
 
 void ChannelDownload::StartCategoryPages() {
     if (settings::GetSetting("AdvancedDownload") != "1") return;
+    categoryPages_.reserve(settings::CategoryTable.size());
     for (const settings::Category& category : settings::CategoryTable) {
         std::string name(category.name);
         if (settings::GetSetting(name) != "1") continue;
@@ -58,12 +59,14 @@ bool ChannelDownload::Advance() {
 
 void ChannelDownload::Finish() {
     // The source line dates the file by the moment its pages had all come.
-    ScrapedListing listing = ScrapeListingPage(listingPage_, channel_, listingId_, lastDayEnd_, platform::Now());
+    ScrapedListing listing =
+        ScrapeListingPage(listingPage_, channel_, listingId_, lastDayEnd_, platform::Now());
     std::string guideText = std::move(listing.guideText);
     // In table order, each on the text the one before left: the first
     // enabled category that lists a show labels it.
     for (CategoryPage& page : categoryPages_)
-        guideText = TagFromCategoryPage(platform::HttpTransferText(*page.transfer), page.label, guideText);
+        guideText =
+            TagFromCategoryPage(platform::HttpTransferText(*page.transfer), page.label, std::move(guideText));
     categoryPages_.clear();
     guideText = text::ReplaceEvery(guideText, "[category]", "N/A");
     std::string fileName = channel_ + ".txt";

@@ -32,20 +32,24 @@ long long CacheBustingNumber(const platform::LocalTime& now) {
 
 std::string ListingUrl(const std::string& dayOffset, const std::string& listingId,
                        const std::optional<std::string>& categoryNumber, long long cacheBuster) {
-    std::string url = "http://" + std::string(ListingsHost()) +
-                      "/tv/listning.php?Periode=1&Dato=" + dayOffset + "&KanalID=" + listingId;
-    if (categoryNumber) url += "&Kategori=" + *categoryNumber;
-    return url + "&" + std::to_string(cacheBuster);
+    std::string url;
+    url.reserve(96 + dayOffset.size() + listingId.size());
+    url.append("http://").append(ListingsHost()).append("/tv/listning.php?Periode=1&Dato=").append(dayOffset);
+    url.append("&KanalID=").append(listingId);
+    if (categoryNumber) url.append("&Kategori=").append(*categoryNumber);
+    return url.append("&").append(std::to_string(cacheBuster));
 }
 
 platform::HttpTransferPtr StartListingFetch(const std::string& dayOffset, const std::string& listingId,
                                             const std::optional<std::string>& categoryNumber) {
     // Read at every fetch, so a changed proxy setting applies to the next one.
+    static const std::string proxySetting = "ProxySetting", proxyCredentials = "ProxyCredentials",
+                             proxyUsername = "ProxyUsername", proxyPassword = "ProxyPassword";
     platform::HttpGet request;
-    request.proxySetting = settings::GetSetting("ProxySetting");
-    request.credentialsFlags = settings::GetSetting("ProxyCredentials");
-    request.user = settings::GetHostSetting("ProxyUsername");
-    request.password = settings::GetHostSetting("ProxyPassword");
+    request.proxySetting = settings::GetSetting(proxySetting);
+    request.credentialsFlags = settings::GetSetting(proxyCredentials);
+    request.user = settings::GetHostSetting(proxyUsername);
+    request.password = settings::GetHostSetting(proxyPassword);
     request.url = ListingUrl(dayOffset, listingId, categoryNumber, CacheBustingNumber(platform::Now()));
     return platform::StartHttpGet(request);
 }

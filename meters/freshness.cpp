@@ -1,15 +1,18 @@
 #include "meters/freshness.h"
 
 #include "guide/guide_text_table.h"
-#include "text/text.h"
 
 namespace meters {
 
 int32_t SecondsSinceMidnight(const platform::LocalTime& time) {
     int32_t milliseconds = time.hour * 3600000 + time.minute * 60000 + time.second * 1000 + time.millisecond;
-    // A whole number of milliseconds divided by 1000 is exact at the halves,
-    // so the tie goes to the even second as it should.
-    return text::RoundHalfEven(milliseconds / 1000.0);
+    // Rounded half to even in whole numbers: what RoundHalfEven gives for
+    // milliseconds / 1000.0, without the floating point on the fresh path.
+    int32_t seconds = milliseconds / 1000;
+    int32_t rest = milliseconds % 1000;
+    if (rest < 0) rest += 1000, --seconds;
+    if (rest > 500 || (rest == 500 && seconds % 2 != 0)) ++seconds;
+    return seconds;
 }
 
 bool IsRecent(const InstanceEntry& entry, int32_t limitSeconds) {
@@ -23,8 +26,7 @@ bool SeesLatestGuide(const InstanceEntry& entry) {
 
 void NoteGuideSeen(InstanceEntry& entry) { entry.SeenReloads = guide::GuideReloads(entry.ProgramId); }
 
-platform::LocalTime RecordEvaluation(InstanceEntry& entry, std::string_view kanal,
-                                     KanalChange kanalChange) {
+platform::LocalTime RecordEvaluation(InstanceEntry& entry, std::string_view kanal, KanalChange kanalChange) {
     platform::LocalTime now = platform::Now();
     entry.LastTime = SecondsSinceMidnight(now);
     entry.Evaluated = true;

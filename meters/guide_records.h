@@ -20,9 +20,9 @@ std::vector<long> RecordPositions(std::string_view guideText);
 
 // The scan start (5 characters after the "==") and scan end (5 characters
 // after the "##" that follows a five-character start) of the record at
-// `position`.
-std::string ScanStart(std::string_view guideText, long position);
-std::string ScanEnd(std::string_view guideText, long position);
+// `position`, as views into the guide text.
+std::string_view ScanStart(std::string_view guideText, long position);
+std::string_view ScanEnd(std::string_view guideText, long position);
 
 struct ShowFields {
     std::string start;
@@ -32,10 +32,20 @@ struct ShowFields {
     std::string category;
 };
 
+// The same fields as views into the guide text.
+struct ShowFieldViews {
+    std::string_view start;
+    std::string_view end;
+    std::string_view title;
+    std::string_view description;
+    std::string_view category;
+};
+
 // Fields 1 to 5 of the record at `position`: field 1 from two characters
 // after the "==" to the next "##", each further one from two characters
 // after that "##" to the next. A field whose closing "##" is missing, and
 // every field after it, is empty.
+ShowFieldViews CutShowFieldViews(std::string_view guideText, long position);
 ShowFields CutShowFields(std::string_view guideText, long position);
 
 // The text from `from` up to the next `marker`; empty when `from` is 0 or

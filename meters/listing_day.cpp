@@ -30,9 +30,11 @@ ListingDayValues ReadListingDayValues(std::string_view guideText) {
     return values;
 }
 
+// Danish letters as Windows-1252 escapes: the bytes are the same whatever
+// the compiler's execution character set (clang has UTF-8 only).
 const std::string& WeekdayName(int weekday) {
-    static const std::array<std::string, 7> names = {"Søndag",  "Mandag", "Tirsdag", "Onsdag",
-                                                     "Torsdag", "Fredag", "Lørdag"};
+    static const std::array<std::string, 7> names = {"S\xF8ndag",  "Mandag", "Tirsdag", "Onsdag",
+                                                     "Torsdag", "Fredag", "L\xF8rdag"};
     return names[static_cast<size_t>(((weekday % 7) + 7) % 7)];
 }
 

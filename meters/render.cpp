@@ -5,10 +5,10 @@
 #include <string_view>
 #include <utility>
 
-#include "guide/listings_host.h"
-#include "settings/settings_store.h"
 #include "core/paths.h"
 #include "core/startup.h"
+#include "guide/listings_host.h"
+#include "settings/settings_store.h"
 #include "text/text.h"
 
 namespace meters {
@@ -18,7 +18,8 @@ using Placeholder = std::pair<std::string_view, std::string_view>;
 
 size_t Occurrences(std::string_view text, std::string_view name) {
     size_t count = 0;
-    for (size_t at = text.find(name); at != std::string_view::npos; at = text.find(name, at + name.size())) ++count;
+    for (size_t at = text.find(name); at != std::string_view::npos; at = text.find(name, at + name.size()))
+        ++count;
     return count;
 }
 
@@ -29,6 +30,8 @@ size_t Occurrences(std::string_view text, std::string_view name) {
 // the answer longer than any meter can show is left out; the others are made.
 std::string ReplaceInOrder(std::string text, std::span<const Placeholder> placeholders) {
     for (const Placeholder& placeholder : placeholders) {
+        // Every name begins with "%": a text without one is done.
+        if (text.find('%') == std::string::npos) break;
         size_t count = Occurrences(text, placeholder.first);
         if (placeholder.second.size() > placeholder.first.size() &&
             count > (MaxAnswerLength - std::min(text.size(), MaxAnswerLength)) /
@@ -66,7 +69,8 @@ std::string RenderFoundShow(std::string showTemplate, const ShowFields& show, co
     std::string percentGone = FigureText(figures.percentGone);
     std::string percentLeft = FigureText(figures.percentLeft);
     // "%kategoristi" before "%kategori", so that the shorter name does not
-    // cut the longer one.
+    // cut the longer one. The names' å is a Windows-1252 escape, the same
+    // byte whatever the compiler's execution character set.
     const Placeholder placeholders[] = {
         {"%start", show.start},
         {"%slut", show.end},
@@ -77,9 +81,9 @@ std::string RenderFoundShow(std::string showTemplate, const ShowFields& show, co
         {"%kategori", category},
         {"%link", pageAddress},
         {"%minialt", total},
-        {"%mingået", gone},
+        {"%ming\xE5" "et", gone},
         {"%mintilbage", left},
-        {"%procentgået", percentGone},
+        {"%procentg\xE5" "et", percentGone},
         {"%procenttilbage", percentLeft},
         {"%samurizesti", paths.HostFolder},
         {"%sendorasti", paths.CacheFolder},
@@ -101,9 +105,9 @@ std::string RenderNoShow(const std::string& showTemplate, const std::string& kan
         {"%kategoristi", paths.CategoryIconFolder},
         {"%kategori", ""},
         {"%link", pageAddress},
-        {"%mingået", "0"},
+        {"%ming\xE5" "et", "0"},
         {"%mintilbage", "0"},
-        {"%procentgået", "0"},
+        {"%procentg\xE5" "et", "0"},
         {"%procenttilbage", "0"},
         {"%samurizesti", paths.HostFolder},
         {"%sendorasti", paths.CacheFolder},

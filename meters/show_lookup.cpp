@@ -15,16 +15,16 @@ long FindShowRecord(std::string_view guideText, std::string_view now, int32_t n,
         return target < static_cast<int64_t>(records.size()) ? records[static_cast<size_t>(target)] : 0;
     };
     long found = 0;
-    std::string previousEnd;
+    std::string_view previousEnd;
     for (size_t i = 0; i < records.size(); ++i) {
-        std::string start = ScanStart(guideText, records[i]);
-        std::string end = ScanEnd(guideText, records[i]);
+        std::string_view start = ScanStart(guideText, records[i]);
+        std::string_view end = ScanEnd(guideText, records[i]);
         if (IsOnNow(start, end, now, sameDayMatching)) {
             if (n >= 0) found = after(i, n);
         } else if (n >= 1 && IsInGapBefore(previousEnd, start, now)) {
             found = after(i, static_cast<int64_t>(n) - 1);
         }
-        previousEnd = std::move(end);
+        previousEnd = end;
     }
     return found;
 }
@@ -38,7 +38,8 @@ struct ClockFigures {
 
 // The numbers written in characters 1-2 and 4-5 of a HH:MM text.
 ClockFigures ReadClock(std::string_view time) {
-    return {text::ReadLeadingNumber(text::Cut(time, 1, 2)), text::ReadLeadingNumber(text::Cut(time, 4, 2))};
+    std::string_view minutes = time.size() >= 4 ? time.substr(3, 2) : std::string_view();
+    return {text::ReadLeadingNumber(time.substr(0, 2)), text::ReadLeadingNumber(minutes)};
 }
 
 int Percent(double part, double total) {
@@ -67,7 +68,8 @@ TimeFigures ComputeTimeFigures(std::string_view start, std::string_view end, std
 }
 
 LookupResult LookUpShow(int32_t listingId, const std::string& channelKey, int32_t n,
-                        const std::string& showTemplate, const platform::LocalTime& now, guide::CallWait& wait) {
+                        const std::string& showTemplate, const platform::LocalTime& now,
+                        guide::CallWait& wait) {
     std::string nowText = ClockText(now);
     ListingDayValues values = ReadListingDayValues(guide::GuideTextAt(listingId));
     std::string expected = ExpectedListingDay(values, nowText, now.weekday);

@@ -16,18 +16,26 @@ namespace meters {
 std::string RestOfDayList(std::string_view guideText, std::string_view now) {
     std::string list;
     bool begun = false;
-    std::string previousEnd;
+    std::string_view previousEnd;
     for (long record : RecordPositions(guideText)) {
-        std::string start = ScanStart(guideText, record);
-        std::string end = ScanEnd(guideText, record);
+        std::string_view start = ScanStart(guideText, record);
+        std::string_view end = ScanEnd(guideText, record);
         // The tooltip has no same-day switch: within a record counts always.
         if (!begun) begun = IsOnNow(start, end, now, true) || IsInGapBefore(previousEnd, start, now);
         if (begun) {
-            ShowFields show = CutShowFields(guideText, record);
+            ShowFieldViews show = CutShowFieldViews(guideText, record);
+            // Every "==" begins a record, and the fields of records that
+            // overlap share their bytes: a damaged text (a program id full
+            // of "==" in every link) would list its bytes over and over,
+            // quadratically. The list stops at the last entry that fits.
+            size_t entry = (list.empty() ? 0 : 2) + show.start.size() + 1 + show.title.size() + 2 +
+                           show.category.size() + 1;
+            if (list.size() + entry > MaxTooltipLength) break;
             if (!list.empty()) list += "\r\n";
-            list += show.start + " " + show.title + " (" + show.category + ")";
+            list.append(show.start).append(" ").append(show.title).append(" (");
+            list.append(show.category).append(")");
         }
-        previousEnd = std::move(end);
+        previousEnd = end;
     }
     return text::ReplaceEvery(list, "(N/A)", "");
 }

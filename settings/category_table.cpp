@@ -2,9 +2,11 @@
 
 namespace settings {
 
+// Danish letters as Windows-1252 escapes: the bytes are the same whatever
+// the compiler's execution character set (clang has UTF-8 only).
 const std::array<Category, 22> CategoryTable = {{
     {"Alment", 5, "Alment"},
-    {"Børn", 1, "Børn"},
+    {"B\xF8rn", 1, "B\xF8rn"},
     {"Debat", 55, "Debat"},
     {"Dokumentar", 38, "Dokumentar"},
     {"Erhverv", 50, "Erhverv"},
@@ -24,7 +26,7 @@ const std::array<Category, 22> CategoryTable = {{
     {"Underholdning", 3, "Underholdning"},
     {"Undervisning", 57, "Undervisning"},
     {"Ungdom", 42, "Ungdom"},
-    {"Økonomi", 44, "Økonomi"},
+    {"\xD8konomi", 44, "\xD8konomi"},
 }};
 
 const Category* FindCategory(std::string_view name) {

@@ -9,14 +9,16 @@
 
 namespace settings {
 
+// Danish letters as Windows-1252 escapes: the bytes are the same whatever
+// the compiler's execution character set (clang has UTF-8 only).
 const std::array<ProgramIdRow, 67> ProgramIdTable = {{
     {"TV2", "1"}, {"TV2ZULU", "2"}, {"TV2CHARLIE", "152"}, {"DR1", "3"}, {"DR2", "4"},
     {"TV3", "6"}, {"3+", "5"}, {"KANAL5", "7"}, {"TVDANMARK", "8"}, {"CANAL+DK", "9"},
     {"CANAL+FILM1", "10"}, {"CANAL+FILM2", "148"}, {"TV1000", "11"}, {"CINEMA", "12"},
-    {"VIASATSPORT", "149"}, {"EUROSPORT", "13"}, {"KANALKØBENHAVN", "109"}, {"DK4", "14"},
+    {"VIASATSPORT", "149"}, {"EUROSPORT", "13"}, {"KANALK\xD8" "BENHAVN", "109"}, {"DK4", "14"},
     {"TV2MIDT-VEST", "16"}, {"TV2SYD", "17"}, {"TV2BORNHOLM", "18"}, {"TV2FYN", "19"},
-    {"TV2LORRY", "20"}, {"TV2NORD", "21"}, {"TV2ØSTJYLLAND", "22"}, {"TV2ØST", "23"},
-    {"TVDKÅLBORG", "104"}, {"TVDKÅRHUS", "105"}, {"TVDKFYN", "106"}, {"ÅLBORGKRISTNETV", "107"},
+    {"TV2LORRY", "20"}, {"TV2NORD", "21"}, {"TV2\xD8STJYLLAND", "22"}, {"TV2\xD8ST", "23"},
+    {"TVDK\xC5LBORG", "104"}, {"TVDK\xC5RHUS", "105"}, {"TVDKFYN", "106"}, {"\xC5LBORGKRISTNETV", "107"},
     {"TV1SVERIGE", "24"}, {"TV2SVERIGE", "25"}, {"TV3SVERIGE", "26"}, {"TV4SVERIGE", "27"},
     {"TV8", "137"}, {"ZTVSVERIGE", "30"}, {"VIASATSPORTSVERIGE", "96"}, {"NRK1", "31"},
     {"TV2NORGE", "33"}, {"TV3NORGE", "34"}, {"BBCPRIME", "37"}, {"BBCWORLD", "38"},
@@ -29,7 +31,8 @@ const std::array<ProgramIdRow, 67> ProgramIdTable = {{
 }};
 
 std::string GetProgramID(const std::string& channelKey) {
-    std::string id = ReadRegistryText(RegistryRoot::CurrentUser, ProgramIdKey, channelKey);
+    static const std::string key = ProgramIdKey;  // made once: every meter's lookup passes it
+    std::string id = ReadRegistryText(RegistryRoot::CurrentUser, key, channelKey);
     return id.empty() ? "999" : id;
 }
 

@@ -14,13 +14,15 @@ struct SettingRow {
     std::string defaultValue;
 };
 
+// Danish letters as Windows-1252 escapes: the bytes are the same whatever
+// the compiler's execution character set (clang has UTF-8 only).
 // The one table of Sendora's settings and their defaults; the category
 // settings, whose default is the empty text, follow from CategoryTable.
 const std::array<SettingRow, 9> SettingsTable = {{
     {"Log", "0"},
     {"DefaultString", "%start %program %kategori"},
-    {"NoCurrentShow", "Ingen Nuværende Udsendelse"},
-    {"NoNextShow", "Ingen Næste Udsendelse"},
+    {"NoCurrentShow", "Ingen Nuv\xE6rende Udsendelse"},
+    {"NoNextShow", "Ingen N\xE6ste Udsendelse"},
     {"NoDescription", "Ingen Beskrivelse"},
     {"ErrorGetProgramID", "Error GetProgramID"},
     {"ProxySetting", "0"},
@@ -28,11 +30,25 @@ const std::array<SettingRow, 9> SettingsTable = {{
     {"AdvancedDownload", "0"},
 }};
 
+// The keys as texts made once: every setting read passes one.
+const std::string& SettingsKeyText() {
+    static const std::string key = SettingsKey;
+    return key;
+}
+
+const std::string& HostSettingsKeyText() {
+    static const std::string key = HostSettingsKey;
+    return key;
+}
+
 }  // namespace
 
 void WriteRegistryText(RegistryRoot, const std::string& keyPath, const std::string& name,
                        const std::string& text) {
-    platform::RegistryWriteText(keyPath, name, text.substr(0, MaxWrittenLength));
+    if (text.size() <= MaxWrittenLength)
+        platform::RegistryWriteText(keyPath, name, text);
+    else
+        platform::RegistryWriteText(keyPath, name, text.substr(0, MaxWrittenLength));
 }
 
 std::string ReadRegistryText(RegistryRoot, const std::string& keyPath, const std::string& name) {
@@ -58,16 +74,16 @@ const std::string& DefaultOf(const std::string& name) {
 }
 
 std::string GetSetting(const std::string& name) {
-    std::string value = ReadRegistryText(RegistryRoot::CurrentUser, SettingsKey, name);
+    std::string value = ReadRegistryText(RegistryRoot::CurrentUser, SettingsKeyText(), name);
     if (value.empty()) {
         value = DefaultOf(name);
-        WriteRegistryText(RegistryRoot::CurrentUser, SettingsKey, name, value);
+        WriteRegistryText(RegistryRoot::CurrentUser, SettingsKeyText(), name, value);
     }
     return value;
 }
 
 std::string GetHostSetting(const std::string& name) {
-    return ReadRegistryText(RegistryRoot::CurrentUser, HostSettingsKey, name);
+    return ReadRegistryText(RegistryRoot::CurrentUser, HostSettingsKeyText(), name);
 }
 
 }  // namespace settings

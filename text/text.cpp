@@ -1,8 +1,10 @@
 #include "text/text.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace text {
@@ -14,8 +16,15 @@ long Find(std::string_view s, std::string_view what, long from) {
 }
 
 long FindLast(std::string_view s, std::string_view what) {
-    size_t at = s.rfind(what);
-    return at == std::string_view::npos ? 0 : static_cast<long>(at + 1);
+    if (what.size() > s.size()) return 0;
+    if (what.empty()) return static_cast<long>(s.size()) + 1;
+    // Backwards by the first byte, comparing the rest only where it stands.
+    const char first = what.front();
+    const size_t rest = what.size() - 1;
+    for (size_t at = s.size() - what.size() + 1; at-- > 0;)
+        if (s[at] == first && std::memcmp(s.data() + at + 1, what.data() + 1, rest) == 0)
+            return static_cast<long>(at) + 1;
+    return 0;
 }
 
 std::string Cut(std::string_view s, long start, long length) {
@@ -40,13 +49,6 @@ std::string ReplaceEvery(std::string_view s, std::string_view from, std::string_
     }
     out.append(s.substr(pos));
     return out;
-}
-
-int Compare(std::string_view a, std::string_view b) {
-    // std::string_view compares with char_traits<char>, whose compare is
-    // specified on unsigned char, so æ (0xE6) sorts after z.
-    int c = a.compare(b);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
 std::string UpperAscii(std::string_view s) {
@@ -78,6 +80,16 @@ double ReadLeadingNumber(std::string_view s, std::string_view skip) {
     size_t i = 0;
     while (i < s.size() && skip.find(s[i]) != std::string_view::npos) ++i;
     size_t begin = i;
+    // A few digits and then nothing that could continue the number (the
+    // hours and minutes of a time, a listing id) are read exactly without
+    // the general conversion.
+    {
+        size_t j = i;
+        long whole = 0;
+        while (j < s.size() && j - i < 9 && IsDigit(s[j])) whole = whole * 10 + (s[j++] - '0');
+        if (j > i && (j == s.size() || (!IsDigit(s[j]) && s[j] != '.' && s[j] != 'e' && s[j] != 'E')))
+            return static_cast<double>(whole);
+    }
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
     size_t digits = 0;
     while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
@@ -96,8 +108,9 @@ double ReadLeadingNumber(std::string_view s, std::string_view skip) {
     }
     std::string number(s.substr(begin, i - begin));
     double value = std::strtod(number.c_str(), nullptr);
-    return std::isfinite(value) ? value : (value > 0 ? std::numeric_limits<double>::max()
-                                                     : std::numeric_limits<double>::lowest());
+    return std::isfinite(value)
+               ? value
+               : (value > 0 ? std::numeric_limits<double>::max() : std::numeric_limits<double>::lowest());
 }
 
 int RoundHalfEven(double value) {
@@ -117,9 +130,10 @@ int RoundHalfEven(double value) {
 std::string FormatDecimal(double value) {
     if (value == 0) return "0";  // also turns -0 into "0"
     if (std::floor(value) == value && std::fabs(value) < 1e15) {
+        // Exact in 64 bits, and the digits that "%.0f" would print.
         char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%.0f", value);
-        return buffer;
+        auto written = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value));
+        return std::string(buffer, written.ptr);
     }
     char buffer[40];
     for (int precision = 1; precision <= 17; ++precision) {
@@ -130,6 +144,8 @@ std::string FormatDecimal(double value) {
 }
 
 std::string TwoDigits(int value) {
+    if (value >= 0 && value <= 99)
+        return {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "%02d", value);
     return buffer;
@@ -139,11 +155,10 @@ namespace {
 
 // Code points of 0x80..0x9F in Windows-1252; 0 where the code page has no
 // character.
-const char16_t cp1252High[32] = {
-    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+const char16_t cp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                 0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 // The Windows-1252 byte of one code point, or '?' when the code page lacks
 // it. The five bytes the code page leaves undefined (0x81, 0x8D, 0x8F, 0x90,

@@ -30,8 +30,18 @@ std::string Cut(std::string_view s, long start, long length);
 std::string ReplaceEvery(std::string_view s, std::string_view from, std::string_view to);
 
 // Byte-order comparison, unsigned bytes, the shorter text first when one is a
-// prefix of the other. Negative, 0 or positive.
-int Compare(std::string_view a, std::string_view b);
+// prefix of the other: -1, 0 or 1. Inline and byte by byte: the texts
+// compared are times of five bytes and names, where calling memcmp costs
+// more than the comparison.
+inline int Compare(std::string_view a, std::string_view b) {
+    const size_t common = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < common; ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
 inline bool Earlier(std::string_view a, std::string_view b) { return Compare(a, b) < 0; }
 inline bool Later(std::string_view a, std::string_view b) { return Compare(a, b) > 0; }
 

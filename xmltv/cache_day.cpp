@@ -49,6 +49,7 @@ std::optional<DownloadStamp> ReadDownloadStamp(std::string_view sourceLine) {
 
 ShowLine SplitShowLine(std::string_view line) {
     ShowLine show;
+    show.fields.reserve(5);
     size_t from = 2;
     while (show.fields.size() < 5) {
         size_t to = line.find("##", from);

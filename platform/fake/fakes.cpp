@@ -1,81 +1,20 @@
-// Test doubles of every platform service, linked into the native tests in
-// place of platform/win32/.
+// Test doubles of the registry, HTTP, the host's folders and the console,
+// and the knobs of the clock, linked into the native tests in place of
+// platform/win32/. The clock's platform functions are in clock.cpp and the
+// files in files_disk.cpp or files_memory.cpp, so that a program can link
+// another clock or other files beside these.
 #include "platform/fake/fakes.h"
 
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
-#include <unistd.h>
+#include <utility>
 
 #include "platform/console.h"
-#include "platform/files.h"
+#include "platform/fake/fake_state.h"
 #include "platform/folders.h"
 #include "platform/host_layout.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 
-namespace {
-
-// Letter case folded as the Windows registry folds Windows-1252 names:
-// a-z and the Latin-1 letters à..þ (except ÷) map to their capitals.
-std::string FoldCase(const std::string& s) {
-    std::string out(s);
-    for (char& c : out) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if ((u >= 'a' && u <= 'z') || (u >= 0xE0 && u <= 0xFE && u != 0xF7)) c = static_cast<char>(u - 32);
-    }
-    return out;
-}
-
-std::string KeyOf(std::string keyPath) {
-    while (!keyPath.empty() && keyPath.back() == '\\') keyPath.pop_back();
-    return FoldCase(keyPath);
-}
-
-struct Failure {
-    int countdown = 0;  // 0: disarmed; 1: the next operation fails
-    bool fromThenOn = false;
-    bool failing = false;
-    bool Next() {
-        if (failing) return true;
-        if (countdown == 0) return false;
-        if (--countdown > 0) return false;
-        if (fromThenOn) failing = true;
-        return true;
-    }
-};
-
-struct State {
-    std::map<std::string, std::map<std::string, std::string>> registry;  // folded key -> folded name -> data
-    // folded key -> the names as first written, in the order they were made
-    std::map<std::string, std::vector<std::string>> registryNames;
-    int registryReads = 0;
-    int registryWrites = 0;
-    Failure registryFailure;
-    platform::LocalTime now;
-    int clockReads = 0;
-    std::string hostPath = "C:\\Host\\host.exe";
-    std::function<std::string(const platform::HttpGet&)> responder;
-    std::function<int64_t(const platform::HttpGet&)> delay;
-    std::vector<platform::HttpGet> requests;
-    std::vector<fake::TransferRecord> transfers;
-    int transfersUnderWay = 0;
-    uint64_t steadyMilliseconds = 1000000;
-    bool wallClockFollowsWaits = false;
-    std::string settingsProblem;
-    int resets = 0;
-    std::string standardOutput;
-    std::string standardError;
-    std::string standardInput;
-    Failure fileFailure;
-    int fileReads = 0;
-    std::vector<std::string> tempFolders;
-};
+namespace fake::detail {
 
 State& S() {
     static State state;
@@ -89,45 +28,119 @@ std::string NativePath(const std::string& path) {
     return out;
 }
 
+}  // namespace fake::detail
+
+namespace {
+
+using fake::detail::S;
+
+// Letter case folded as the Windows registry folds Windows-1252 names:
+// a-z and the Latin-1 letters à..þ (except ÷) map to their capitals. Into
+// a buffer of the caller's, so that a lookup allocates nothing.
+const std::string& FoldInto(std::string& buffer, std::string_view s) {
+    buffer.assign(s);
+    for (char& c : buffer) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if ((u >= 'a' && u <= 'z') || (u >= 0xE0 && u <= 0xFE && u != 0xF7)) c = static_cast<char>(u - 32);
+    }
+    return buffer;
+}
+
+// The folded key path without its trailing backslashes.
+const std::string& KeyOf(const std::string& keyPath) {
+    static std::string buffer;
+    std::string_view key(keyPath);
+    while (!key.empty() && key.back() == '\\') key.remove_suffix(1);
+    return FoldInto(buffer, key);
+}
+
+const std::string& NameOf(const std::string& name) {
+    static std::string buffer;
+    return FoldInto(buffer, name);
+}
+
+// Notes the value's data before its first change since MarkRegistry, so
+// that RollBackRegistry can put it back.
+void Journal(const std::string& key, const std::string& name) {
+    if (!S().journaling) return;
+    auto& journal = S().journal;
+    size_t& length = S().journalLength;
+    for (size_t i = 0; i < length; ++i)
+        if (journal[i].name == name && journal[i].key == key) return;
+    if (length == journal.size()) journal.emplace_back();
+    fake::detail::RegistryJournalEntry& entry = journal[length++];
+    entry.key = key;
+    entry.name = name;
+    entry.before.reset();
+    auto values = S().registry.find(key);
+    if (values != S().registry.end()) {
+        auto value = values->second.find(name);
+        if (value != values->second.end()) entry.before = value->second;
+    }
+}
+
 }  // namespace
 
 namespace fake {
 
 void Reset() {
-    for (const std::string& folder : S().tempFolders) {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
+    detail::ResetFiles();
     int resets = S().resets + 1;
-    S() = State{};
+    S() = detail::State{};
     S().resets = resets;
     S().now = platform::LocalTime{2024, 10, 18, 5, 12, 0, 0, 0};
 }
 
 bool RegistryHas(const std::string& keyPath, const std::string& name) {
     auto key = S().registry.find(KeyOf(keyPath));
-    return key != S().registry.end() && key->second.count(FoldCase(name)) != 0;
+    return key != S().registry.end() && key->second.count(NameOf(name)) != 0;
 }
 
 std::string RegistryValue(const std::string& keyPath, const std::string& name) {
     auto key = S().registry.find(KeyOf(keyPath));
     if (key == S().registry.end()) return {};
-    auto value = key->second.find(FoldCase(name));
+    auto value = key->second.find(NameOf(name));
     return value == key->second.end() ? std::string() : value->second;
 }
 
 void RegistrySet(const std::string& keyPath, const std::string& name, const std::string& data) {
-    auto [at, added] = S().registry[KeyOf(keyPath)].insert_or_assign(FoldCase(name), data);
+    const std::string& key = KeyOf(keyPath);
+    const std::string& folded = NameOf(name);
+    Journal(key, folded);
+    auto [at, added] = S().registry[key].insert_or_assign(folded, data);
     // A value keeps the spelling of its first write, as the registry keeps it.
-    if (added) S().registryNames[KeyOf(keyPath)].push_back(name);
+    if (added) S().registryNames[key].push_back(name);
 }
 
 void RegistryDelete(const std::string& keyPath, const std::string& name) {
     auto key = S().registry.find(KeyOf(keyPath));
     if (key == S().registry.end()) return;
-    key->second.erase(FoldCase(name));
-    std::vector<std::string>& names = S().registryNames[KeyOf(keyPath)];
-    std::erase_if(names, [&name](const std::string& n) { return FoldCase(n) == FoldCase(name); });
+    const std::string folded = NameOf(name);
+    Journal(key->first, folded);
+    key->second.erase(folded);
+    std::erase_if(S().registryNames[key->first], [&folded](const std::string& n) { return NameOf(n) == folded; });
+}
+
+void MarkRegistry() {
+    S().journalLength = 0;
+    S().journaling = true;
+}
+
+void RollBackRegistry() {
+    auto& journal = S().journal;
+    for (size_t i = S().journalLength; i-- > 0;) {
+        const std::string& name = journal[i].name;
+        auto& values = S().registry[journal[i].key];
+        auto& names = S().registryNames[journal[i].key];
+        std::erase_if(names, [&name](const std::string& n) { return NameOf(n) == name; });
+        if (journal[i].before) {
+            values[name] = *journal[i].before;
+            names.push_back(name);  // in its folded spelling: the first one is gone
+        } else {
+            values.erase(name);
+        }
+    }
+    S().journalLength = 0;
 }
 
 int RegistryValueCount(const std::string& keyPath) {
@@ -138,7 +151,9 @@ int RegistryValueCount(const std::string& keyPath) {
 int RegistryReads() { return S().registryReads; }
 int RegistryWrites() { return S().registryWrites; }
 
-void FailRegistryWrite(int nth, bool fromThenOn) { S().registryFailure = Failure{nth, fromThenOn, false}; }
+void FailRegistryWrite(int nth, bool fromThenOn) {
+    S().registryFailure = detail::Failure{nth, fromThenOn, false};
+}
 
 void SetNow(const platform::LocalTime& now) { S().now = now; }
 
@@ -218,20 +233,13 @@ void SetSettingsStoreProblem(const std::string& problem) { S().settingsProblem =
 const std::string& StandardOutput() { return S().standardOutput; }
 const std::string& StandardError() { return S().standardError; }
 
-void SetStandardInput(const std::string& input) { S().standardInput = input; }
-
 void ForgetHttpRequests() { S().requests.clear(); }
 
-void FailFileWrite(int nth, bool fromThenOn) { S().fileFailure = Failure{nth, fromThenOn, false}; }
+void SetStandardInput(const std::string& input) { S().standardInput = input; }
 
-int FileReads() { return S().fileReads; }
-
-std::string MakeTempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "sendora-test-XXXXXX").string();
-    char* made = mkdtemp(pattern.data());
-    if (made == nullptr) std::abort();
-    S().tempFolders.push_back(made);
-    return made;
+void ForgetTransfers() {
+    // A transfer under way keeps the index of its record.
+    if (S().transfersUnderWay == 0) S().transfers.clear();
 }
 
 }  // namespace fake
@@ -254,11 +262,6 @@ std::vector<std::string> RegistryValueNames(const std::string& keyPath) {
     ++S().registryReads;
     auto names = S().registryNames.find(KeyOf(keyPath));
     return names == S().registryNames.end() ? std::vector<std::string>() : names->second;
-}
-
-LocalTime Now() {
-    ++S().clockReads;
-    return S().now;
 }
 
 // The library's layout: everything beside the host's executable.
@@ -313,12 +316,12 @@ bool HttpTransferEnded(HttpTransfer& transfer) {
     return transfer.ended;
 }
 
-std::string HttpTransferText(HttpTransfer& transfer) { return transfer.ended ? transfer.text : std::string(); }
+std::string HttpTransferText(HttpTransfer& transfer) {
+    return transfer.ended ? transfer.text : std::string();
+}
 
 // Simulated time: the wait passes on the steady clock at once.
 void WaitForHttpProgress(int milliseconds) { fake::AdvanceSteadyClock(milliseconds > 0 ? milliseconds : 0); }
-
-uint64_t SteadyMilliseconds() { return S().steadyMilliseconds; }
 
 std::string SettingsStoreProblem() { return S().settingsProblem; }
 
@@ -344,78 +347,5 @@ std::vector<CommandArgument> CommandLineArguments(int argc, char** argv) {
 }
 
 void PrepareCommandProcess() {}
-
-bool CreateFolder(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::create_directory(NativePath(path), error);
-}
-
-bool PathExists(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::exists(NativePath(path), error);
-}
-
-bool ReadWholeFile(const std::string& path, std::string& contents) {
-    ++S().fileReads;
-    std::ifstream in(NativePath(path), std::ios::binary);
-    if (!in) return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    contents = buffer.str();
-    return true;
-}
-
-bool AppendToFile(const std::string& path, const std::string& data) {
-    if (S().fileFailure.Next()) return false;
-    std::ofstream out(NativePath(path), std::ios::binary | std::ios::app);
-    if (!out) return false;
-    out << data;
-    return static_cast<bool>(out.flush());
-}
-
-bool RemoveFile(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::remove(NativePath(path), error);
-}
-
-bool FileAgeSeconds(const std::string& path, double& seconds) {
-    std::error_code error;
-    auto written = std::filesystem::last_write_time(NativePath(path), error);
-    if (error) return false;
-    seconds = std::chrono::duration<double>(std::filesystem::file_time_type::clock::now() - written).count();
-    return true;
-}
-
-std::vector<std::string> ListFiles(const std::string& folder, std::string_view suffix) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& item : std::filesystem::directory_iterator(NativePath(folder), error)) {
-        std::string name = item.path().filename().string();
-        if (item.is_regular_file() && name.size() >= suffix.size() &&
-            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-            names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-bool ReplaceFile(const std::string& path, const std::string& contents) {
-    if (S().fileFailure.Next()) return false;
-    std::string target = NativePath(path);
-    std::string temporary = target + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out << contents;
-        if (!out.flush()) {
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, target, error);
-    if (error) std::remove(temporary.c_str());
-    return !error;
-}
 
 }  // namespace platform

@@ -2,8 +2,10 @@
 //
 // The registry is in memory and matches value and key names without regard
 // to letter case, as Windows does (Danish letters included). Files are real
-// files; a backslash in a path stands for the folder separator. Every double
-// can be made to fail its Nth operation, once or from then on.
+// files in the native tests (files_disk.cpp) and live in memory in the fuzz
+// targets (files_memory.cpp, see memory_files.h); a backslash in a path
+// stands for the folder separator. Every double can be made to fail its Nth
+// operation, once or from then on.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +33,11 @@ int RegistryWrites();
 // The Nth write from now (1 = the next) fails; with `fromThenOn` every later
 // one fails too.
 void FailRegistryWrite(int nth, bool fromThenOn = false);
+// From MarkRegistry on, the double notes each value before its first
+// change; RollBackRegistry puts those values back (and removes the ones
+// that were missing), so that a fuzz target undoes only what one input did.
+void MarkRegistry();
+void RollBackRegistry();
 
 // One transfer as the double saw it, in order of start.
 struct TransferRecord {
@@ -66,6 +73,8 @@ const std::vector<platform::HttpGet>& HttpRequests();
 const std::vector<TransferRecord>& Transfers();
 int TransfersUnderWay();
 void ForgetHttpRequests();
+// Forgets the transfer records, when no transfer is under way.
+void ForgetTransfers();
 
 // Files: the Nth replace or append from now fails.
 void FailFileWrite(int nth, bool fromThenOn = false);
@@ -82,7 +91,8 @@ const std::string& StandardError();
 void SetStandardInput(const std::string& input);
 
 // A fresh, empty temporary folder for one test, in the native form (with
-// '/'); the folder is removed by the next Reset.
+// '/'); the folder is removed by the next Reset. In memory it is a folder
+// of the file double under "/memory".
 std::string MakeTempFolder();
 
 }  // namespace fake

@@ -9,7 +9,7 @@
 #include "tests/fuzz/fuzz_setup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::ResetPlugin();
+    fuzz::PluginInput plugin;
     fuzz::Input input(data, size);
     std::string category = input.Text();
     std::string page = input.Text();

@@ -100,6 +100,120 @@ def tooltip_inputs():
     }
 
 
+FIXTURES = os.path.join(HERE, "..", "fixtures")
+
+
+def fixture(name):
+    with open(os.path.join(FIXTURES, name), "rb") as f:
+        return f.read()
+
+
+def degenerate_file(listing_id="5"):
+    # What a download writes for a failed fetch.
+    return (b"[Data fra http://127.0.0.1/tv/ for TV2  opdateret d. 18/10/2024 kl. 12:00:00]\r\n"
+            b"==##00:35##N/A####N/A##KanalID=" + listing_id.encode() + b"###\r\n"
+            b'[Channel Info: Day = "" LastDayEnd = "00:35"]\r\n')
+
+
+def cache_file_inputs():
+    # Control bytes: weekday (0 Sunday), hour, minute, show number + 1 (5:
+    # a large one); then the channel's file and two day files, separated by
+    # zero bytes.
+    friday = guide("1", ["Serier", "Børn"])
+    saturday = (b"[Data fra http://127.0.0.1/tv/ for TV2 L\xf8rdag opdateret d. 19/10/2024 kl. 05:01:00]\r\n" +
+                site("--print-guide", "1", "2024-10-19"))
+    return {
+        "friday_evening": bytes([5, 20, 15, 1]) + friday + b"\0" + saturday + b"\0" + friday,
+        "after_midnight": bytes([6, 0, 30, 2]) + friday + b"\0" + saturday + b"\0",
+        "day_turns": bytes([6, 5, 1, 1]) + friday + b"\0" + degenerate_file() + b"\0" + saturday,
+        "fixtures": bytes([1, 12, 0, 3]) + fixture("xmltv_friday.txt") + b"\0" + fixture("xmltv_saturday.txt") +
+                    b"\0" + fixture("xmltv_damaged_day.txt"),
+        "lf_only": bytes([5, 9, 0, 0]) + friday.replace(b"\r\n", b"\n") + b"\0\0" + friday.replace(b"\r\n", b"\r"),
+        "empty": bytes([0, 0, 0, 5]),
+    }
+
+
+def settings_inputs():
+    # The section, name and value of one write (Windows-1252), then the file (UTF-8).
+    hand = fixture("settings_hand_edited.ini")
+    hand = hand[hand.index(b"\n") + 1:]  # without the note line
+    return {
+        "hand_edited_log": b"Sendora\0Log\x003\0" + hand,
+        "hand_edited_danish": b"Sendora\\ProgramID\0tv2\xf8st\x00124\0" + hand,
+        "hand_edited_host": b"\0ProxyPassword\0  ny kode\0" + hand,
+        "hand_edited_new_section": b"Sendora\\Ny\0\xc6ble\0\"i anf\xf8rsel\"\0" + hand,
+        "crlf_bom": (b"Sendora\0Sport\x001\0" + b"\xef\xbb\xbf[Sendora]\r\nLog=0\r\nFilm = \"1\"\r\n"),
+        "no_line_end": b"Sendora\0Log\x001\0[Sendora]\nA=1",
+        "empty": b"Sendora\0Log\x001\0",
+        "unparseable": b"Sendora\0Log\x001\0[Sendora]\nthis line is none of them\nLog=2\n",
+    }
+
+
+def xmltv_inputs():
+    # Channels - 1, days per channel - 1; then per channel its key, listing
+    # id, logo path and day files, all separated by zero bytes.
+    def channel(key, listing_id, icon, days):
+        return b"\0".join([key, listing_id, icon] + days)
+
+    friday, saturday = fixture("xmltv_friday.txt"), fixture("xmltv_saturday.txt")
+    return {
+        "two_channels_two_days": bytes([1, 1]) + b"\0".join([
+            channel(b"TV2", b"1", b"/home/seer/.local/share/sendora/Skins/TvIkoner/Round/TV2.png",
+                    [friday, saturday]),
+            channel(b"TV2\xd8ST", b"23", b"", [saturday, friday])]),
+        "damaged": bytes([0, 0]) + channel(b"DR1", b"3", b"", [fixture("xmltv_damaged_day.txt")]),
+        "clock_changes": bytes([0, 1]) + channel(b"TV 2 & Co", b"1", b"C:\\Skins\\tv2 & <1>.png",
+                                                 [fixture("xmltv_fall_back_2026.txt"),
+                                                  fixture("xmltv_spring_forward_2027.txt")]),
+        "same_labels": bytes([2, 0]) + b"\0".join([channel(b"TV2", b"1", b"", [friday]),
+                                                     channel(b"tv2", b"2", b"", [saturday]),
+                                                     channel(b"+", b"5", b"", [degenerate_file()])]),
+        "degenerate": bytes([0, 0]) + channel(b"TV2", b"1", b"", [degenerate_file("1")]),
+    }
+
+
+SETTING_INDEX = {"Log": 0, "DefaultString": 1, "NoCurrentShow": 2, "NoNextShow": 3, "NoDescription": 4,
+                 "ErrorGetProgramID": 5, "ProxySetting": 6, "ProxyCredentials": 7, "AdvancedDownload": 8,
+                 "Serier": 9 + 16, "Børn": 9 + 1}
+# Rows of the program-ID table by their index in its fixed order.
+ROW_INDEX = {"TV2": 0, "DR1": 3, "DR2": 4, "TV3": 5}
+
+
+def registry_inputs():
+    # The number of values, each a selector byte and its text; weekday,
+    # hour, minute; four calls, each a byte (function * 4 + instance) and
+    # the Kanal, Nummer and Visning (or Form) texts.
+    def setting(name, text):
+        return bytes([SETTING_INDEX[name]]) + text + b"\0"
+
+    def row(channel, text):
+        selector = next(s for s in range(128, 255) if s % 67 == ROW_INDEX[channel])
+        return bytes([selector]) + text + b"\0"
+
+    def named_row(channel, text):
+        return bytes([255]) + channel + b"\0" + text + b"\0"
+
+    def call(function, instance, kanal, nummer, visning):
+        return bytes([function * 4 + instance]) + kanal + b"\0" + nummer + b"\0" + visning + b"\0"
+
+    overview, tooltip, icon = 0, 1, 2
+    plain_calls = (call(overview, 0, b"TV2", b"0", b"%start %program %kategori") + call(tooltip, 1, b"tv2", b"", b"") +
+                   call(icon, 2, b" tv2 ", b"", b"rund") + call(overview, 3, b"DR1", b"1", b""))
+    edits = [setting("AdvancedDownload", b"1"), setting("Serier", b"1"), setting("Log", b"1"),
+             setting("NoCurrentShow", b"NULL"), row("TV2", b"1e9"), row("DR1", b"-5"), row("TV3", b"abc"),
+             named_row(b"EGEN", b"999 "), setting("DefaultString", b"%program%program%station")]
+    return {
+        "defaults": bytes([0, 5, 20, 15]) + plain_calls,
+        "odd_ids": bytes([len(edits)]) + b"".join(edits) + bytes([5, 20, 15]) +
+                   call(overview, 0, b"TV2", b"0", b"") + call(overview, 1, b"DR1", b"0", b"%program") +
+                   call(tooltip, 2, b"TV3", b"", b"") + call(icon, 3, b"EGEN", b"", b"firkant"),
+        "empty_values": bytes([3]) + setting("DefaultString", b"") + setting("ErrorGetProgramID", b"") +
+                        row("DR2", b"") + bytes([0, 3, 0]) + call(overview, 0, b"DR2", b"0", b"") +
+                        call(tooltip, 1, b"DR2", b"", b"") + call(icon, 2, b"DR2", b"", b"RUND") +
+                        call(overview, 3, b"", b"x", b"%minialt"),
+    }
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "corpus")
     targets = {
@@ -107,6 +221,10 @@ def main():
         "category_scraper_fuzz": category_inputs(),
         "show_lookup_fuzz": lookup_inputs(),
         "tooltip_fuzz": tooltip_inputs(),
+        "cache_file_fuzz": cache_file_inputs(),
+        "settings_file_fuzz": settings_inputs(),
+        "xmltv_writer_fuzz": xmltv_inputs(),
+        "registry_values_fuzz": registry_inputs(),
     }
     for target, inputs in targets.items():
         folder = os.path.join(out, target)

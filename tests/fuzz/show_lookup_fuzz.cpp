@@ -17,7 +17,7 @@
 #include "tests/fuzz/fuzz_setup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::ResetPlugin();
+    fuzz::PluginInput plugin;
     fuzz::Input input(data, size);
     platform::LocalTime now{2024, 10, 19, input.Byte() % 7, input.Byte() % 24, input.Byte() % 60, 0, 0};
     fake::SetNow(now);

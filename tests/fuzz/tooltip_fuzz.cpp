@@ -10,7 +10,7 @@
 #include "tests/fuzz/fuzz_setup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::ResetPlugin();
+    fuzz::PluginInput plugin;
     fuzz::Input input(data, size);
     fake::SetTimeOfDay(input.Byte() % 24, input.Byte() % 60, 0);
     guide::GuideTextAt(1) = input.Rest();

@@ -54,6 +54,22 @@ TEST(RestOfDayList, RemovesEveryNotAvailableCategoryEvenInTitles) {
 
 class Tooltip : public MeterTest {};
 
+// Every "==" begins a record and overlapping records share their bytes, so
+// a text whose link holds "==" many times (a damaged program id in every
+// show line) once listed its bytes over and over: megabytes of answer from
+// a few kilobytes. The list now ends at the last entry that fits.
+TEST(RestOfDayList, ADamagedTextFullOfRecordsStaysWithinAnAnswersLength) {
+    std::string link = "KanalID=" + std::string(600, '=');
+    std::string guide = "[Data fra x]\r\n";
+    for (int i = 0; i < 20; ++i) guide += "==06:00##07:00##Titel##N/A##N/A##" + link + "###\r\n";
+    std::string list = meters::RestOfDayList(guide, "06:30");
+    EXPECT_LE(list.size(), meters::MaxTooltipLength);
+    EXPECT_GT(list.size(), meters::MaxTooltipLength / 2);
+    EXPECT_EQ(list.rfind("06:00 Titel \r\n", 0), 0u);  // the record on now first, as ever
+    // A list that fits is whole.
+    EXPECT_EQ(meters::RestOfDayList(exampleGuide, "20:15"), entryB + "\r\n" + entryC);
+}
+
 TEST_F(Tooltip, ListsTheChannelOfKanalAndNeverDownloadsTheNextDay) {
     guide::GuideTextAt(1) = exampleGuide;
     EXPECT_EQ(meters::Tooltip(1, ""), entryB + "\r\n" + entryC);

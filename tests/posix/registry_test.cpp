@@ -388,3 +388,31 @@ TEST_F(SettingsFile, WritersTakingTurnsLoseNoValue) {
 }
 
 }  // namespace
+
+namespace {
+
+// A write of the value a value already reads as leaves the hand-edited
+// file as it was, byte for byte: quotes, blanks around a value, spellings.
+TEST_F(SettingsFile, WritingBackWhatWasReadKeepsEveryByte) {
+    const std::string original = HandEditedFile();
+    WriteFile(FilePath(), original);
+    struct Row {
+        std::string key;
+        const char* valueName;
+    };
+    const Row rows[] = {
+        {Host, "ProxyUsername"},  {Host, "ProxyPassword"},     {Settings, "Log"},
+        {Settings, "Formula"},    {Settings, "NoCurrentShow"}, {Settings, "Børn"},
+        {Settings, "Indented"},   {ProgramIds, "TV2ØST"},      {ProgramIds, "DR1"},
+        {"Software\\Serious Samurize\\Other\\", "Log"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.valueName);
+        std::string value = platform::RegistryReadText(row.key, row.valueName);
+        ASSERT_FALSE(value.empty());
+        EXPECT_TRUE(platform::RegistryWriteText(row.key, row.valueName, value));
+        EXPECT_EQ(ReadFile(FilePath()), original);
+    }
+}
+
+}  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -138,6 +141,111 @@ TEST(Utf8ToCp1252, EveryDefinedWindows1252ByteSurvivesTheRoundTrip) {
         bool undefined = byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D;
         SCOPED_TRACE(byte);
         EXPECT_EQ(back, undefined ? std::string("?") : one);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The general conversion that ReadLeadingNumber's whole-number path must
+// agree with: the number's bytes through strtod.
+double ReadByStrtod(std::string_view s, std::string_view skip) {
+    size_t i = 0;
+    while (i < s.size() && skip.find(s[i]) != std::string_view::npos) ++i;
+    size_t begin = i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    size_t digits = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+    }
+    if (digits == 0) return 0;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+        if (j < s.size() && s[j] >= '0' && s[j] <= '9') {
+            while (j < s.size() && s[j] >= '0' && s[j] <= '9') ++j;
+            i = j;
+        }
+    }
+    return std::strtod(std::string(s.substr(begin, i - begin)).c_str(), nullptr);
+}
+
+TEST(ReadLeadingNumber, WholeNumbersReadAsTheGeneralConversionReadsThem) {
+    const char* const rows[] = {
+        "0",   "7",   "23", "05",  "123456789", "1234567890", "999999999x", "12:30", "00:45",
+        "24:", "3 ",  "9.", "9.5", "9e2",       "9E",         "12e+1x",     "1.e3",  "0000000001",
+        " 42", "4 2", "7x", "152", "999",       "1.5.3",      "12345678.9", "1d",    "06"};
+    for (const char* row : rows) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(text::ReadLeadingNumber(row), ReadByStrtod(row, " "));
+        EXPECT_EQ(text::ReadLeadingNumber(row, " \t\n"), ReadByStrtod(row, " \t\n"));
+    }
+}
+
+TEST(FindLast, TheLastOccurrenceWhereverItStands) {
+    struct Row {
+        const char* s;
+        const char* what;
+        long expected;
+    };
+    const Row rows[] = {
+        {"==a==b", "==", 4}, {"===", "==", 2},  {"Day = x Day = y", "Day = ", 9},
+        {"ab", "abc", 0},    {"abc", "abc", 1}, {"xabc", "abc", 2},
+        {"", "a", 0},        {"abc", "", 4},    {"aaa", "a", 3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.s);
+        EXPECT_EQ(text::FindLast(row.s, row.what), row.expected);
+        EXPECT_EQ(text::FindLast(row.s, row.what),
+                  std::string_view(row.s).rfind(row.what) == std::string_view::npos
+                      ? 0
+                      : static_cast<long>(std::string_view(row.s).rfind(row.what)) + 1);
+    }
+}
+
+TEST(FormatDecimal, WholeNumbersAsPrintfPrintsThem) {
+    const double rows[] = {1,
+                           -1,
+                           9,
+                           10,
+                           99,
+                           100,
+                           1440,
+                           -1465,
+                           2147483648.0,
+                           -2147483649.0,
+                           123456789012345.0,
+                           -999999999999999.0};
+    for (double row : rows) {
+        SCOPED_TRACE(row);
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%.0f", row);
+        EXPECT_EQ(text::FormatDecimal(row), expected);
+    }
+}
+
+TEST(TwoDigits, ZeroPaddedAndWiderValuesAsTheyAre) {
+    EXPECT_EQ(text::TwoDigits(0), "00");
+    EXPECT_EQ(text::TwoDigits(7), "07");
+    EXPECT_EQ(text::TwoDigits(59), "59");
+    EXPECT_EQ(text::TwoDigits(99), "99");
+    EXPECT_EQ(text::TwoDigits(100), "100");
+    EXPECT_EQ(text::TwoDigits(-5), "-5");
+    EXPECT_EQ(text::TwoDigits(2024), "2024");
+}
+
+TEST(Compare, EveryPairOfShortTextsInUnsignedByteOrder) {
+    const std::string texts[] = {"",     "0", "00:00", "00:45", "05:00", "23:59", "24:20",
+                                 "\xE6", "z", "ab",    "abc",   "\x80",  "\x7F"};
+    for (const std::string& a : texts) {
+        for (const std::string& b : texts) {
+            int expected = a.compare(b);  // char_traits<char> compares unsigned bytes
+            expected = expected < 0 ? -1 : (expected > 0 ? 1 : 0);
+            EXPECT_EQ(text::Compare(a, b), expected) << a << " / " << b;
+        }
     }
 }
 

@@ -1,0 +1,80 @@
+// The listing scraper as it was first written, step by step over the text
+// primitives: the reference that the product's faster scan must match byte
+// for byte (tests/guide/listing_scraper_reference_test.cpp, the listing
+// scraper's fuzz target). Not part of the product.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "guide/element_text.h"
+#include "guide/listing_scraper.h"
+#include "guide/listings_host.h"
+#include "platform/clock.h"
+#include "text/text.h"
+
+namespace reference {
+
+inline std::string ClockText(const platform::LocalTime& now) {
+    return text::TwoDigits(now.hour) + ":" + text::TwoDigits(now.minute) + ":" + text::TwoDigits(now.second);
+}
+
+inline std::string SourceLine(const std::string& channel, const std::string& dayText,
+                              const platform::LocalTime& now) {
+    char year[16];
+    std::snprintf(year, sizeof year, "%04d", now.year);
+    return "[Data fra http://" + std::string(guide::ListingsHost()) + "/tv/ for " + channel + " " + dayText +
+           " opdateret d. " + text::TwoDigits(now.day) + "/" + text::TwoDigits(now.month) + "/" + year +
+           " kl. " + ClockText(now) + "]\r\n";
+}
+
+struct ShowScan {
+    std::string block;
+    std::string lastEnd;
+};
+
+inline ShowScan ScanShows(std::string_view page, const std::string& link) {
+    using guide::CutElementText;
+    using guide::ElementText;
+    const std::string lastStart = CutElementText(page, "<div>", text::FindLast(page, "<div>")).text;
+    std::vector<bool> started(page.size() + 2, false);
+    std::optional<ShowScan> onePass;
+    ShowScan scan;
+    long position = text::Find(page, "</table>", 1);
+    while (!started[position]) {
+        started[position] = true;
+        if (!onePass && !scan.block.empty() && text::Find(page, "<div>", position) == 0) onePass = scan;
+        ElementText start = CutElementText(page, "<div>", position);
+        ElementText title = CutElementText(page, "onclick=", start.end);
+        ElementText description = CutElementText(page, "id=", title.end);
+        long nextShow = text::Find(page, ">", text::Find(page, "<div>", description.end) + 5) + 1;
+        scan.lastEnd = nextShow < 500 ? guide::ComputedEndTime(start.text)
+                                      : text::Cut(page, nextShow, text::Find(page, "<", nextShow) - nextShow);
+        position = description.end;
+        scan.block += "==" + start.text + "##" + scan.lastEnd + "##" + title.text + "##" + description.text +
+                      "##[category]##" + link + "###\r\n";
+        if (start.text == lastStart) return scan;
+    }
+    return onePass ? *onePass : scan;
+}
+
+inline guide::ScrapedListing ScrapeListingPage(std::string_view page, const std::string& channel,
+                                               const std::string& listingId, const std::string& lastDayEnd,
+                                               const platform::LocalTime& now) {
+    guide::ScrapedListing listing;
+    listing.dayText = guide::DayText(page);
+    ShowScan scan = ScanShows(page, text::ReplaceEvery("KanalID=" + listingId, " ", ""));
+    std::string block = text::ReplaceEvery(scan.block, "####", "##N/A##");
+    block = text::ReplaceEvery(block, "#24:", "#00:");
+    block = text::ReplaceEvery(block, "#0:", "#00:");
+    std::string dayEnd = lastDayEnd == "0" ? scan.lastEnd : lastDayEnd;
+    std::string infoLine = text::ReplaceEvery(
+        "[Channel Info: Day = \"" + listing.dayText + "\" LastDayEnd = \"" + dayEnd + "\"]", "\"0:", "\"00:");
+    listing.guideText = SourceLine(channel, listing.dayText, now) + block + infoLine;
+    return listing;
+}
+
+}  // namespace reference

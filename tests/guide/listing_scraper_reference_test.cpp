@@ -1,0 +1,163 @@
+// The listing scraper against its first, step-by-step version
+// (listing_scraper_reference.h): byte for byte the same guide text on the
+// fixture pages, on the sample site's pages (normal and faulty), on pages of
+// the benchmark's shape, and on many pages cut, repeated and spliced with
+// the scan's markers.
+#include "tests/guide/listing_scraper_reference.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "guide/listing_scraper.h"
+#include "tests/guide/guide_test_support.h"
+#include "text/text.h"
+
+namespace {
+
+const platform::LocalTime Friday{2024, 10, 18, 5, 12, 0, 0, 0};
+
+// Compares both scrapers on one page with the last-day ends and listing
+// ids that take different paths; true when they agree.
+::testing::AssertionResult SameGuide(const std::string& page) {
+    for (const char* lastDayEnd : {"0", "24:20"}) {
+        for (const char* listingId : {"3", " 1 2 "}) {
+            guide::ScrapedListing fast = guide::ScrapeListingPage(page, "DR1", listingId, lastDayEnd, Friday);
+            guide::ScrapedListing slow =
+                reference::ScrapeListingPage(page, "DR1", listingId, lastDayEnd, Friday);
+            if (fast.guideText != slow.guideText || fast.dayText != slow.dayText)
+                return ::testing::AssertionFailure()
+                       << "last-day end " << lastDayEnd << ", listing id \"" << listingId << "\": got\n"
+                       << fast.guideText << "\nexpected\n"
+                       << slow.guideText;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::vector<std::string> PagesIn(const std::string& folder, const std::string& suffix) {
+    std::vector<std::string> paths;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::string path = entry.path().string();
+        if (path.size() >= suffix.size() &&
+            path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0)
+            paths.push_back(path);
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+TEST(ListingScraperReference, FixturePagesGiveTheSameGuide) {
+    std::vector<std::string> pages = PagesIn(SENDORA_FIXTURES_DIR, ".html");
+    ASSERT_GE(pages.size(), 10u);
+    for (const std::string& path : pages) {
+        SCOPED_TRACE(path);
+        std::string page = guide_test::ReadBytes(path);
+        EXPECT_TRUE(SameGuide(page));
+        EXPECT_TRUE(SameGuide(page.substr(page.find('\n') + 1)));
+    }
+}
+
+TEST(ListingScraperReference, SitePagesGiveTheSameGuide) {
+    size_t compared = 0;
+    for (const char* folder : {"/month", "/faults"}) {
+        for (const std::string& path : PagesIn(SENDORA_SITE_PAGES_DIR + std::string(folder), ".html")) {
+            SCOPED_TRACE(path);
+            EXPECT_TRUE(SameGuide(guide_test::ReadBytes(path)));
+            ++compared;
+        }
+    }
+    // The month's listing and category pages of 8 channels and the faults'.
+    EXPECT_GE(compared, 1000u);
+}
+
+// Shows in the benchmark's shape, with start texts that differ.
+std::string BenchmarkPage(int shows) {
+    std::string page = "<html><head><title>TV</title></head><body>" + std::string(500, ' ') +
+                       "<table><tr><td>DR1&nbsp;&nbsp;Fredag d. 18. oktober 2024</td></tr>\n</table>\n";
+    for (int show = 0; show < shows; ++show) {
+        std::string n = std::to_string(show);
+        int seconds = 20 * show;
+        page += "<div><b>" + text::TwoDigits(seconds / 3600) + ":" + text::TwoDigits(seconds / 60 % 60) +
+                ":" + text::TwoDigits(seconds % 60) + "</b><a href=\"#\" onclick=\"vis(" + n +
+                ")\">Udsendelse " + n + "</a><span id=\"b" + n + "\">En beskrivelse af udsendelse " + n +
+                "</span></div>\n";
+    }
+    return page + "</body></html>\n";
+}
+
+TEST(ListingScraperReference, BenchmarkPagesGiveTheSameGuide) {
+    for (int shows : {0, 1, 2, 3, 50, 700}) {
+        SCOPED_TRACE(shows);
+        EXPECT_TRUE(SameGuide(BenchmarkPage(shows)));
+    }
+}
+
+// Pieces that make the scan take its other paths: markers found out of
+// place or missing, empty fields, hashes and the ends that the show-block
+// rules rewrite, line breaks inside fields.
+const char* const Splices[] = {
+    "<div>",        "<div>>",       ">",           "<",
+    "onclick=",     "id=",          "</table>",    "#",
+    "##",           "###",          "####",        "24:",
+    "#24:",         "0:",           "#0:",         "\r\n",
+    "\r",           "==",           "[category]",  "<div><b>0:10</b>",
+    "<div><b>24:",  "<div><b></b>", "onclick=\">", "id=\"x\"></span>",
+    "&nbsp;&nbsp;", " d.",          "=",           "<d",
+    "iv>",
+};
+
+std::string Mutated(const std::string& page, std::mt19937& random) {
+    std::string out = page;
+    int edits = 1 + static_cast<int>(random() % 6);
+    for (int i = 0; i < edits; ++i) {
+        size_t at = out.empty() ? 0 : random() % (out.size() + 1);
+        switch (random() % 5) {
+            case 0: {  // cut a stretch
+                size_t length = random() % 200;
+                out.erase(at, length);
+                break;
+            }
+            case 1:  // splice in a marker
+                out.insert(at, Splices[random() % std::size(Splices)]);
+                break;
+            case 2: {  // repeat a stretch
+                size_t length = random() % 300;
+                out.insert(at, out.substr(at, length));
+                break;
+            }
+            case 3:  // cut the page short
+                out.resize(at);
+                break;
+            default:  // one byte of any value
+                if (!out.empty()) out[at % out.size()] = static_cast<char>(random() % 256);
+                break;
+        }
+    }
+    return out;
+}
+
+TEST(ListingScraperReference, MutatedPagesGiveTheSameGuide) {
+    std::vector<std::string> bases;
+    for (const std::string& path : PagesIn(SENDORA_FIXTURES_DIR, ".html"))
+        bases.push_back(guide_test::ReadBytes(path));
+    for (const std::string& path :
+         PagesIn(SENDORA_SITE_PAGES_DIR + std::string("/faults"), "_2024-10-18.html"))
+        bases.push_back(guide_test::ReadBytes(path));
+    bases.push_back(BenchmarkPage(12));
+    std::mt19937 random(20241018);
+    int failures = 0;
+    for (int round = 0; round < 20000 && failures < 3; ++round) {
+        std::string page = Mutated(bases[round % bases.size()], random);
+        ::testing::AssertionResult same = SameGuide(page);
+        if (!same) {
+            ++failures;
+            ADD_FAILURE() << "round " << round << ", page:\n" << page << "\n" << same.message();
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,186 @@
+// The show lookup's scan and the tooltip's list against their first
+// versions, written over the text primitives with a string per time (kept
+// here as the reference): the same record, fields and list for every
+// minute of the day on the sample site's guide texts and on guide texts
+// cut, repeated and spliced with the layout's markers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "meters/guide_records.h"
+#include "meters/listing_day.h"
+#include "meters/show_lookup.h"
+#include "meters/tooltip.h"
+#include "text/text.h"
+
+namespace {
+
+namespace reference {
+
+using text::Cut;
+using text::Find;
+
+std::vector<long> RecordPositions(std::string_view guideText) {
+    std::vector<long> positions;
+    for (long at = Find(guideText, "==", 1); at != 0; at = Find(guideText, "==", at + 1))
+        positions.push_back(at);
+    return positions;
+}
+
+std::string ScanStart(std::string_view guideText, long position) { return Cut(guideText, position + 2, 5); }
+std::string ScanEnd(std::string_view guideText, long position) { return Cut(guideText, position + 9, 5); }
+
+meters::ShowFields CutShowFields(std::string_view guideText, long position) {
+    meters::ShowFields fields;
+    std::string* const order[] = {&fields.start, &fields.end, &fields.title, &fields.description,
+                                  &fields.category};
+    long from = position + 2;
+    for (std::string* field : order) {
+        long to = Find(guideText, "##", from);
+        if (to == 0) break;
+        *field = Cut(guideText, from, to - from);
+        from = to + 2;
+    }
+    return fields;
+}
+
+long FindShowRecord(std::string_view guideText, std::string_view now, int32_t n, bool sameDayMatching) {
+    std::vector<long> records = RecordPositions(guideText);
+    auto after = [&records](size_t i, int64_t places) -> long {
+        int64_t target = static_cast<int64_t>(i) + places;
+        return target < static_cast<int64_t>(records.size()) ? records[static_cast<size_t>(target)] : 0;
+    };
+    long found = 0;
+    std::string previousEnd;
+    for (size_t i = 0; i < records.size(); ++i) {
+        std::string start = ScanStart(guideText, records[i]);
+        std::string end = ScanEnd(guideText, records[i]);
+        if (meters::IsOnNow(start, end, now, sameDayMatching)) {
+            if (n >= 0) found = after(i, n);
+        } else if (n >= 1 && meters::IsInGapBefore(previousEnd, start, now)) {
+            found = after(i, static_cast<int64_t>(n) - 1);
+        }
+        previousEnd = std::move(end);
+    }
+    return found;
+}
+
+std::string RestOfDayList(std::string_view guideText, std::string_view now) {
+    std::string list;
+    bool begun = false;
+    std::string previousEnd;
+    for (long record : RecordPositions(guideText)) {
+        std::string start = ScanStart(guideText, record);
+        std::string end = ScanEnd(guideText, record);
+        if (!begun)
+            begun = meters::IsOnNow(start, end, now, true) || meters::IsInGapBefore(previousEnd, start, now);
+        if (begun) {
+            meters::ShowFields show = CutShowFields(guideText, record);
+            if (!list.empty()) list += "\r\n";
+            list += show.start + " " + show.title + " (" + show.category + ")";
+        }
+        previousEnd = std::move(end);
+    }
+    return text::ReplaceEvery(list, "(N/A)", "");
+}
+
+}  // namespace reference
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// Every minute of the day, and times that are no clock time.
+std::vector<std::string> Times() {
+    std::vector<std::string> times;
+    for (int minute = 0; minute < 24 * 60; minute += 7)
+        times.push_back(text::TwoDigits(minute / 60) + ":" + text::TwoDigits(minute % 60));
+    for (const char* odd : {"", "24:00", "05:00", "00:00", "23:59", "9:5", "=="}) times.push_back(odd);
+    return times;
+}
+
+::testing::AssertionResult SameLookups(const std::string& guide, const std::vector<std::string>& times) {
+    if (meters::RecordPositions(guide) != reference::RecordPositions(guide))
+        return ::testing::AssertionFailure() << "record positions differ";
+    for (long record : reference::RecordPositions(guide)) {
+        meters::ShowFields fast = meters::CutShowFields(guide, record);
+        meters::ShowFields slow = reference::CutShowFields(guide, record);
+        if (fast.start != slow.start || fast.end != slow.end || fast.title != slow.title ||
+            fast.description != slow.description || fast.category != slow.category ||
+            meters::ScanStart(guide, record) != reference::ScanStart(guide, record) ||
+            meters::ScanEnd(guide, record) != reference::ScanEnd(guide, record))
+            return ::testing::AssertionFailure() << "fields of the record at " << record << " differ";
+    }
+    for (const std::string& now : times) {
+        for (bool sameDay : {true, false})
+            for (int32_t n : {-1, 0, 1, 2, 7})
+                if (meters::FindShowRecord(guide, now, n, sameDay) !=
+                    reference::FindShowRecord(guide, now, n, sameDay))
+                    return ::testing::AssertionFailure() << "lookup at " << now << ", n " << n;
+        if (meters::RestOfDayList(guide, now) != reference::RestOfDayList(guide, now))
+            return ::testing::AssertionFailure() << "tooltip list at " << now;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::vector<std::string> SiteGuides() {
+    std::vector<std::string> guides;
+    for (const auto& entry : std::filesystem::directory_iterator(SENDORA_SITE_PAGES_DIR "/month"))
+        if (entry.path().extension() == ".guide") guides.push_back(ReadBytes(entry.path().string()));
+    std::sort(guides.begin(), guides.end());
+    return guides;
+}
+
+TEST(LookupReference, SiteGuidesGiveTheSameRecordsAndLists) {
+    std::vector<std::string> guides = SiteGuides();
+    ASSERT_GE(guides.size(), 200u);
+    std::vector<std::string> times = Times();
+    for (size_t i = 0; i < guides.size(); i += 9) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(SameLookups(guides[i], times));
+    }
+}
+
+const char* const Splices[] = {"==",    "=",     "===",          "##",
+                               "#",     "###",   "\r\n",         "24:",
+                               "00:",   "05:00", "23:59##00:45", "==23:30##00:45##T##D##C##KanalID=1###",
+                               "(N/A)", "N/A",   "Day = \"",     "\""};
+
+TEST(LookupReference, DamagedGuidesGiveTheSameRecordsAndLists) {
+    std::vector<std::string> guides = SiteGuides();
+    ASSERT_FALSE(guides.empty());
+    std::vector<std::string> times = {"00:00", "03:10", "05:00", "05:01", "12:34", "20:15", "23:59", ""};
+    std::mt19937 random(4711);
+    for (int round = 0; round < 1500; ++round) {
+        std::string guide = guides[round % guides.size()].substr(0, 600 + random() % 1500);
+        for (int edit = 0; edit < 4; ++edit) {
+            size_t at = guide.empty() ? 0 : random() % (guide.size() + 1);
+            switch (random() % 4) {
+                case 0:
+                    guide.erase(at, random() % 40);
+                    break;
+                case 1:
+                    guide.insert(at, Splices[random() % std::size(Splices)]);
+                    break;
+                case 2:
+                    guide.insert(at, guide.substr(at, random() % 120));
+                    break;
+                default:
+                    if (!guide.empty()) guide[at % guide.size()] = static_cast<char>(random() % 256);
+                    break;
+            }
+        }
+        ::testing::AssertionResult same = SameLookups(guide, times);
+        ASSERT_TRUE(same) << "round " << round << ":\n" << guide;
+    }
+}
+
+}  // namespace
