@@ -43,9 +43,16 @@ SHOW_LINE = re.compile(r"([0-2][0-9]:[0-5][0-9])-([0-2][0-9]:[0-5][0-9]) \S.*")
 
 
 def placeholders():
-    """The template's placeholders, as the renderer's tables name them."""
-    names = re.findall(r'\{"(%[a-zå]+)",', (ROOT / "meters" / "render.cpp").read_text(encoding="utf-8"))
-    return sorted(set(names))
+    """The template's placeholders, as the renderer's tables name them: C++
+    string literals, "\\xE5" for å and adjacent pieces joined."""
+    source = (ROOT / "meters" / "render.cpp").read_text(encoding="utf-8")
+    names = set()
+    for literal in re.findall(r'\{((?:"[^"]*"\s*)+),', source):
+        text = "".join(re.findall(r'"([^"]*)"', literal))
+        text = re.sub(r"\\x([0-9A-Fa-f]{2})", lambda m: bytes([int(m[1], 16)]).decode("cp1252"), text)
+        if re.fullmatch(r"%[a-zå]+", text):
+            names.add(text)
+    return sorted(names)
 
 
 def parameter_lists():
