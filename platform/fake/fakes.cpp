@@ -131,13 +131,20 @@ void RollBackRegistry() {
     for (size_t i = S().journalLength; i-- > 0;) {
         const std::string& name = journal[i].name;
         auto& values = S().registry[journal[i].key];
-        auto& names = S().registryNames[journal[i].key];
-        std::erase_if(names, [&name](const std::string& n) { return NameOf(n) == name; });
+        auto value = values.find(name);
+        // The list of names changes only for a value made or deleted since
+        // the mark; one that was only changed keeps its place and spelling.
         if (journal[i].before) {
-            values[name] = *journal[i].before;
-            names.push_back(name);  // in its folded spelling: the first one is gone
-        } else {
-            values.erase(name);
+            if (value == values.end()) {
+                values.emplace(name, *journal[i].before);
+                S().registryNames[journal[i].key].push_back(name);  // in its folded spelling
+            } else {
+                value->second = *journal[i].before;
+            }
+        } else if (value != values.end()) {
+            values.erase(value);
+            std::erase_if(S().registryNames[journal[i].key],
+                          [&name](const std::string& n) { return NameOf(n) == name; });
         }
     }
     S().journalLength = 0;
