@@ -60,10 +60,7 @@ void MeasureCategories(bool all) {
     ClearRegistry();
     AddProgramId("TEMPO", fault_id::Paced);
     WriteText(SettingsKey, "AdvancedDownload", all ? "1" : "0");
-    const char* categories[] = {"Alment", "Børn", "Debat", "Dokumentar", "Erhverv", "Erotik", "Film", "Forbruger",
-                                "IT", "Kultur", "Lotteri", "Madlavning", "Musik", "Nyheder", "Politik", "Quiz",
-                                "Serier", "Sport", "Underholdning", "Undervisning", "Ungdom", "Økonomi"};
-    for (const char* category : categories) WriteText(SettingsKey, category, "1");
+    EnableAllCategories();
     HostFolder folder;
     HostProcess host(folder);
     host.Call({"init"});

@@ -166,10 +166,7 @@ TEST_F(Guide, AllCategoryPagesOfASlowSiteAreUnderWayTogetherAndGiveTheSameFile) 
     // Every page of this channel comes 0.4 s after its request.
     AddProgramId("TEMPO", fault_id::Paced);
     WriteText(SettingsKey, "AdvancedDownload", "1");
-    const char* categories[] = {"Alment", "Børn", "Debat", "Dokumentar", "Erhverv", "Erotik", "Film", "Forbruger",
-                                "IT", "Kultur", "Lotteri", "Madlavning", "Musik", "Nyheder", "Politik", "Quiz",
-                                "Serier", "Sport", "Underholdning", "Undervisning", "Ungdom", "Økonomi"};
-    for (const char* category : categories) WriteText(SettingsKey, category, "1");
+    EnableAllCategories();
     RequestLog log;
     {
         HostProcess host(folder_);
@@ -196,8 +193,11 @@ TEST_F(Guide, AllCategoryPagesOfASlowSiteAreUnderWayTogetherAndGiveTheSameFile) 
     // Each category page was asked for after the listing page had come, and
     // the last of them before the first had been answered: all 22 were
     // under way at the same time.
-    for (const SiteTiming& timing : timings)
-        if (timing.target.find("&Kategori=") != std::string::npos) EXPECT_GE(timing.arrived, listingAnswered);
+    for (const SiteTiming& timing : timings) {
+        if (timing.target.find("&Kategori=") != std::string::npos) {
+            EXPECT_GE(timing.arrived, listingAnswered);
+        }
+    }
     EXPECT_LT(lastArrival, firstAnswer);
     std::printf("22 category pages at 0.4 s each: the last asked for %.2f s after the listing page came, "
                 "the first answered %.2f s after it\n",

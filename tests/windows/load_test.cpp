@@ -134,7 +134,9 @@ TEST_F(Load, UnloadingWhileARequestHangsReturnsAtOnceAndTheNextLoadWorks) {
         std::string answer = host.Call({"Program Oversigt", "1", "STILLE", "0", "%program"});
         EXPECT_EQ(answer.substr(0, answer.find("%l")), "Ingen Nuværende Udsendelse");
         ASSERT_EQ(log.ListingRequestsSince().size(), 1u);  // under way, and the site silent
-        if (goodbye) EXPECT_EQ(host.Call({"dllshutdown", "0"}), "0");
+        if (goodbye) {
+            EXPECT_EQ(host.Call({"dllshutdown", "0"}), "0");
+        }
         // Generous: "at once" here is far below the 30 s the request would
         // otherwise go on for.
         EXPECT_LE(std::stoi(host.Call({"unload"})), 5000);

@@ -139,7 +139,9 @@ TEST_F(SiteFaults, NoMeterCallHoldsTheHostWhileTheSiteFailsAndTheNextRefreshReco
                 break;
         }
         const std::string day = cut ? WithoutSourceLine(folder.Read(CacheFile)) : ExpectedGuide("1", requestedDay());
-        if (!cut) EXPECT_EQ(ShowsAndDay(folder.Read(CacheFile)), ShowsAndDay("\r\n" + day));
+        if (!cut) {
+            EXPECT_EQ(ShowsAndDay(folder.Read(CacheFile)), ShowsAndDay("\r\n" + day));
+        }
         // What the meters show now is what meters of their own show. Before
         // five in the morning a meter that has just replaced a failed day
         // judges the new one by the failed day's values, as the show lookup
@@ -159,7 +161,9 @@ TEST_F(SiteFaults, NoMeterCallHoldsTheHostWhileTheSiteFailsAndTheNextRefreshReco
         EXPECT_EQ(recovered, freshAnswer(meters[0]));
         EXPECT_EQ(again(meters[2]), freshAnswer(meters[2]));
         EXPECT_EQ(again(meters[3]), freshAnswer(meters[3]));
-        if (!cut) EXPECT_TRUE(IsATitleOf(recovered, day)) << recovered;
+        if (!cut) {
+            EXPECT_TRUE(IsATitleOf(recovered, day)) << recovered;
+        }
     }
 }
 

@@ -269,7 +269,9 @@ void ExpectControls(HWND parent, const std::vector<ExpectedControl>& expected) {
         HWND control = controls[i];
         EXPECT_EQ(GetDlgCtrlID(control), row.id);
         ExpectKind(control, row.kind);
-        if (row.kind != Kind::Picture && row.kind != Kind::TabStrip) EXPECT_EQ(TextOf(control), row.text);
+        if (row.kind != Kind::Picture && row.kind != Kind::TabStrip) {
+            EXPECT_EQ(TextOf(control), row.text);
+        }
         RECT want = DialogUnits(parent, row.x, row.y, row.width, row.height);
         RECT got = RectInParent(control);
         EXPECT_EQ(got.left, want.left);

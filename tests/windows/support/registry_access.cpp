@@ -62,4 +62,12 @@ int CountValues(const std::string& key) {
     return static_cast<int>(count);
 }
 
+void EnableAllCategories() {
+    const char* const categories[] = {
+        "Alment", "Børn",   "Debat",         "Dokumentar",   "Erhverv", "Erotik",  "Film",    "Forbruger",
+        "IT",     "Kultur", "Lotteri",       "Madlavning",   "Musik",   "Nyheder", "Politik", "Quiz",
+        "Serier", "Sport",  "Underholdning", "Undervisning", "Ungdom",  "Økonomi"};
+    for (const char* category : categories) WriteText(SettingsKey, category, "1");
+}
+
 }  // namespace wintest

@@ -27,4 +27,7 @@ void WriteDword(const std::string& key, const std::string& name, unsigned long d
 void DeleteValue(const std::string& key, const std::string& name);
 int CountValues(const std::string& key);
 
+// Turns every one of the 22 programme categories on ("1").
+void EnableAllCategories();
+
 }  // namespace wintest
