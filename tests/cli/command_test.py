@@ -264,9 +264,10 @@ class Answers(CommandTest):
         self.assertEqual(run.result.status, 0, run.result.err)
 
         def expected(now):
+            # Near the end of the listing day no show is two places on.
             show = self.guide.show_at(now, 2)
-            return [show[0] + "-" + show[1] + " " + show[2] + "|dr1",
-                    "http://%s/tv/?Periode=2&Dato=0&KanalID=3" % ADDRESS]
+            answer = "Ingen Næste Udsendelse" if show is None else show[0] + "-" + show[1] + " " + show[2] + "|dr1"
+            return [answer, "http://%s/tv/?Periode=2&Dato=0&KanalID=3" % ADDRESS]
         run.expect(self, expected, run.result.lines)
 
     def test_rest_lists_the_rest_of_the_day(self):

@@ -212,7 +212,8 @@ class ServedSite(unittest.TestCase):
         with open(os.path.join(self.state, "timings.log"), encoding="utf-8") as f:
             arrived, answered, method, target = f.readline().split()
         self.assertEqual((method, target), ("GET", "/tv/listning.php?KanalID=903&Kategori=28&1"))
-        self.assertGreaterEqual(float(answered) - float(arrived), site.PACED_SECONDS)
+        # The log keeps milliseconds, each rounded: the pace shows within one.
+        self.assertGreaterEqual(float(answered) - float(arrived), site.PACED_SECONDS - 0.001)
 
     def test_cut_and_empty_bodies(self):
         whole = self.get("/expected/page?KanalID=907&Dato=0")[2]

@@ -322,7 +322,8 @@ TEST_F(Meters, MetersOnOneChannelShareOneDownload) {
     auto showAt = [&](size_t places) {
         return [&shows, places](const std::string& now) {
             const GuideShow* show = ShowAt(shows, now, places);
-            return show ? show->start + " " + show->title + PageLink("3") : "(no show)";
+            // On the day's last show there is none after it.
+            return (show ? show->start + " " + show->title : std::string("Ingen Næste Udsendelse")) + PageLink("3");
         };
     };
     ExpectAnswerAtEitherMinute(now, showAt(0));
