@@ -2,7 +2,8 @@
 #   native: sendora_<version>_amd64.deb (the command, its manual page, the
 #           licence as Debian's copyright file, the changelog);
 #   win32:  sendora-<version>-win32.zip (Sendora.dll, sendora.exe, the user
-#           guide and the licence, with Windows line ends).
+#           guide, the licence and the licences of the runtime linked into
+#           both, with Windows line ends).
 # The target sendora_package_files builds everything the package holds, so a
 # package build need not build the tests. Included last, after every target.
 
@@ -35,6 +36,24 @@ if(WIN32)
     string(REPLACE "\n" "\r\n" licence "${licence}")
     file(WRITE ${generated}/LICENSE.txt "${licence}")
     install(FILES ${generated}/LICENSE.txt DESTINATION .)
+    # Both programs carry the MinGW-w64 runtime (its start-up code and
+    # winpthreads) linked in, whose licences ask for their notices beside a
+    # binary; they come from the toolchain's own copyright file. Without it
+    # the build still works, but no zip is made from it.
+    find_file(SENDORA_MINGW_RUNTIME_COPYRIGHT copyright
+        PATHS /usr/share/doc/mingw-w64-i686-dev /usr/share/doc/mingw-w64-common
+        NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+    if(SENDORA_MINGW_RUNTIME_COPYRIGHT)
+        file(READ ${PROJECT_SOURCE_DIR}/docs/runtime-licences-intro.txt runtime_licences)
+        file(READ ${SENDORA_MINGW_RUNTIME_COPYRIGHT} runtime_copyright)
+        string(APPEND runtime_licences "\n${runtime_copyright}")
+        string(REPLACE "\n" "\r\n" runtime_licences "${runtime_licences}")
+        file(WRITE ${generated}/LICENSE-runtime.txt "${runtime_licences}")
+        install(FILES ${generated}/LICENSE-runtime.txt DESTINATION .)
+    else()
+        install(CODE "message(FATAL_ERROR
+            \"No copyright file of the MinGW-w64 runtime (mingw-w64-i686-dev): the zip needs its notices\")")
+    endif()
     install(FILES ${PROJECT_SOURCE_DIR}/docs/user-guide.txt DESTINATION . RENAME README-Sendora.txt)
 
     set(CPACK_GENERATOR ZIP)

@@ -303,7 +303,8 @@ class WindowsZip(unittest.TestCase, ShowOnNowChecks):
 
     def test_holds_the_library_the_command_the_guide_and_the_licence(self):
         self.assertEqual(sorted(self.names), sorted(
-            self.PREFIX + name for name in ("Sendora.dll", "sendora.exe", "README-Sendora.txt", "LICENSE.txt")))
+            self.PREFIX + name
+            for name in ("Sendora.dll", "sendora.exe", "README-Sendora.txt", "LICENSE.txt", "LICENSE-runtime.txt")))
         for name in self.names:
             self.assertTrue(name.isascii(), name)  # survives every unzip tool
 
@@ -316,6 +317,20 @@ class WindowsZip(unittest.TestCase, ShowOnNowChecks):
         self.assertEqual(self.guide.count(b"\r"), self.guide.count(b"\r\n"), "a CR without LF")
         licence = self.files[self.PREFIX + "LICENSE.txt"]
         self.assertEqual(licence, (ROOT / "LICENSE").read_bytes().replace(b"\n", b"\r\n"))
+
+    def test_runtime_licences_name_what_both_programs_link_in(self):
+        notices = self.files[self.PREFIX + "LICENSE-runtime.txt"]
+        self.assertTrue(notices.startswith(b"\xef\xbb\xbf"), "no UTF-8 byte-order mark for Notepad")
+        self.assertEqual(notices.count(b"\n"), notices.count(b"\r\n"), "a line end without CR")
+        text = notices.decode("utf-8-sig").replace("\r\n", "\n")
+        self.assertTrue(text.startswith((ROOT / "docs" / "runtime-licences-intro.txt").read_text("utf-8-sig")))
+        # The toolchain's copyright file, whole: winpthreads' entry and the
+        # runtime's own licence are in it.
+        self.assertIn("Files: mingw-w64-libraries/winpthreads/*\nCopyright: 2011-2016 mingw-w64 project\n"
+                      "License: expat", text)
+        self.assertIn("License: ZPL-2.1", text)
+        for program in ("Sendora.dll", "sendora.exe"):
+            self.assertIn(b"winpthreads", self.files[self.PREFIX + program], program)  # linked in, as it says
 
     def test_guide_covers_meters_parameters_placeholders_forms_and_files_in_both_languages(self):
         text = self.guide.decode("utf-8-sig").replace("\r\n", "\n")
