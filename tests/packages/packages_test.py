@@ -267,12 +267,12 @@ class DebianPackage(unittest.TestCase, ShowOnNowChecks):
                         self.assertIn(b"Error GetProgramID", result.stdout + result.stderr)
 
 
-def fixed_version(dll_bytes):
+def fixed_version(pe_bytes):
     """(file version, product version) from the VS_FIXEDFILEINFO of a PE file, or None."""
-    at = dll_bytes.find(struct.pack("<I", 0xFEEF04BD))
+    at = pe_bytes.find(struct.pack("<I", 0xFEEF04BD))
     if at < 0:
         return None
-    _sig, _struc, file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<6I", dll_bytes, at)
+    _sig, _struc, file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<6I", pe_bytes, at)
     unpack = lambda ms, ls: (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
     return unpack(file_ms, file_ls), unpack(product_ms, product_ls)
 
@@ -349,9 +349,10 @@ class WindowsZip(unittest.TestCase, ShowOnNowChecks):
                 with self.subTest(half_name, placeholder=name):
                     self.assertRegex(half, rf"(?m)^  {re.escape(name)} +\S")
 
-    def test_library_carries_the_project_version(self):
+    def test_library_and_command_carry_the_project_version(self):
         numbers = tuple(int(n) for n in VERSION.split(".")) + (0,)
-        self.assertEqual(fixed_version(self.files[self.PREFIX + "Sendora.dll"]), (numbers, numbers))
+        for program in ("Sendora.dll", "sendora.exe"):
+            self.assertEqual(fixed_version(self.files[self.PREFIX + program]), (numbers, numbers), program)
 
     def test_library_exports_and_imports_what_the_host_and_windows_xp_expect(self):
         folder = self.host_folder("Sendora.dll")

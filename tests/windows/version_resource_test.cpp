@@ -1,6 +1,7 @@
-// The version block of Sendora.dll read back as Windows' file properties
-// read it (GetFileVersionInfo, VerQueryValue), and the version that getinfo 2
-// gives the host. Only this test links version.dll; the library does not.
+// The version blocks of Sendora.dll and sendora.exe read back as Windows'
+// file properties read them (GetFileVersionInfo, VerQueryValue), and the
+// version that getinfo 2 gives the host. Only this test links version.dll;
+// the library and the command do not.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -14,15 +15,27 @@ namespace {
 
 using namespace wintest;
 
-class VersionResource : public ::testing::Test {
+struct VersionedFile {
+    const char* label;  // the test's name
+    const char* name;
+    DWORD fileType;
+    const char* describes;  // a word that the file's description holds
+};
+
+const VersionedFile Library{"Library", "Sendora.dll", VFT_DLL, "plug-in"};
+const VersionedFile Command{"Command", "sendora.exe", VFT_APP, "command"};
+
+std::string Label(const ::testing::TestParamInfo<VersionedFile>& info) { return info.param.label; }
+
+class VersionResource : public ::testing::TestWithParam<VersionedFile> {
 protected:
     void SetUp() override {
-        std::string dll = BinFolder() + "Sendora.dll";
+        std::string file = BinFolder() + GetParam().name;
         DWORD ignored = 0;
-        DWORD size = GetFileVersionInfoSizeA(dll.c_str(), &ignored);
-        ASSERT_GT(size, 0u) << dll << " has no version block";
+        DWORD size = GetFileVersionInfoSizeA(file.c_str(), &ignored);
+        ASSERT_GT(size, 0u) << file << " has no version block";
         block_.resize(size);
-        ASSERT_TRUE(GetFileVersionInfoA(dll.c_str(), 0, size, block_.data()));
+        ASSERT_TRUE(GetFileVersionInfoA(file.c_str(), 0, size, block_.data()));
     }
 
     // The text of `name` in the block's first (and only) translation.
@@ -45,7 +58,7 @@ protected:
     std::vector<char> block_;
 };
 
-TEST_F(VersionResource, FixedPartHoldsTheProjectVersionOfAReleasedDll) {
+TEST_P(VersionResource, FixedPartHoldsTheProjectVersionOfAReleasedFile) {
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
     ASSERT_TRUE(VerQueryValueA(block_.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
@@ -57,12 +70,12 @@ TEST_F(VersionResource, FixedPartHoldsTheProjectVersionOfAReleasedDll) {
     EXPECT_EQ(fixed->dwFileVersionLS, ls);
     EXPECT_EQ(fixed->dwProductVersionMS, ms);
     EXPECT_EQ(fixed->dwProductVersionLS, ls);
-    EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_DLL));
+    EXPECT_EQ(fixed->dwFileType, GetParam().fileType);
     EXPECT_EQ(fixed->dwFileOS, static_cast<DWORD>(VOS_NT_WINDOWS32));
     EXPECT_EQ(fixed->dwFileFlags & fixed->dwFileFlagsMask, 0u) << "marked debug, pre-release or patched";
 }
 
-TEST_F(VersionResource, TextsNameTheProductAndItsVersion) {
+TEST_P(VersionResource, TextsNameTheProductAndItsVersion) {
     const struct {
         const char* name;
         std::string expected;
@@ -71,7 +84,7 @@ TEST_F(VersionResource, TextsNameTheProductAndItsVersion) {
         {"ProductVersion", SENDORA_VERSION},
         {"ProductName", "Sendora"},
         {"InternalName", "Sendora"},
-        {"OriginalFilename", "Sendora.dll"},
+        {"OriginalFilename", GetParam().name},
         {"CompanyName", "The Sendora developers"},
         {"LegalCopyright", SENDORA_COPYRIGHT},
     };
@@ -79,13 +92,21 @@ TEST_F(VersionResource, TextsNameTheProductAndItsVersion) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(Text(row.name), row.expected);
     }
-    EXPECT_NE(Text("FileDescription").find("Sendora"), std::string::npos) << Text("FileDescription");
+    std::string description = Text("FileDescription");
+    EXPECT_EQ(description.rfind("Sendora ", 0), 0u) << description;
+    EXPECT_NE(description.find(GetParam().describes), std::string::npos) << description;
 }
 
-TEST_F(VersionResource, FileVersionIsWhatGetinfoTwoAnswers) {
+INSTANTIATE_TEST_SUITE_P(LibraryAndCommand, VersionResource, ::testing::Values(Library, Command), Label);
+
+class LibraryVersion : public VersionResource {};
+
+TEST_P(LibraryVersion, FileVersionIsWhatGetinfoTwoAnswers) {
     HostFolder folder;
     HostProcess host(folder);
     EXPECT_EQ(host.Call({"getinfo", "2"}), Text("FileVersion"));
 }
+
+INSTANTIATE_TEST_SUITE_P(OfTheHost, LibraryVersion, ::testing::Values(Library), Label);
 
 }  // namespace
