@@ -83,8 +83,7 @@ void ChannelDownload::Finish() {
 }
 
 void AwaitDownload(ChannelDownload& download) {
-    constexpr int PollMilliseconds = 10;
-    while (!download.Advance()) platform::WaitForHttpProgress(PollMilliseconds);
+    while (!download.Advance()) platform::WaitForHttpProgress(platform::HttpPollMilliseconds);
 }
 
 void DOWNLOADTVGUIDE(const std::string& channel, const std::string& lastDayEnd,

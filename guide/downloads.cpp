@@ -1,5 +1,6 @@
 #include "guide/downloads.h"
 
+#include <exception>
 #include <map>
 #include <memory>
 
@@ -13,38 +14,67 @@
 namespace guide {
 namespace {
 
-int downloadWait = 1900;
-int emptyListingPages = 0;
-// True while a call waits or moves the downloads on: the platform's poll
-// may dispatch the host's messages, and a meter call coming in from there
-// must not move the same downloads on under the one that is running.
-bool movingOn = false;
+struct UnderWay {
+    std::unique_ptr<ChannelDownload> download;
+    DownloadKind kind;
+};
 
-// Keyed by channel name, as the cache file is. A download stays here only
-// while it outlasts the wait of the call that started it. Made once and
-// never destroyed: at the process's exit nothing is aborted or released,
-// which a request object may not survive then; an unload aborts them first.
-std::map<std::string, std::unique_ptr<ChannelDownload>>& Downloads() {
-    static auto* downloads = new std::map<std::string, std::unique_ptr<ChannelDownload>>;
-    return *downloads;
+// Every piece of the module's state. Made once and never destroyed: at the
+// process's exit nothing is aborted or released, which a request object may
+// not survive then; an unload aborts them first.
+struct DownloadsState {
+    int wait = 1900;
+    int emptyListingPages = 0;
+    // Meter calls running now, nested ones included.
+    int callDepth = 0;
+    // True while a call waits or moves the downloads on: the platform's poll
+    // may dispatch the host's messages, and a meter call coming in from there
+    // must not move the same downloads on under the one that is running.
+    bool movingOn = false;
+    // An abort asked for inside a call, for when the outermost one returns.
+    bool abortAsked = false;
+    // Keyed by channel name, as the cache file is. A download stays here
+    // only while it outlasts the wait of the call that started it.
+    std::map<std::string, UnderWay> downloads;
+};
+
+DownloadsState& State() {
+    static auto* state = new DownloadsState;
+    return *state;
 }
 
 class MovingOn {
 public:
-    MovingOn() { movingOn = true; }
-    ~MovingOn() { movingOn = false; }
+    MovingOn() { State().movingOn = true; }
+    ~MovingOn() { State().movingOn = false; }
 };
 
-// Moves one download on; true when it has ended (file written).
-bool MoveOn(ChannelDownload& download) {
-    if (!download.Advance()) return false;
-    if (download.ListingPageEmpty()) ++emptyListingPages;
-    return true;
+enum class Progress { Going, Ended, Failed };
+
+// Moves one download on: Ended once its file is written; Failed when it
+// could not go on (out of memory), having written nothing.
+Progress MoveOn(ChannelDownload& download) {
+    try {
+        if (!download.Advance()) return Progress::Going;
+    } catch (const std::exception&) {
+        return Progress::Failed;
+    }
+    if (download.ListingPageEmpty()) ++State().emptyListingPages;
+    return Progress::Ended;
 }
 
 }  // namespace
 
-void SetDownloadWait(int milliseconds) { downloadWait = milliseconds; }
+void SetDownloadWait(int milliseconds) { State().wait = milliseconds; }
+
+CallWait::CallWait() { ++State().callDepth; }
+
+CallWait::~CallWait() {
+    DownloadsState& state = State();
+    if (--state.callDepth > 0 || !state.abortAsked) return;
+    state.abortAsked = false;
+    state.downloads.clear();
+}
 
 void CallWait::Begin() {
     if (begun_) return;
@@ -54,66 +84,122 @@ void CallWait::Begin() {
 
 int64_t CallWait::Remaining() {
     Begin();
-    if (downloadWait < 0) return -1;
+    int wait = State().wait;
+    if (wait < 0) return -1;
     uint64_t spent = platform::SteadyMilliseconds() - start_;
-    return spent >= static_cast<uint64_t>(downloadWait) ? 0 : static_cast<int64_t>(downloadWait - spent);
+    return spent >= static_cast<uint64_t>(wait) ? 0 : static_cast<int64_t>(wait - spent);
 }
 
-bool DownloadUnderWay(const std::string& channel) { return Downloads().count(channel) != 0; }
+bool CallWait::TakeTry(DownloadKind kind) {
+    if (tried_ == nullptr) return true;
+    auto bit = static_cast<uint8_t>(kind);
+    bool open = (*tried_ & bit) == 0;
+    *tried_ = static_cast<uint8_t>(*tried_ | bit);
+    return open;
+}
 
-bool AnyDownloadUnderWay() { return !Downloads().empty(); }
+bool DownloadUnderWay(const std::string& channel) { return State().downloads.count(channel) != 0; }
+
+bool AnyDownloadUnderWay() { return !State().downloads.empty(); }
+
+DownloadPermit AskToDownload(const std::string& channel, DownloadKind kind, CallWait& wait) {
+    auto at = State().downloads.find(channel);
+    if (at != State().downloads.end()) {
+        // The meters on a channel share its download: waiting for it is
+        // this try's download of that kind.
+        wait.TakeTry(at->second.kind);
+        return DownloadPermit::UnderWay;
+    }
+    return wait.TakeTry(kind) ? DownloadPermit::Start : DownloadPermit::Tried;
+}
 
 bool DownloadWithinWait(const std::string& channel, const std::string& lastDayEnd, const std::string& dayOffset,
-                        CallWait& wait) {
+                        DownloadKind kind, CallWait& wait) {
+    DownloadsState& state = State();
+    if (state.downloads.count(channel) != 0) return false;
     wait.Begin();
-    auto [at, added] = Downloads().try_emplace(channel);
-    if (added) at->second = std::make_unique<ChannelDownload>(channel, lastDayEnd, dayOffset);
-    // A call that came in from inside another call's wait does not wait.
-    if (!movingOn) {
-        MovingOn guard;
-        constexpr int PollMilliseconds = 10;
-        for (;;) {
-            if (MoveOn(*at->second)) {
-                Downloads().erase(at);
-                return true;
-            }
-            int64_t left = wait.Remaining();
-            if (left == 0) break;
-            platform::WaitForHttpProgress(left < 0 || left > PollMilliseconds ? PollMilliseconds
-                                                                               : static_cast<int>(left));
-        }
+    std::map<std::string, UnderWay>::iterator at;
+    try {
+        // In the map before it first moves on: a meter call coming in from
+        // the poll finds the channel's download under way.
+        auto download = std::make_unique<ChannelDownload>(channel, lastDayEnd, dayOffset);
+        at = state.downloads.emplace(channel, UnderWay{std::move(download), kind}).first;
+    } catch (const std::exception&) {
+        return false;  // never begun: nothing under way, nothing written
     }
-    return false;
+    // A call that came in from inside another call's wait does not wait.
+    if (state.movingOn) return false;
+    MovingOn guard;
+    for (;;) {
+        // Only the call that set movingOn removes downloads, and an abort
+        // waits for the outermost call: `at` stays valid through the poll.
+        Progress progress = MoveOn(*at->second.download);
+        if (progress != Progress::Going) {
+            state.downloads.erase(at);
+            return progress == Progress::Ended;
+        }
+        int64_t left = wait.Remaining();
+        if (left == 0) return false;
+        platform::WaitForHttpProgress(left < 0 || left > platform::HttpPollMilliseconds
+                                          ? platform::HttpPollMilliseconds
+                                          : static_cast<int>(left));
+    }
 }
 
 void LoadChannelGuide(const std::string& channel, CallWait& wait) {
-    if (DownloadUnderWay(channel)) return;
+    if (DownloadUnderWay(channel)) {
+        AskToDownload(channel, DownloadKind::ListingDay, wait);  // shares it
+        return;
+    }
     int32_t index = GuideIndex(channel);
-    if (!GuideCacheFileExists(channel) && !DownloadWithinWait(channel, "0", "0", wait)) return;
+    if (!GuideCacheFileExists(channel)) {
+        if (AskToDownload(channel, DownloadKind::ListingDay, wait) != DownloadPermit::Start) return;
+        if (!DownloadWithinWait(channel, "0", "0", DownloadKind::ListingDay, wait)) return;
+    }
     LoadGuideFile(channel, index);
 }
 
 void FinishArrivedDownloads(CallWait& wait) {
-    if (movingOn || Downloads().empty()) return;
+    DownloadsState& state = State();
+    if (state.movingOn || state.downloads.empty()) return;
     wait.Begin();
     MovingOn guard;
-    for (auto at = Downloads().begin(); at != Downloads().end();) {
-        if (!MoveOn(*at->second)) {
+    for (auto at = state.downloads.begin(); at != state.downloads.end();) {
+        Progress progress = MoveOn(*at->second.download);
+        if (progress == Progress::Going) {
             ++at;
             continue;
         }
+        std::string channel = at->first;
+        at = state.downloads.erase(at);
+        // Failed: nothing was written; the meters that waited for it answer
+        // anew at their next call all the same.
+        if (progress == Progress::Failed) continue;
         // Finished between calls: load it now, and let every meter on the
         // channel know at its next call.
-        std::string channel = at->first;
-        at = Downloads().erase(at);
         int32_t index = GuideIndex(channel);
         LoadGuideFile(channel, index);
         CountGuideReload(index);
     }
 }
 
-void AbortDownloads() { Downloads().clear(); }
+void AbortDownloads() {
+    DownloadsState& state = State();
+    if (state.callDepth > 0) {
+        state.abortAsked = true;
+        return;
+    }
+    state.abortAsked = false;
+    state.downloads.clear();
+}
 
-int EmptyListingPages() { return emptyListingPages; }
+void AbandonDownloads() {
+    DownloadsState& state = State();
+    for (auto& [channel, underWay] : state.downloads) static_cast<void>(underWay.download.release());
+    state.downloads.clear();
+    state.abortAsked = false;
+}
+
+int EmptyListingPages() { return State().emptyListingPages; }
 
 }  // namespace guide

@@ -3,6 +3,11 @@
 // end allows (the library 2 s, so the host never freezes); a download that
 // takes longer goes on between calls and the next call that comes along
 // finishes it: writes its file and loads it into GuideTextTable.
+//
+// The host may enter any export while another is still running on the same
+// thread (the request object's poll dispatches the host's messages). So
+// only the outermost call moves downloads on and removes them, and an abort
+// asked for inside a call is carried out when that outermost call returns.
 #pragma once
 
 #include <cstdint>
@@ -16,49 +21,90 @@ namespace guide {
 // within the 2 s that a call may hold the host.
 void SetDownloadWait(int milliseconds);
 
-// The wait of one meter call. Its clock starts when the call first moves a
-// download on, and every download the call finishes or starts shares it.
+// The two downloads of one try of a meter: the listing day of a missing
+// cache file, and the next listing day once the cached one is over. Used
+// as bits of a set.
+enum class DownloadKind : uint8_t { ListingDay = 1, NextDay = 2 };
+
+// One meter call, from its start to its return: its wait on downloads, the
+// downloads its meter instance may still start, and the call depth (an
+// abort asked for while any call is running waits for the outermost one to
+// return). Made on the stack of each meter call.
 class CallWait {
 public:
+    CallWait();
+    ~CallWait();
+    CallWait(const CallWait&) = delete;
+    CallWait& operator=(const CallWait&) = delete;
+
     // Starts the clock, unless it runs already.
     void Begin();
     // The milliseconds left (starting the clock); negative when there is
     // no limit.
     int64_t Remaining();
 
+    // Counts this call's downloads in `tried`, the set of DownloadKind bits
+    // of the meter instance's current try: a kind in the set is not started
+    // again in that try. Without it, every kind may start.
+    void CountTriesIn(uint8_t& tried) { tried_ = &tried; }
+    // True unless the instance's try has started or joined a download of
+    // this kind; either way, the kind counts as tried from now on.
+    bool TakeTry(DownloadKind kind);
+
 private:
     bool begun_ = false;
     uint64_t start_ = 0;
+    uint8_t* tried_ = nullptr;
 };
 
 // True while the meters' download of this channel is under way.
 bool DownloadUnderWay(const std::string& channel);
 
-// Starts the meters' download of the channel (none may be under way) and
-// waits for it within the call's wait: true when it ended in that time, its
-// file written; false when it goes on, to be finished between calls.
+enum class DownloadPermit {
+    UnderWay,  // the channel's download is under way: the call shares it
+    Tried,     // the call's try has had this kind already: none starts
+    Start,     // the call may start it (DownloadWithinWait)
+};
+// Whether a meter call may start the channel's download of `kind`; a
+// download under way counts as this try's download of its own kind.
+DownloadPermit AskToDownload(const std::string& channel, DownloadKind kind, CallWait& wait);
+
+// Starts the meters' download of the channel (after AskToDownload allowed
+// it; nothing starts while one is under way), and waits for it within
+// the call's wait: true when it ended in that time, its file written;
+// false when it goes on, to be finished between calls, or never started.
+// A download that fails to start or to finish (out of memory) is gone, as
+// if it had never begun.
 bool DownloadWithinWait(const std::string& channel, const std::string& lastDayEnd, const std::string& dayOffset,
-                        CallWait& wait);
+                        DownloadKind kind, CallWait& wait);
 
 // The meters' CACHETVGUIDE: loads the channel's cache file into its
 // GuideTextTable element, downloading it first when it is missing. While
-// the channel's download is under way, or when the download outlasts the
-// call's wait, the element stays as it is and the call answers from it.
+// the channel's download is under way (which counts as this call's
+// listing-day try), or when the download outlasts the call's wait, the
+// element stays as it is and the call answers from it.
 void LoadChannelGuide(const std::string& channel, CallWait& wait);
 
 // Moves every download under way on as far as what has arrived allows,
 // never waiting; the work counts against the call's wait. A download that
 // ends here, after the call that started it has stopped waiting, has its
 // file loaded into its GuideTextTable element, which counts as a reload of
-// that listing id. Does nothing when called from inside a wait of its own
-// (the platform may dispatch the host's messages there).
+// that listing id. Does nothing inside another call's wait.
 void FinishArrivedDownloads(CallWait& wait);
 
 // True while any download is under way; cheap enough for every meter call.
 bool AnyDownloadUnderWay();
 
 // Aborts every download under way; nothing more is written or loaded.
+// Asked for while a call is running, it is carried out when the outermost
+// call returns.
 void AbortDownloads();
+
+// Lets every download under way go without a word to the platform: no
+// abort, no release, nothing waited for. For the library's unload notice,
+// where calls into the request object are not allowed; what is under way
+// goes on in the request object, which calls nothing of ours.
+void AbandonDownloads();
 
 // How many downloads, since the start, fetched an empty listing page.
 int EmptyListingPages();

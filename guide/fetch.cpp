@@ -55,8 +55,7 @@ platform::HttpTransferPtr StartListingFetch(const std::string& dayOffset, const 
 }
 
 std::string AwaitPage(platform::HttpTransfer& transfer) {
-    constexpr int PollMilliseconds = 10;
-    while (!platform::HttpTransferEnded(transfer)) platform::WaitForHttpProgress(PollMilliseconds);
+    while (!platform::HttpTransferEnded(transfer)) platform::WaitForHttpProgress(platform::HttpPollMilliseconds);
     return platform::HttpTransferText(transfer);
 }
 

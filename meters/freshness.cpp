@@ -21,10 +21,22 @@ bool IsRecent(const InstanceEntry& entry, int32_t limitSeconds) {
 }
 
 bool SeesLatestGuide(const InstanceEntry& entry) {
-    return entry.SeenReloads == guide::GuideReloads(entry.ProgramId);
+    return entry.SeenReloads == guide::GuideReloads(entry.ProgramId) &&
+           (entry.AwaitedChannel.empty() || guide::DownloadUnderWay(entry.AwaitedChannel));
 }
 
-void NoteGuideSeen(InstanceEntry& entry) { entry.SeenReloads = guide::GuideReloads(entry.ProgramId); }
+void NoteGuideSeen(InstanceEntry& entry, const std::string& channelKey) {
+    entry.SeenReloads = guide::GuideReloads(entry.ProgramId);
+    if (guide::DownloadUnderWay(channelKey))
+        entry.AwaitedChannel = channelKey;
+    else
+        entry.AwaitedChannel.clear();
+}
+
+void BeginTry(InstanceEntry& entry, bool sameMinute, guide::CallWait& wait) {
+    if (!sameMinute) entry.TriedDownloads = 0;
+    wait.CountTriesIn(entry.TriedDownloads);
+}
 
 platform::LocalTime RecordEvaluation(InstanceEntry& entry, std::string_view kanal, KanalChange kanalChange) {
     platform::LocalTime now = platform::Now();

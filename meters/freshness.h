@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "guide/downloads.h"
 #include "meters/instance_cache.h"
 #include "platform/clock.h"
 
@@ -28,10 +29,17 @@ int32_t SecondsSinceMidnight(const platform::LocalTime& time);
 bool IsRecent(const InstanceEntry& entry, int32_t limitSeconds);
 
 // True while the entry's answer was computed from its channel's guide text
-// as it is now: no download has reloaded it since.
+// as it is now: no download has reloaded it since, and the download that
+// was under way then, if any, still is.
 bool SeesLatestGuide(const InstanceEntry& entry);
-// Notes the guide text the entry's answer was computed from.
-void NoteGuideSeen(InstanceEntry& entry);
+// Notes the guide text the entry's answer was computed from, and whether
+// the channel's download was under way.
+void NoteGuideSeen(InstanceEntry& entry, const std::string& channelKey);
+
+// Begins an evaluation's try: a new one unless the entry is only answering
+// anew inside its minute (`sameMinute`), and the call counts its downloads
+// in it.
+void BeginTry(InstanceEntry& entry, bool sameMinute, guide::CallWait& wait);
 
 // Whether a changed Kanal makes the entry look its channel up again.
 enum class KanalChange { ResetsProgramId, KeepsProgramId };

@@ -22,6 +22,15 @@ struct InstanceEntry {
     // answer was computed: a download that ended between calls makes the
     // entry stale at its next call.
     uint32_t SeenReloads = 0;
+    // The channel key whose download was under way when the answer was
+    // computed (empty: none): a stand-in answer, given anew once that
+    // download has ended, inside a call's wait or between calls.
+    std::string AwaitedChannel;
+    // The downloads (guide::DownloadKind bits) that the entry's current try
+    // has started or shared: a try is one evaluation after its minute and
+    // the answers it gives anew inside that minute, and it starts each kind
+    // at most once.
+    uint8_t TriedDownloads = 0;
 };
 
 // Creates the table (1000 empty entries); called once at load.

@@ -54,11 +54,13 @@ bool SameDayMatching(const ListingDayValues& values, std::string_view now) {
 
 void DownloadNextListingDay(const std::string& channelKey, const ListingDayValues& values,
                             const std::string& expectedDay, guide::CallWait& wait) {
-    if (guide::DownloadUnderWay(channelKey)) return;
+    if (guide::AskToDownload(channelKey, guide::DownloadKind::NextDay, wait) != guide::DownloadPermit::Start)
+        return;
     if (core::LogLevelExactly1())
         core::WRITETOLOG(core::TimeStamp() + " " + channelKey + ".txt for " + values.day +
                           " har ikke flere udsendelser (" + expectedDay + ")");
-    if (guide::DownloadWithinWait(channelKey, values.lastDayEnd, "1", wait)) guide::LoadChannelGuide(channelKey, wait);
+    if (guide::DownloadWithinWait(channelKey, values.lastDayEnd, "1", guide::DownloadKind::NextDay, wait))
+        guide::LoadChannelGuide(channelKey, wait);
 }
 
 }  // namespace meters

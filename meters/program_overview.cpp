@@ -43,15 +43,19 @@ const std::string& ProgramOverview(int32_t instanceNumber, std::string_view kana
     guide::CallWait wait;
     guide::FinishArrivedDownloads(wait);
     InstanceEntry& entry = InstanceAt(instanceNumber);
-    if (IsRecent(entry, OverviewFreshSeconds) && kanal == entry.LastKanal && nummer == entry.LastNummer &&
-        visning == entry.LastVisning && SeesLatestGuide(entry))
-        return entry.LastResult;
+    bool sameMinute = IsRecent(entry, OverviewFreshSeconds) && kanal == entry.LastKanal &&
+                      nummer == entry.LastNummer && visning == entry.LastVisning;
+    if (sameMinute && SeesLatestGuide(entry)) return entry.LastResult;
 
+    BeginTry(entry, sameMinute, wait);
     platform::LocalTime now = RecordEvaluation(entry, kanal, KanalChange::ResetsProgramId);
     entry.LastNummer = nummer;
     entry.LastVisning = visning;
-    entry.LastResult = EvaluateOverview(entry, entry.LastKanal, entry.LastNummer, entry.LastVisning, now, wait);
-    NoteGuideSeen(entry);
+    // The evaluation works on its own copies: a call of the same instance
+    // that comes in from a wait (the host's messages) may store others.
+    std::string kanalText(kanal);
+    entry.LastResult = EvaluateOverview(entry, kanalText, std::string(nummer), std::string(visning), now, wait);
+    NoteGuideSeen(entry, ChannelKey(kanalText));
     return entry.LastResult;
 }
 

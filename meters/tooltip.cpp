@@ -57,12 +57,14 @@ const std::string& Tooltip(int32_t instanceNumber, std::string_view kanal) {
     guide::CallWait wait;
     guide::FinishArrivedDownloads(wait);
     InstanceEntry& entry = InstanceAt(instanceNumber);
-    if (IsRecent(entry, TooltipFreshSeconds) && kanal == entry.LastKanal && SeesLatestGuide(entry))
-        return entry.LastResult;
+    bool sameMinute = IsRecent(entry, TooltipFreshSeconds) && kanal == entry.LastKanal;
+    if (sameMinute && SeesLatestGuide(entry)) return entry.LastResult;
 
+    BeginTry(entry, sameMinute, wait);
     platform::LocalTime now = RecordEvaluation(entry, kanal, KanalChange::ResetsProgramId);
-    entry.LastResult = EvaluateTooltip(entry, entry.LastKanal, now, wait);
-    NoteGuideSeen(entry);
+    std::string kanalText(kanal);
+    entry.LastResult = EvaluateTooltip(entry, kanalText, now, wait);
+    NoteGuideSeen(entry, ChannelKey(kanalText));
     return entry.LastResult;
 }
 

@@ -42,4 +42,7 @@ std::string HttpTransferText(HttpTransfer& transfer);
 // Sleeps at most `milliseconds`, less when a transfer may have moved on.
 void WaitForHttpProgress(int milliseconds);
 
+// How often a waiting caller asks its transfers whether they have ended.
+inline constexpr int HttpPollMilliseconds = 10;
+
 }  // namespace platform

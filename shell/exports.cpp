@@ -57,10 +57,13 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
             // The load always succeeds; whatever failed stays empty.
         }
     } else if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
-        // Unloaded while the process goes on: no request may outlive the
-        // library. At the process's exit nothing is released; the request
-        // objects' own threads are gone by then.
-        guide::AbortDownloads();
+        // Unloaded without dllshutdown while the process goes on. Under the
+        // loader's lock no COM method may be called and nothing waited for
+        // (an abort waits for the request object's worker, which may need
+        // that lock): what is under way is let go. The request object never
+        // calls back into the library, so nothing runs in its freed code. At
+        // the process's exit nothing is done at all.
+        guide::AbandonDownloads();
     }
     return TRUE;
 }
@@ -72,7 +75,8 @@ int __stdcall dlltype() { return 1; }
 int __stdcall dllstartup(int, int) { return shell::CountStartup(); }
 
 // The host's goodbye before it unloads the library: downloads under way are
-// aborted here, outside the loader's lock.
+// aborted here, outside the loader's lock (when the outermost call returns,
+// if the host says it from inside one).
 int __stdcall dllshutdown(int) {
     return AnswerNumber([] {
         guide::AbortDownloads();

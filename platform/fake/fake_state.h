@@ -54,6 +54,10 @@ struct State {
     std::string hostPath = "C:\\Host\\host.exe";
     std::function<std::string(const platform::HttpGet&)> responder;
     std::function<int64_t(const platform::HttpGet&)> delay;
+    std::function<void()> pollHook;
+    bool inPollHook = false;
+    Failure startThrows;
+    Failure textThrows;
     std::vector<platform::HttpGet> requests;
     std::vector<fake::TransferRecord> transfers;
     int transfersUnderWay = 0;

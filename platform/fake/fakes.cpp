@@ -5,6 +5,7 @@
 // another clock or other files beside these.
 #include "platform/fake/fakes.h"
 
+#include <new>
 #include <utility>
 
 #include "platform/console.h"
@@ -229,6 +230,13 @@ void SetHttpResponder(std::function<std::string(const platform::HttpGet&)> respo
 
 void SetHttpDelay(std::function<int64_t(const platform::HttpGet&)> delay) { S().delay = std::move(delay); }
 
+void SetHttpPollHook(std::function<void()> hook) { S().pollHook = std::move(hook); }
+
+void ThrowBadAllocAt(HttpStep step, int nth, bool fromThenOn) {
+    detail::Failure& failure = step == HttpStep::Start ? S().startThrows : S().textThrows;
+    failure = detail::Failure{nth, fromThenOn, false};
+}
+
 const std::vector<platform::HttpGet>& HttpRequests() { return S().requests; }
 
 const std::vector<TransferRecord>& Transfers() { return S().transfers; }
@@ -300,6 +308,7 @@ void HttpTransferRelease::operator()(HttpTransfer* transfer) const {
 }
 
 HttpTransferPtr StartHttpGet(const HttpGet& request) {
+    if (S().startThrows.Next()) throw std::bad_alloc();
     S().requests.push_back(request);
     HttpTransferPtr transfer(new HttpTransfer);
     transfer->resets = S().resets;
@@ -315,6 +324,15 @@ HttpTransferPtr StartHttpGet(const HttpGet& request) {
 
 bool HttpTransferEnded(HttpTransfer& transfer) {
     if (transfer.resets != S().resets) return true;
+    if (!transfer.ended && S().pollHook && !S().inPollHook) {
+        // A hook that frees this transfer is a fault of the code under
+        // test: the read below is where the address sanitizer reports it.
+        S().inPollHook = true;
+        std::function<void()> hook = S().pollHook;
+        hook();
+        S().inPollHook = false;
+        if (transfer.resets != S().resets) return true;
+    }
     if (!transfer.ended && !transfer.endsNever && S().steadyMilliseconds >= transfer.endsAt) {
         transfer.ended = true;
         S().transfers[transfer.record].endedAt = S().steadyMilliseconds;
@@ -324,6 +342,7 @@ bool HttpTransferEnded(HttpTransfer& transfer) {
 }
 
 std::string HttpTransferText(HttpTransfer& transfer) {
+    if (transfer.ended && S().textThrows.Next()) throw std::bad_alloc();
     return transfer.ended ? transfer.text : std::string();
 }
 

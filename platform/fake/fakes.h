@@ -69,6 +69,15 @@ void SetHostExecutablePath(const std::string& path);
 // none is set; a negative delay: never on its own).
 void SetHttpResponder(std::function<std::string(const platform::HttpGet&)> responder);
 void SetHttpDelay(std::function<int64_t(const platform::HttpGet&)> delay);
+// Called at each poll of a transfer under way, as the request object's poll
+// dispatches the host's messages: a test's stand-in for a message handler.
+// A poll made inside the hook does not call it again.
+void SetHttpPollHook(std::function<void()> hook);
+// The Nth start of a transfer, or the Nth read of an ended transfer's page,
+// from now on (1 = the next) throws std::bad_alloc; with `fromThenOn`
+// every later one too.
+enum class HttpStep { Start, Text };
+void ThrowBadAllocAt(HttpStep step, int nth, bool fromThenOn = false);
 const std::vector<platform::HttpGet>& HttpRequests();
 const std::vector<TransferRecord>& Transfers();
 int TransfersUnderWay();

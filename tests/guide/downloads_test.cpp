@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <new>
+#include <vector>
+
 #include "guide/guide_text_table.h"
 #include "guide/listings_host.h"
 #include "meters/meter_functions.h"
@@ -126,14 +130,24 @@ TEST_F(Downloads, WhileTheSiteHangsTheChannelHasOneDownloadAndTheHostIsHeldTwoSe
         fake::AdvanceSteadyClock(5000);
         ++evaluations;
     }
-    size_t downloads = fake::Transfers().size();
+    const std::vector<fake::TransferRecord>& transfers = fake::Transfers();
+    size_t downloads = transfers.size();
     EXPECT_LE(longest, 1900u);
     EXPECT_EQ(mostUnderWay, 1u);
-    // One download after the other, each 30 s: about 20 in ten minutes,
-    // each holding the host for 1.9 s at most.
-    EXPECT_GE(downloads, 15u);
-    EXPECT_LE(downloads, 21u);
     EXPECT_LE(total, downloads * 1900);
+    // One try a minute for the meters of the channel, which share each
+    // download: the first try is the listing day and the next day it leads
+    // to; every later one starts a minute after the answer that the download
+    // before it brought, so 60 s to 60 s + 30 s + a refresh apart.
+    ASSERT_GE(downloads, 3u);
+    EXPECT_GE(transfers[1].startedAt - transfers[0].startedAt, 30000u);
+    EXPECT_LE(transfers[1].startedAt - transfers[0].startedAt, 30000u + 5000 + 1900);
+    for (size_t i = 2; i < downloads; ++i) {
+        SCOPED_TRACE(i);
+        uint64_t gap = transfers[i].startedAt - transfers[i - 1].startedAt;
+        EXPECT_GE(gap, 60000u);
+        EXPECT_LE(gap, 95000u);
+    }
 }
 
 TEST_F(Downloads, TheSiteBackMeansTheRealShowAtTheNextRefresh) {
@@ -183,6 +197,220 @@ TEST_F(Downloads, EmptyListingPagesAreCounted) {
     Site(true, 0);
     Overview(1, "2");
     EXPECT_EQ(guide::EmptyListingPages(), before + 2);
+}
+
+// The retry rule over a site that fails after a while (an empty page, as an
+// overloaded site gives): at most one try per meter instance per 60 s, a try
+// being the listing day and the next-day download it leads to, and no more
+// log entries than a call that waits for its whole download writes.
+struct RetryRow {
+    const char* name;
+    int64_t failsAfter;  // ms until the empty page
+    int refreshSeconds;
+    int meters;  // "Program Oversigt" meters on DR1, instances 1 to N
+};
+
+void PrintTo(const RetryRow& row, std::ostream* out) { *out << row.name; }
+
+class RetryLimit : public Downloads, public ::testing::WithParamInterface<RetryRow> {
+protected:
+    struct Run {
+        std::vector<std::vector<uint64_t>> startsByInstance;  // steady ms of the downloads each started
+        size_t logEntries = 0;
+        size_t downloads = 0;
+    };
+
+    // Ten minutes of refreshes from a fresh load without a cache file, each
+    // call waiting `wait` ms at most (negative: for its whole download).
+    Run RunTenMinutes(const RetryRow& row, int wait) {
+        LoadedPlugin::SetUp();
+        fake::SetTimeOfDay(20, 10, 0);
+        LoadWithLogLevel("1");
+        guide::SetDownloadWait(wait);
+        Site(false, row.failsAfter);
+        fake::WallClockFollowsWaits(true);
+        Run run;
+        run.startsByInstance.resize(static_cast<size_t>(row.meters) + 1);
+        uint64_t end = fake::SteadyNow() + 600000;
+        while (fake::SteadyNow() < end) {
+            uint64_t refreshAt = fake::SteadyNow();
+            for (int instance = 1; instance <= row.meters; ++instance) {
+                size_t before = fake::Transfers().size();
+                EXPECT_EQ(Overview(instance), NoCurrentShow + Link(3));
+                for (size_t i = before; i < fake::Transfers().size(); ++i)
+                    run.startsByInstance[static_cast<size_t>(instance)].push_back(fake::Transfers()[i].startedAt);
+            }
+            uint64_t next = refreshAt + static_cast<uint64_t>(row.refreshSeconds) * 1000;
+            if (fake::SteadyNow() < next) fake::AdvanceSteadyClock(next - fake::SteadyNow());
+        }
+        std::string log = Log();
+        for (size_t at = log.find("\r\n"); at != std::string::npos; at = log.find("\r\n", at + 2)) ++run.logEntries;
+        run.downloads = fake::Transfers().size();
+        guide::SetDownloadWait(1900);
+        return run;
+    }
+};
+
+TEST_P(RetryLimit, AtMostOneTryPerInstanceAMinuteAndNoMoreLogThanWaitingWrites) {
+    const RetryRow& row = GetParam();
+    Run blocking = RunTenMinutes(row, -1);
+    Run beside = RunTenMinutes(row, 1900);
+    EXPECT_LE(beside.logEntries, blocking.logEntries);
+    EXPECT_LE(beside.downloads, blocking.downloads);
+    uint64_t latest = 60000 + static_cast<uint64_t>(row.failsAfter) + row.refreshSeconds * 1000u + 2000;
+    for (size_t instance = 1; instance < beside.startsByInstance.size(); ++instance) {
+        SCOPED_TRACE("instance " + std::to_string(instance));
+        const std::vector<uint64_t>& starts = beside.startsByInstance[instance];
+        // The first try's two downloads, then one try a minute at most;
+        // the first meter keeps trying as long as the site fails.
+        for (size_t i = 2; i < starts.size(); ++i) {
+            EXPECT_GE(starts[i] - starts[i - 1], 60000u) << "download " << i;
+            EXPECT_LE(starts[i] - starts[i - 1], latest) << "download " << i;
+        }
+        if (instance == 1) EXPECT_GE(starts.size(), 6u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SiteFailsAfterAWhile, RetryLimit,
+    ::testing::Values(RetryRow{"After1sRefresh1sOneMeter", 1000, 1, 1}, RetryRow{"After1sRefresh5sThreeMeters", 1000, 5, 3},
+                      RetryRow{"After3sRefresh1sOneMeter", 3000, 1, 1}, RetryRow{"After3sRefresh1sThreeMeters", 3000, 1, 3},
+                      RetryRow{"After3sRefresh5sOneMeter", 3000, 5, 1}, RetryRow{"After30sRefresh1sThreeMeters", 30000, 1, 3},
+                      RetryRow{"After30sRefresh5sOneMeter", 30000, 5, 1}, RetryRow{"After1sRefresh1sThreeMeters", 1000, 1, 3},
+                      RetryRow{"After30sRefresh5sThreeMeters", 30000, 5, 3}, RetryRow{"After3sRefresh5sThreeMeters", 3000, 5, 3},
+                      RetryRow{"After1sRefresh5sOneMeter", 1000, 5, 1}, RetryRow{"After30sRefresh1sOneMeter", 30000, 1, 1}),
+    [](const ::testing::TestParamInfo<RetryRow>& info) { return std::string(info.param.name); });
+
+// The host's messages inside a meter call: the request object's poll may
+// run any export. The transfer double's poll hook stands in for the message
+// handler; the address sanitizer catches what is used after it was freed.
+class CallsFromInsideAWait : public Downloads {
+protected:
+    // Runs `inner` once, from the first poll of a transfer under way.
+    void AtFirstPoll(std::function<void()> inner) {
+        auto once = std::make_shared<bool>(false);
+        fake::SetHttpPollHook([once, inner] {
+            if (*once) return;
+            *once = true;
+            inner();
+        });
+    }
+    void TearDown() override { fake::SetHttpPollHook(nullptr); }
+};
+
+TEST_F(CallsFromInsideAWait, ShutdownWaitsForTheOutermostCallThenAborts) {
+    Site(true, 5000);
+    AtFirstPoll([] { guide::AbortDownloads(); });
+    EXPECT_EQ(Overview(1), NoCurrentShow + Link(3));
+    // Carried out as the call returned: nothing under way, nothing written.
+    EXPECT_FALSE(guide::AnyDownloadUnderWay());
+    ASSERT_EQ(fake::Transfers().size(), 1u);
+    EXPECT_TRUE(fake::Transfers()[0].aborted);
+    fake::AdvanceSteadyClock(10000);
+    EXPECT_EQ(Overview(1), NoCurrentShow + Link(3));
+    EXPECT_FALSE(CacheFileExists("DR1.txt"));
+}
+
+TEST_F(CallsFromInsideAWait, AShutdownAlsoAbortsWhatTheOuterCallStartsAfterIt) {
+    // The missing file comes empty within the wait; the next day's download
+    // that follows in the same call outlasts it and is aborted too when the
+    // call returns.
+    Site(false, 1000);
+    AtFirstPoll([] { guide::AbortDownloads(); });
+    EXPECT_EQ(Overview(1), NoCurrentShow + Link(3));
+    EXPECT_FALSE(guide::AnyDownloadUnderWay());
+    ASSERT_EQ(fake::Transfers().size(), 2u);
+    EXPECT_TRUE(fake::Transfers()[1].aborted);
+}
+
+TEST_F(CallsFromInsideAWait, AMeterOnTheSameChannelAnswersAnewOnceTheDownloadHasEnded) {
+    Site(true, 1000);
+    std::string inner;
+    AtFirstPoll([&] { inner = Overview(2); });
+    // The outer call's download ends within its wait: no reload is counted.
+    EXPECT_EQ(Overview(1), "Titel 2" + Link(3));
+    EXPECT_EQ(inner, NoCurrentShow + Link(3));
+    // The inner meter's stand-in answer goes at its next call, in its minute.
+    EXPECT_EQ(Overview(2), "Titel 2" + Link(3));
+    EXPECT_EQ(fake::Transfers().size(), 1u);
+}
+
+TEST_F(CallsFromInsideAWait, AMeterOnAnotherChannelLoadsItsFileOrStartsItsDownloadBeside) {
+    struct Row {
+        const char* name;
+        bool fileThere;
+        const char* innerAnswer;
+        size_t transfers;
+    };
+    const Row rows[] = {
+        {"its cache file is there", true, "Titel 2", 1},
+        {"its download starts from inside", false, "Ingen Nuværende Udsendelse", 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LoadedPlugin::SetUp();
+        fake::SetTimeOfDay(20, 10, 0);
+        if (row.fileThere) {
+            Site(true, 0);
+            ASSERT_EQ(meters::ProgramOverview(7, "DR2", "0", "%program"), "Titel 2" + Link(4));
+            guide::GuideTextAt(4).clear();  // read again from the file, inside the wait
+            fake::ForgetTransfers();
+        }
+        Site(true, 1000);
+        std::string inner;
+        AtFirstPoll([&] { inner = meters::ProgramOverview(2, "DR2", "0", "%program"); });
+        EXPECT_EQ(Overview(1), "Titel 2" + Link(3));
+        EXPECT_EQ(inner, row.innerAnswer + Link(4));
+        EXPECT_EQ(fake::Transfers().size(), row.transfers);
+        // A download started from inside goes on beside and is finished by
+        // the next call once its page is in; the inner meter then answers
+        // anew inside its minute.
+        fake::AdvanceSteadyClock(1000);
+        EXPECT_EQ(meters::ProgramOverview(2, "DR2", "0", "%program"), "Titel 2" + Link(4));
+        EXPECT_FALSE(guide::AnyDownloadUnderWay());
+        fake::SetHttpPollHook(nullptr);
+    }
+}
+
+// A download that cannot be made or finished (out of memory) is gone: the
+// call answers as for a failed download, nothing stays under way, every
+// other channel is answered, and the next try starts a minute later.
+TEST_F(Downloads, ADownloadThatThrowsIsGoneAndTheNextTryStarts) {
+    struct Row {
+        const char* name;
+        fake::HttpStep step;
+        int64_t delay;  // the page's, in ms
+    };
+    const Row rows[] = {
+        {"making it", fake::HttpStep::Start, 0},
+        {"finishing it within the wait", fake::HttpStep::Text, 500},
+        {"finishing it between calls", fake::HttpStep::Text, 3000},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LoadedPlugin::SetUp();
+        fake::SetTimeOfDay(20, 10, 0);
+        Site(true, 0);
+        ASSERT_EQ(meters::ProgramOverview(7, "DR2", "0", "%program"), "Titel 2" + Link(4));
+        Site(true, row.delay);
+        fake::ThrowBadAllocAt(row.step, 1, true);
+        EXPECT_EQ(Overview(1), NoCurrentShow + Link(3));
+        // Between calls, the next-day download that the try leads to fails
+        // the same way.
+        for (int refresh = 0; refresh < 2; ++refresh) {
+            fake::AdvanceSteadyClock(5000);
+            EXPECT_EQ(Overview(1), NoCurrentShow + Link(3));
+        }
+        EXPECT_FALSE(guide::AnyDownloadUnderWay());
+        EXPECT_EQ(meters::ProgramOverview(8, "DR2", "1", "%program"), "Titel 3" + Link(4));
+        fake::ThrowBadAllocAt(row.step, 0);
+        Site(true, 0);
+        fake::SetTimeOfDay(20, 11, 10);
+        EXPECT_EQ(Overview(1), "Titel 2" + Link(3));
+        fake::AdvanceSteadyClock(5000);
+        EXPECT_EQ(Overview(1), "Titel 2" + Link(3));
+        EXPECT_NE(ReadCacheFile("DR1.txt").find("##Titel 2##"), std::string::npos);
+    }
 }
 
 }  // namespace
