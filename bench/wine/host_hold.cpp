@@ -2,10 +2,13 @@
 // slow or failing: sendora-host.exe runs a skin of three "Program Oversigt"
 // meters and a "ToolTip" on TV2, refreshed every second, for a while in each
 // fault mode of the sample site; then one download with all 22 categories
-// from a site that answers every page after 0.4 s. Run under Wine with the
-// site started (bench/report --wine does both) and prints one line a figure:
+// from a site that answers every page after 0.4 s; and in each fault mode
+// the listing requests that one "Program Oversigt" meter on TV2, refreshed
+// every second, makes. Run under Wine with the site started
+// (bench/host_hold_report does both) and prints one line a figure:
 //
-//   fault <mode> longest_ms <n> total_ms <n> calls <n> seconds <n>
+//   fault <mode> longest_us <n> total_us <n> calls <n> seconds <n> downloads <n>
+//   requests <mode> seconds <n> listing <n>
 //   categories <count> ms <n>
 #include <windows.h>
 
@@ -56,6 +59,25 @@ void MeasureFault(const char* mode, int seconds) {
     std::fflush(stdout);
 }
 
+// The retry rule as the site sees it: one meter, a refresh every second.
+void MeasureRequests(const char* mode, int seconds) {
+    ClearRegistry();
+    HostFolder folder;
+    HostProcess host(folder);
+    host.Call({"init"});
+    RequestLog log;
+    SiteMode fault(mode);
+    DWORD begin = GetTickCount();
+    for (int second = 0; second < seconds; ++second) {
+        host.Call({"Program Oversigt", "0", "TV2", "0", "%program"});
+        DWORD next = begin + static_cast<DWORD>(second + 1) * 1000;
+        DWORD now = GetTickCount();
+        if (static_cast<LONG>(next - now) > 0) Sleep(next - now);
+    }
+    std::printf("requests %s seconds %d listing %zu\n", mode, seconds, log.ListingRequestsSince().size());
+    std::fflush(stdout);
+}
+
 void MeasureCategories(bool all) {
     ClearRegistry();
     AddProgramId("TEMPO", fault_id::Paced);
@@ -74,9 +96,10 @@ void MeasureCategories(bool all) {
 
 int main(int argc, char** argv) {
     int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
-    for (const char* mode : {"down", "notfound", "servererror", "empty", "cut", "silent", "trickle", "stall", "huge",
-                             "slow"})
-        MeasureFault(mode, seconds);
+    const char* modes[] = {"down",    "notfound", "servererror", "empty", "cut",       "silent",
+                           "trickle", "stall",    "huge",        "slow",  "emptylate", "errorlate"};
+    for (const char* mode : modes) MeasureFault(mode, seconds);
+    for (const char* mode : modes) MeasureRequests(mode, seconds);
     MeasureCategories(false);
     MeasureCategories(true);
     return 0;

@@ -122,8 +122,9 @@ TEST_F(Load, WritetologAppendsOneEntryWithCrLf) {
 // The host unloads the plug-in while a download hangs: before the site
 // has answered anything. The unload returns at once, nothing stays behind
 // that could call into the unloaded library, and a load after it works as
-// a first one does. Once with the host's goodbye (dllshutdown) first, once
-// with a bare FreeLibrary.
+// a first one does, and the host exits normally. Once with the host's
+// goodbye (dllshutdown) first, once with a bare FreeLibrary: its unload
+// notice calls nothing of the request object and waits for nothing.
 TEST_F(Load, UnloadingWhileARequestHangsReturnsAtOnceAndTheNextLoadWorks) {
     AddProgramId("STILLE", fault_id::NeverAnswers);
     for (bool goodbye : {true, false}) {
@@ -148,6 +149,8 @@ TEST_F(Load, UnloadingWhileARequestHangsReturnsAtOnceAndTheNextLoadWorks) {
         EXPECT_TRUE(folder.Exists("Sendora\\TV2.txt"));
         EXPECT_EQ(host.Call({"init"}), "Program Oversigt|Ikon|ToolTip");
         EXPECT_FALSE(folder.Exists("Sendora\\STILLE.txt"));
+        // And the host exits as it should, with the request let go.
+        EXPECT_EQ(host.Quit(), 0);
     }
 }
 

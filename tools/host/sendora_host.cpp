@@ -7,8 +7,9 @@
 //   sendora-host.exe --skin FILE [--interval S] [--rounds N]
 //                                     live meters from a skin file
 //   sendora-host.exe --configure      opens the configuration dialog
-//   sendora-host.exe --serve          one call per line on stdin (tests); also
-//                                     "unload" and "load" of the library
+//   sendora-host.exe --serve          one call per line on stdin (tests), each
+//                                     run from the message loop; also "unload"
+//                                     and "load" of the library, and "post"
 #include <windows.h>
 
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,44 +79,23 @@ LONGLONG Microseconds(LONGLONG ticks) {
     return ticks * 1000000 / frequency.QuadPart;
 }
 
-// Answers one protocol line; false on "quit". "unload" frees the library
-// and "load" loads it again, answering how long each took, in ms; "held"
-// answers the microseconds that the calls so far held the host in all, the
-// longest of them, and their number.
-bool Serve(Plugin& plugin, const std::string& line) {
-    std::vector<std::string> f = host_protocol::SplitFields(line);
+// The calls into the plug-in under way now: a call that a message handler
+// makes while another waits (the request object dispatches the thread's
+// messages in its waits) runs at depth 2.
+int callDepth = 0;
+
+// The reply line to one call of an export: "= " and the escaped text of a
+// text entry, "# " and the number of an int entry, "! " and an error.
+std::string CallExport(Plugin& plugin, const std::vector<std::string>& f) {
     const std::string& name = f[0];
-    if (name == "quit") return false;
-    if (name == "held") {
-        std::string reply = "# " + std::to_string(Microseconds(held.total)) + " " +
-                            std::to_string(Microseconds(held.longest)) + " " + std::to_string(held.calls);
-        std::fwrite(reply.data(), 1, reply.size(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
-        return true;
-    }
-    if (name == "unload" || name == "load") {
-        DWORD start = GetTickCount();
-        std::string error;
-        bool done = true;
-        if (name == "unload")
-            plugin.Unload();
-        else
-            done = plugin.module != nullptr || plugin.Load(OwnFolder() + "Sendora.dll", error);
-        std::string reply = done ? "# " + std::to_string(GetTickCount() - start) : "! " + error;
-        std::fwrite(reply.data(), 1, reply.size(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
-        return true;
-    }
     auto arg = [&](size_t i) { return i < f.size() ? f[i] : std::string(); };
     auto number = [&](size_t i) { return static_cast<int>(std::strtoll(arg(i).c_str(), nullptr, 10)); };
+    if (!plugin.Has(name)) return "! no export " + name;
+    ++callDepth;
     std::string reply;
     LARGE_INTEGER start;
     QueryPerformanceCounter(&start);
-    if (!plugin.Has(name)) {
-        reply = "! no export " + name;
-    } else if (name == "init") {
+    if (name == "init") {
         reply = "= " + host_protocol::Escape(plugin.init());
     } else if (name == "dlltype") {
         reply = "# " + std::to_string(plugin.dlltype());
@@ -151,13 +132,152 @@ bool Serve(Plugin& plugin, const std::string& line) {
     }
     LARGE_INTEGER end;
     QueryPerformanceCounter(&end);
+    --callDepth;
     held.total += end.QuadPart - start.QuadPart;
     held.longest = std::max(held.longest, end.QuadPart - start.QuadPart);
     ++held.calls;
+    return reply;
+}
+
+// The message loop of --serve. Standard input is read on a thread of its
+// own, and each line comes to the main thread as a message of a
+// message-only window; the calls run from that window's procedure, as a
+// host's meters run from its timers and menus. "post" keeps a call that the
+// next line's call finds among the thread's messages when it starts: it runs
+// wherever the plug-in lets messages be dispatched, inside that call when
+// the request object waits.
+constexpr UINT LineMessage = WM_APP + 1;    // lParam: a std::string* line, null at the end of input
+constexpr UINT PostedMessage = WM_APP + 2;  // runs the posted call
+
+struct Server {
+    Plugin* plugin = nullptr;
+    HWND window = nullptr;
+    std::vector<std::string> posted;  // the call to post with the next line's call
+    bool postedWaiting = false;
+    int postedDepth = -1;             // the call depth it ran at; -1: not run yet
+    std::string postedReply;
+    std::vector<std::string> lines;   // lines that came while a call ran
+    bool quit = false;
+};
+Server server;
+
+void Reply(const std::string& reply) {
     std::fwrite(reply.data(), 1, reply.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+}
+
+// Answers one protocol line; false on "quit". "unload" frees the library
+// (without dllshutdown) and "load" loads it again, answering how long each
+// took, in ms; "held" answers the microseconds that the calls so far held
+// the host in all, the longest of them, and their number; "post" keeps a
+// call for the next line's call, and "posted" answers the depth it ran at
+// (0 outside any call, -1 not yet) and its reply.
+bool Serve(Plugin& plugin, const std::string& line) {
+    std::vector<std::string> f = host_protocol::SplitFields(line);
+    const std::string& name = f[0];
+    if (name == "quit") return false;
+    if (name == "held") {
+        Reply("# " + std::to_string(Microseconds(held.total)) + " " + std::to_string(Microseconds(held.longest)) +
+              " " + std::to_string(held.calls));
+        return true;
+    }
+    if (name == "unload" || name == "load") {
+        DWORD start = GetTickCount();
+        std::string error;
+        bool done = true;
+        if (name == "unload")
+            plugin.Unload();
+        else
+            done = plugin.module != nullptr || plugin.Load(OwnFolder() + "Sendora.dll", error);
+        Reply(done ? "# " + std::to_string(GetTickCount() - start) : "! " + error);
+        return true;
+    }
+    if (name == "post") {
+        server.posted.assign(f.begin() + 1, f.end());
+        server.postedDepth = -1;
+        server.postedReply.clear();
+        Reply(server.posted.empty() ? "! post needs a call" : "# 0");
+        return true;
+    }
+    if (name == "posted") {
+        Reply("= " + host_protocol::Escape(std::to_string(server.postedDepth) + "\n" + server.postedReply));
+        return true;
+    }
+    if (!server.posted.empty() && !server.postedWaiting) {
+        server.postedWaiting = true;
+        PostMessageA(server.window, PostedMessage, 0, 0);
+    }
+    Reply(CallExport(plugin, f));
     return true;
+}
+
+LRESULT CALLBACK ServerProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == PostedMessage) {
+        server.postedWaiting = false;
+        std::vector<std::string> call;
+        call.swap(server.posted);
+        if (!call.empty()) {
+            server.postedDepth = callDepth;
+            std::string reply = CallExport(*server.plugin, call);
+            server.postedReply = reply.size() >= 2 ? host_protocol::Unescape(reply.substr(2)) : reply;
+        }
+        return 0;
+    }
+    if (message == LineMessage) {
+        std::unique_ptr<std::string> line(reinterpret_cast<std::string*>(lParam));
+        if (!line) {
+            server.quit = true;
+        } else if (callDepth > 0) {
+            // The test sends a line only after the reply to the one before;
+            // a line that comes inside a call waits for it all the same.
+            server.lines.push_back(*line);
+        } else {
+            server.lines.push_back(*line);
+            while (!server.lines.empty() && !server.quit) {
+                std::string next = server.lines.front();
+                server.lines.erase(server.lines.begin());
+                if (!Serve(*server.plugin, next)) server.quit = true;
+            }
+        }
+        if (server.quit) PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+DWORD WINAPI ReadLines(void*) {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        PostMessageA(server.window, LineMessage, 0, reinterpret_cast<LPARAM>(new std::string(line)));
+    }
+    PostMessageA(server.window, LineMessage, 0, 0);
+    return 0;
+}
+
+int RunServer(Plugin& plugin) {
+    server.plugin = &plugin;
+    WNDCLASSA type = {};
+    type.lpfnWndProc = ServerProcedure;
+    type.hInstance = GetModuleHandleA(nullptr);
+    type.lpszClassName = "SendoraHostServer";
+    RegisterClassA(&type);
+    server.window = CreateWindowExA(0, type.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                    type.hInstance, nullptr);
+    if (server.window == nullptr) {
+        std::fprintf(stderr, "sendora-host: no message window\n");
+        return 2;
+    }
+    HANDLE reader = CreateThread(nullptr, 0, ReadLines, nullptr, 0, nullptr);
+    if (reader == nullptr) return 2;
+    CloseHandle(reader);
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return 0;
 }
 
 }  // namespace
@@ -176,14 +296,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (args.empty()) return Conversation(plugin);
-    if (args[0] == "--serve") {
-        std::string line;
-        while (std::getline(std::cin, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (!Serve(plugin, line)) break;
-        }
-        return 0;
-    }
+    if (args[0] == "--serve") return RunServer(plugin);
     if (args[0] == "--configure") {
         if (!plugin.Has("configure")) {
             std::fprintf(stderr, "sendora-host: this Sendora.dll has no configure\n");

@@ -143,28 +143,72 @@ std::string CacheFilesReport(const std::string& cacheFolder) {
     return out;
 }
 
+// One run of a skin: its meters are refreshed from a timer of a message-only
+// window, as a host refreshes them from its message loop.
+struct SkinRun {
+    Plugin* plugin = nullptr;
+    const SkinOptions* options = nullptr;
+    const std::function<void(const std::string&)>* print = nullptr;
+    std::vector<Meter> meters;
+    int round = 0;
+};
+SkinRun skinRun;
+
+void RefreshRound() {
+    SkinRun& run = skinRun;
+    ++run.round;
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "--- %02d:%02d:%02d ---\n", now.wHour, now.wMinute, now.wSecond);
+    std::string screen = stamp;
+    for (const Meter& m : run.meters) screen += Show(m, Call(*run.plugin, m));
+    if (run.round == 1) screen.append("\n").append(CacheFilesReport(run.options->cacheFolder));
+    (*run.print)(screen + "\n");
+    std::fflush(stdout);
+    if (run.options->rounds != 0 && run.round >= run.options->rounds) PostQuitMessage(0);
+}
+
+LRESULT CALLBACK SkinProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_TIMER) {
+        RefreshRound();
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
 }  // namespace
 
 int RunSkin(Plugin& plugin, const SkinOptions& options, const std::function<void(const std::string&)>& print) {
-    std::vector<Meter> meters;
+    skinRun.plugin = &plugin;
+    skinRun.options = &options;
+    skinRun.print = &print;
     std::string error;
-    if (!ReadSkin(options.path, meters, error)) {
+    if (!ReadSkin(options.path, skinRun.meters, error)) {
         std::fprintf(stderr, "sendora-host: %s\n", error.c_str());
         return 2;
     }
-    plugin.dllstartup(0, 0);
-    for (int round = 1; options.rounds == 0 || round <= options.rounds; ++round) {
-        SYSTEMTIME now;
-        GetLocalTime(&now);
-        char stamp[64];
-        std::snprintf(stamp, sizeof stamp, "--- %02d:%02d:%02d ---\n", now.wHour, now.wMinute, now.wSecond);
-        std::string screen = stamp;
-        for (const Meter& m : meters) screen += Show(m, Call(plugin, m));
-        if (round == 1) screen.append("\n").append(CacheFilesReport(options.cacheFolder));
-        print(screen + "\n");
-        std::fflush(stdout);
-        if (options.rounds != 0 && round == options.rounds) break;
-        Sleep(static_cast<DWORD>(options.intervalSeconds * 1000));
+    WNDCLASSA type = {};
+    type.lpfnWndProc = SkinProcedure;
+    type.hInstance = GetModuleHandleA(nullptr);
+    type.lpszClassName = "SendoraHostSkin";
+    RegisterClassA(&type);
+    HWND window = CreateWindowExA(0, type.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, type.hInstance,
+                                  nullptr);
+    if (window == nullptr) {
+        std::fprintf(stderr, "sendora-host: no message window\n");
+        return 2;
     }
+    plugin.dllstartup(0, 0);
+    // The first round at once, then one a timer interval.
+    PostMessageA(window, WM_TIMER, 1, 0);
+    SetTimer(window, 1, static_cast<UINT>(options.intervalSeconds * 1000), nullptr);
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    KillTimer(window, 1);
+    DestroyWindow(window);
     return 0;
 }

@@ -208,6 +208,7 @@ FAULT_IDS = {
     "911": "no-nbsp", "912": "no-date", "913": "no-table", "914": "no-div",
     "915": "no-title", "916": "no-description", "917": "loop",
     "920": "noshows", "930": "huge", "940": "unicode", "950": "silent", "960": "auth",
+    "970": "emptylate", "971": "errorlate",
 }
 
 AUTH_USER = "seer"
@@ -218,6 +219,8 @@ AUTH_PASSWORD = "hemmelig kode"
 FOREIGN_TITLES = ["Łódź &amp; Kraków", "Ελλάδα", "Привет, Москва", "日本の旅", "Grădina"]
 
 SILENT_SECONDS = 120
+# An overloaded site: the empty or error page comes only after a while.
+LATE_SECONDS = 3
 PACED_SECONDS = 0.4
 HUGE_FILLER_BYTES = 24 * 1024 * 1024
 
@@ -267,8 +270,11 @@ def response_for(mode, channel_id, day, category):
     if mode == "servererror":
         return 500, "Internal Server Error", error_html(500, "Internal Server Error", "Der opstod en fejl."), \
             "windows-1252"
-    if mode == "empty":
+    if mode in ("empty", "emptylate"):
         return 200, "OK", "", "windows-1252"
+    if mode == "errorlate":
+        return 500, "Internal Server Error", error_html(500, "Internal Server Error", "Serveren er overbelastet."), \
+            "windows-1252"
     # Lower-case "charset=utf-8" exactly: the one spelling the request
     # object decodes as UTF-8.
     charset = "utf-8" if mode == "unicode" else "windows-1252"
@@ -459,6 +465,8 @@ class Connection:
             return
         if mode == "paced":
             time.sleep(PACED_SECONDS)
+        if mode in ("emptylate", "errorlate"):
+            time.sleep(LATE_SECONDS)
         if mode == "trickle":
             # Longer in all than any 30 s bound, never 30 s without data.
             self.trickle(body, charset, wait_first=1.0, pieces=20, pause=2.0)

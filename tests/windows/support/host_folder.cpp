@@ -99,14 +99,25 @@ HostProcess::HostProcess(const HostFolder& folder) {
 }
 
 HostProcess::~HostProcess() {
-    if (process_) {
-        DWORD written = 0;
-        WriteFile(toChild_, "quit\n", 5, &written, nullptr);
-        if (WaitForSingleObject(process_, 30000) != WAIT_OBJECT_0) TerminateProcess(process_, 1);
-        CloseHandle(process_);
-    }
+    Quit();
     CloseHandle(toChild_);
     CloseHandle(fromChild_);
+}
+
+int HostProcess::Quit() {
+    if (!process_) return -1;
+    DWORD written = 0;
+    WriteFile(toChild_, "quit\n", 5, &written, nullptr);
+    DWORD code = 0;
+    if (WaitForSingleObject(process_, 30000) != WAIT_OBJECT_0) {
+        TerminateProcess(process_, 1);
+        code = static_cast<DWORD>(-1);
+    } else {
+        GetExitCodeProcess(process_, &code);
+    }
+    CloseHandle(process_);
+    process_ = nullptr;
+    return static_cast<int>(code);
 }
 
 std::string HostProcess::ReadLine() {

@@ -44,6 +44,10 @@ public:
     // answer: the text of a text entry, the decimal number of an int entry.
     std::string Call(const std::vector<std::string>& fields);
 
+    // Asks the host to quit and waits for it: its exit code, -1 when it had
+    // not ended within 30 s (it is then ended by force).
+    int Quit();
+
 private:
     std::string ReadLine();
     HANDLE process_ = nullptr;

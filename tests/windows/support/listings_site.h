@@ -25,6 +25,8 @@ inline constexpr const char* Huge = "930";           // tens of MB of page head
 inline constexpr const char* OutsideCp1252 = "940";  // titles outside Windows-1252, sent as UTF-8
 inline constexpr const char* NeverAnswers = "950";   // accepts and holds the connection silent
 inline constexpr const char* NeedsLogin = "960";     // 401 without Basic "seer" / "hemmelig kode"
+inline constexpr const char* EmptyLate = "970";      // 200 with no body, after 3 s
+inline constexpr const char* ErrorLate = "971";      // 500 with an HTML error page, after 3 s
 }  // namespace fault_id
 
 inline constexpr const char* SiteUser = "seer";
