@@ -1,23 +1,23 @@
 #include "xmltv/danish_time.h"
 
 #include <array>
+#include <chrono>
 
 namespace xmltv {
 namespace {
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+namespace chrono = std::chrono;
 
-int DaysInMonth(int year, int month) {
-    static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
+chrono::sys_days SysDays(const CivilDate& date) {
+    return chrono::sys_days{chrono::year{date.year} / chrono::month{static_cast<unsigned>(date.month)} /
+                            chrono::day{static_cast<unsigned>(date.day)}};
 }
 
 // 01:00 UTC on the last Sunday of `month`, the moment summer time begins
 // (March) or ends (October) everywhere in the European Union.
-Minutes ChangeAtLastSunday(int year, int month) {
-    CivilDate last{year, month, DaysInMonth(year, month)};
-    CivilDate sunday = AddDays(last, -Weekday(last));
-    return MinutesAt(sunday, 60);
+Minutes ChangeAtLastSunday(int year, unsigned month) {
+    chrono::sys_days sunday{chrono::year{year} / chrono::month{month} / chrono::Sunday[chrono::last]};
+    return sunday.time_since_epoch().count() * 1440LL + 60;
 }
 
 std::string Digits(long long value, int width) {
@@ -30,41 +30,22 @@ std::string Digits(long long value, int width) {
 }  // namespace
 
 bool IsValidDate(int year, int month, int day) {
-    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
-           day <= DaysInMonth(year, month);
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31) return false;
+    return (chrono::year{year} / chrono::month{static_cast<unsigned>(month)} / chrono::day{static_cast<unsigned>(day)})
+        .ok();
 }
 
-// Days from a civil date in eras of 400 years (146097 days each), counting
-// years from March so that the leap day ends a year.
-long long DaysSinceEpoch(const CivilDate& date) {
-    long long y = date.year - (date.month <= 2 ? 1 : 0);
-    long long era = (y >= 0 ? y : y - 399) / 400;
-    long long yearOfEra = y - era * 400;
-    long long monthFromMarch = date.month + (date.month > 2 ? -3 : 9);
-    long long dayOfYear = (153 * monthFromMarch + 2) / 5 + date.day - 1;
-    long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
+long long DaysSinceEpoch(const CivilDate& date) { return SysDays(date).time_since_epoch().count(); }
 
 CivilDate DateFromDays(long long days) {
-    days += 719468;
-    long long era = (days >= 0 ? days : days - 146096) / 146097;
-    long long dayOfEra = days - era * 146097;
-    long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    long long monthFromMarch = (5 * dayOfYear + 2) / 153;
-    int day = static_cast<int>(dayOfYear - (153 * monthFromMarch + 2) / 5 + 1);
-    int month = static_cast<int>(monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9);
-    int year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
-    return {year, month, day};
+    chrono::year_month_day date{chrono::sys_days{chrono::days{days}}};
+    return {static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
+            static_cast<int>(static_cast<unsigned>(date.day()))};
 }
 
 CivilDate AddDays(const CivilDate& date, long long days) { return DateFromDays(DaysSinceEpoch(date) + days); }
 
-int Weekday(const CivilDate& date) {
-    long long days = DaysSinceEpoch(date);  // 1970-01-01 was a Thursday
-    return static_cast<int>(((days + 4) % 7 + 7) % 7);
-}
+int Weekday(const CivilDate& date) { return static_cast<int>(chrono::weekday{SysDays(date)}.c_encoding()); }
 
 // Spelled with byte escapes so the Windows-1252 "ø" holds in every build,
 // whatever execution character set the compiler uses.

@@ -1,7 +1,8 @@
 // Dates, clock texts and Denmark's UTC offset for the XMLTV document.
 //
-// Everything here is plain arithmetic on the proleptic Gregorian calendar;
-// the machine's own time zone is never consulted, so a guide written in
+// Everything here is the standard library's calendar (the proleptic
+// Gregorian one, header-only arithmetic); the machine's own time zone is
+// never consulted, so a guide written in
 // Tokyo carries the same offsets as one written in Copenhagen.
 #pragma once
 
