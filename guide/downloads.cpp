@@ -49,6 +49,16 @@ public:
     ~MovingOn() { State().movingOn = false; }
 };
 
+// Aborts and releases every download. The map is emptied before the first
+// is destroyed: releasing a request object may let a call in, which must
+// find a map that is whole.
+void AbortNow() {
+    DownloadsState& state = State();
+    state.abortAsked = false;
+    std::map<std::string, UnderWay> doomed;
+    doomed.swap(state.downloads);
+}
+
 enum class Progress { Going, Ended, Failed };
 
 // Moves one download on: Ended once its file is written; Failed when it
@@ -71,9 +81,7 @@ CallWait::CallWait() { ++State().callDepth; }
 
 CallWait::~CallWait() {
     DownloadsState& state = State();
-    if (--state.callDepth > 0 || !state.abortAsked) return;
-    state.abortAsked = false;
-    state.downloads.clear();
+    if (--state.callDepth == 0 && state.abortAsked) AbortNow();
 }
 
 void CallWait::Begin() {
@@ -189,8 +197,7 @@ void AbortDownloads() {
         state.abortAsked = true;
         return;
     }
-    state.abortAsked = false;
-    state.downloads.clear();
+    AbortNow();
 }
 
 void AbandonDownloads() {
