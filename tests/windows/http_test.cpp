@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/http.h"
+#include "tests/windows/support/day_turns.h"
 #include "tests/windows/support/listings_site.h"
 
 namespace {
@@ -28,6 +29,8 @@ protected:
     // The host initialises COM on its thread; the tests stand in for it.
     static void SetUpTestSuite() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
     static void TearDownTestSuite() { CoUninitialize(); }
+    // The site's listing day turns at five in the morning.
+    void SetUp() override { StayClearOfDayTurns(); }
 
     static platform::HttpGet Request(const std::string& listingId) {
         std::string url =
@@ -77,6 +80,9 @@ TEST_F(HttpTransfer, FailuresEndWithTheEmptyTextWithinTheDefaultTimeOuts) {
         SiteMode down("down");
         EXPECT_EQ(Fetch(Request("1")), "");
     }
+    // The site holds either connection open for 120 s: the transfer ends at
+    // the 30 s bound (the one before the headers, or the request object's
+    // own on a stalled body), neither long before it nor long after.
     struct Row {
         const char* name;
         const char* listingId;
@@ -85,10 +91,15 @@ TEST_F(HttpTransfer, FailuresEndWithTheEmptyTextWithinTheDefaultTimeOuts) {
         {"server that never answers", fault_id::NeverAnswers},
         {"body that stalls", fault_id::StalledBody},
     };
+    constexpr DWORD BoundMilliseconds = 30000, EarlyMargin = 1500, LateMargin = 10000;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         RequestLog log;
+        DWORD start = GetTickCount();
         EXPECT_EQ(Fetch(Request(row.listingId)), "");
+        DWORD took = GetTickCount() - start;
+        EXPECT_GE(took, BoundMilliseconds - EarlyMargin);
+        EXPECT_LE(took, BoundMilliseconds + LateMargin);
         EXPECT_EQ(log.ListingRequestsSince().size(), 1u);  // one try, no retry
     }
 }
