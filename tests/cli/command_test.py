@@ -59,7 +59,7 @@ def sendora(home, *arguments, stdin=None, at=None):
     env = clean_environment(home)
     command = [SENDORA, *arguments]
     if at is not None:
-        env.update(at.environment())
+        env = at.own_clock(env)
         command = at.command(command)
     completed = subprocess.run(command, env=env, capture_output=True,
                                input=stdin.encode("utf-8") if stdin is not None else None, timeout=300)
@@ -132,8 +132,12 @@ class Moment:
         when = datetime.datetime.strptime(local, "%Y-%m-%d %H:%M:%S").replace(fold=fold, tzinfo=DANISH_TIME)
         self.epoch = int(when.timestamp())
 
-    def environment(self):
-        return {"TZ": "Europe/Copenhagen", "FAKETIME_FMT": "%s", "FAKETIME_DONT_FAKE_MONOTONIC": "1"}
+    def own_clock(self, env):
+        """`env` for a run at this moment: a clock of its own, also when the
+        tests themselves run under one."""
+        env = {k: v for k, v in env.items() if not k.startswith("FAKETIME") and k != "LD_PRELOAD"}
+        env.update({"TZ": "Europe/Copenhagen", "FAKETIME_FMT": "%s", "FAKETIME_DONT_FAKE_MONOTONIC": "1"})
+        return env
 
     def command(self, command):
         return ["faketime", "-f", str(self.epoch), *command]
@@ -319,8 +323,7 @@ class PinnedClock(unittest.TestCase):
                     "Nu: ${texeci 60 %s now DR1}\n"
                     "${execi 60 %s rest DR1 | head -n 3}\n"
                     "]]\n" % (command, command))
-        env = clean_environment(home)
-        env.update(moment.environment())
+        env = moment.own_clock(clean_environment(home))
         with moment:
             completed = subprocess.run(["conky", "-c", config], env=env, capture_output=True, timeout=120)
         output = completed.stdout.decode("utf-8")
