@@ -137,6 +137,8 @@ class Moment:
         tests themselves run under one."""
         env = {k: v for k, v in env.items() if not k.startswith("FAKETIME") and k != "LD_PRELOAD"}
         env.update({"TZ": "Europe/Copenhagen", "FAKETIME_FMT": "%s", "FAKETIME_DONT_FAKE_MONOTONIC": "1"})
+        # In the sanitizer build the clock's library is loaded before ASan's.
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
         return env
 
     def command(self, command):
