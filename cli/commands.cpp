@@ -173,11 +173,19 @@ void RunDownloads(std::vector<PlannedDownload>& downloads) {
                 continue;
             }
             at->planned->listingPageEmpty = at->download->ListingPageEmpty();
+            at->planned->writeError = at->download->WriteError();
             at = running.erase(at);
             anyEnded = true;
         }
         if (!anyEnded && !running.empty()) platform::WaitForHttpProgress(10);
     }
+}
+
+bool ReportFailedWrite(const PlannedDownload& download, const std::string& path) {
+    if (!download.writeError) return false;
+    PrintError("cannot write " + text::Utf8ToCp1252(PathAsUtf8(WithoutControls(path))) + ": " +
+               *download.writeError);
+    return true;
 }
 
 int RunFetch(const Arguments& arguments) {
@@ -193,7 +201,7 @@ int RunFetch(const Arguments& arguments) {
             status = ExitFailed;
         } else if (std::none_of(downloads.begin(), downloads.end(),
                                 [&key](const PlannedDownload& d) { return d.channel == key; })) {
-            downloads.push_back({key, "0", std::nullopt, false});
+            downloads.push_back({key, "0", std::nullopt, false, std::nullopt});
         }
     }
     RunDownloads(downloads);
@@ -202,6 +210,10 @@ int RunFetch(const Arguments& arguments) {
             PrintError("the listing of " + download.channel + " could not be fetched from http://" +
                        std::string(guide::ListingsHost()) + "/; its file holds no shows");
             status = ExitFailed;
+        }
+        if (ReportFailedWrite(download, guide::CacheFilePath(download.channel))) {
+            status = ExitFailed;
+            continue;
         }
         platform::WriteStandardOutput(PathAsUtf8(WithoutControls(guide::CacheFilePath(download.channel))) +
                                       "\n");

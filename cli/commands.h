@@ -30,7 +30,12 @@ struct PlannedDownload {
     std::string dayOffset = "0";
     std::optional<guide::DayFile> dayFile;  // nothing: the meters' cache file
     bool listingPageEmpty = false;          // after RunDownloads: the fetch failed
+    std::optional<std::string> writeError;  // after RunDownloads: why its file could not be written
 };
+
+// Tells on standard error that the download's file could not be written,
+// naming the file and why; false when it was written.
+bool ReportFailedWrite(const PlannedDownload& download, const std::string& path);
 
 // How many downloads run at a time: enough to overlap the waits, few enough
 // to be gentle with the site.

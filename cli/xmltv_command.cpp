@@ -81,12 +81,13 @@ bool UpdateDayFiles(const std::vector<std::string>& keys, int days, bool mayDown
             if (plan.step == DayFileStep::Remove) platform::RemoveFile(folder + name);
             if (plan.step == DayFileStep::Fetch)
                 downloads.push_back(
-                    {key, std::to_string(plan.dayOffset), guide::DayFile{folder, name}, false});
+                    {key, std::to_string(plan.dayOffset), guide::DayFile{folder, name}, false, std::nullopt});
         }
     }
     RunDownloads(downloads);
     bool failed = false;
     for (const PlannedDownload& download : downloads) {
+        if (ReportFailedWrite(download, download.dayFile->folder + download.dayFile->fileName)) failed = true;
         if (!download.listingPageEmpty) continue;
         PrintError("a later listing day of " + download.channel + " could not be fetched from http://" +
                    std::string(guide::ListingsHost()) + "/; it is left out");
@@ -166,7 +167,8 @@ int RunXmltv(const Arguments& arguments) {
     if (!arguments.outputPath) {
         platform::WriteStandardOutput(document.xml);
     } else if (!platform::ReplaceFile(*arguments.outputPath, document.xml)) {
-        PrintError("cannot write " + text::Utf8ToCp1252(PathAsUtf8(*arguments.outputPath)));
+        PrintError("cannot write " + text::Utf8ToCp1252(PathAsUtf8(*arguments.outputPath)) + ": " +
+                   platform::ReplaceFileError());
         status = ExitFailed;
     }
     return status;

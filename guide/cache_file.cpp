@@ -80,9 +80,9 @@ std::string CacheFilePath(const std::string& channel) {
     return core::Paths().CacheFolder + SafeFileName(channel) + ".txt";
 }
 
-void WriteGuideCacheFile(const std::string& channel, const std::string& guideText) {
+bool WriteGuideCacheFile(const std::string& channel, const std::string& guideText) {
     platform::CreateFolder(core::Paths().CacheFolder);  // fails when it exists, which is fine
-    platform::ReplaceFile(CacheFilePath(channel), guideText + "\r\n");
+    return platform::ReplaceFile(CacheFilePath(channel), guideText + "\r\n");
 }
 
 bool GuideCacheFileExists(const std::string& channel) { return platform::PathExists(CacheFilePath(channel)); }

@@ -26,9 +26,10 @@ std::optional<std::string> ChannelOfSafeFileName(std::string_view fileName);
 std::string CacheFilePath(const std::string& channel);
 
 // Creates the cache folder when missing and replaces the channel's file in
-// one step with `guideText` followed by CR LF. Failures are silent; the old
-// file then stays as it was.
-void WriteGuideCacheFile(const std::string& channel, const std::string& guideText);
+// one step with `guideText` followed by CR LF. False when it could not be
+// written (platform::ReplaceFileError says why); the old file then stays as
+// it was.
+bool WriteGuideCacheFile(const std::string& channel, const std::string& guideText);
 
 // True when the channel's cache file exists.
 bool GuideCacheFileExists(const std::string& channel);

@@ -70,13 +70,15 @@ void ChannelDownload::Finish() {
     categoryPages_.clear();
     guideText = text::ReplaceEvery(guideText, "[category]", "N/A");
     std::string fileName = channel_ + ".txt";
+    bool written = false;
     if (dayFile_) {
         platform::CreateFolder(dayFile_->folder);  // fails when it exists, which is fine
-        platform::ReplaceFile(dayFile_->folder + dayFile_->fileName, guideText + "\r\n");
+        written = platform::ReplaceFile(dayFile_->folder + dayFile_->fileName, guideText + "\r\n");
         fileName = dayFile_->fileName;
     } else {
-        WriteGuideCacheFile(channel_, guideText);
+        written = WriteGuideCacheFile(channel_, guideText);
     }
+    if (!written) writeError_ = platform::ReplaceFileError();
     if (core::LogLevel1AndAbove())
         core::WRITETOLOG(core::TimeStamp() + " " + fileName + " for " + listing.dayText + " oprettet");
     finished_ = true;

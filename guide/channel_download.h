@@ -43,6 +43,8 @@ public:
     const std::string& ListingId() const { return listingId_; }
     // True when the listing page came empty (a failed fetch) once finished.
     bool ListingPageEmpty() const { return finished_ && listingPage_.empty(); }
+    // Once finished: why its file could not be written, or nothing when it was.
+    const std::optional<std::string>& WriteError() const { return writeError_; }
 
 private:
     struct CategoryPage {
@@ -62,6 +64,7 @@ private:
     bool listingPageIn_ = false;
     std::vector<CategoryPage> categoryPages_;
     bool finished_ = false;
+    std::optional<std::string> writeError_;
 };
 
 // Downloads the channel's listing day into its cache file, blocking until

@@ -15,15 +15,24 @@ long FindShowRecord(std::string_view guideText, std::string_view now, int32_t n,
         return target < static_cast<int64_t>(records.size()) ? records[static_cast<size_t>(target)] : 0;
     };
     long found = 0;
-    std::string_view previousEnd;
+    std::string_view previousStart, previousEnd;
+    // A listing day passes midnight once. Past it (a show across midnight,
+    // or a start earlier than the one before), a show that ends before it
+    // starts spans the hour the clock is set back at the end of summer
+    // time: taken across midnight, it would be on now all evening.
+    bool pastMidnight = false;
     for (size_t i = 0; i < records.size(); ++i) {
         std::string_view start = ScanStart(guideText, records[i]);
         std::string_view end = ScanEnd(guideText, records[i]);
-        if (IsOnNow(start, end, now, sameDayMatching)) {
+        if (i > 0 && text::Earlier(start, previousStart)) pastMidnight = true;
+        bool setBack = pastMidnight && text::Earlier(end, start);
+        if (!setBack && IsOnNow(start, end, now, sameDayMatching)) {
             if (n >= 0) found = after(i, n);
         } else if (n >= 1 && IsInGapBefore(previousEnd, start, now)) {
             found = after(i, static_cast<int64_t>(n) - 1);
         }
+        if (text::Earlier(end, start)) pastMidnight = true;
+        previousStart = start;
         previousEnd = end;
     }
     return found;

@@ -44,4 +44,8 @@ std::vector<std::string> ListFiles(const std::string& folder, std::string_view s
 // file remains under `path`.
 bool ReplaceFile(const std::string& path, const std::string& contents);
 
+// Why the last ReplaceFile of this thread that failed did fail, in the
+// system's words (Windows-1252), for a message to a person.
+std::string ReplaceFileError();
+
 }  // namespace platform

@@ -116,23 +116,37 @@ std::vector<std::string> ListFiles(const std::string& folder, std::string_view s
     return names;
 }
 
+namespace {
+thread_local std::string replaceFileError;
+
+bool Failed(std::string why) {
+    replaceFileError = std::move(why);
+    return false;
+}
+}  // namespace
+
 bool ReplaceFile(const std::string& path, const std::string& contents) {
-    if (Files().writeFailure.Next()) return false;
+    if (Files().writeFailure.Next()) return Failed("the double's write failure");
     std::string target = NativePath(path);
     std::string temporary = target + ".new";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
+        if (!out) return Failed("cannot create " + temporary);
         out << contents;
         if (!out.flush()) {
             std::remove(temporary.c_str());
-            return false;
+            return Failed("cannot write " + temporary);
         }
     }
     std::error_code error;
     std::filesystem::rename(temporary, target, error);
-    if (error) std::remove(temporary.c_str());
-    return !error;
+    if (error) {
+        std::remove(temporary.c_str());
+        return Failed(error.message());
+    }
+    return true;
 }
+
+std::string ReplaceFileError() { return replaceFileError; }
 
 }  // namespace platform

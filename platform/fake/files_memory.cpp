@@ -153,14 +153,26 @@ std::vector<std::string> ListFiles(const std::string& folder, std::string_view s
     return names;
 }
 
+namespace {
+thread_local std::string replaceFileError;
+}
+
 bool ReplaceFile(const std::string& path, const std::string& contents) {
-    if (Files().writeFailure.Next()) return false;
+    if (Files().writeFailure.Next()) {
+        replaceFileError = "the double's write failure";
+        return false;
+    }
     std::string normalised = Normalised(path);
-    if (!CanHoldFile(normalised)) return false;
+    if (!CanHoldFile(normalised)) {
+        replaceFileError = "no folder for the file";
+        return false;
+    }
     MemoryFileEntry& file = Files().files[normalised];
     file.contents = contents;
     file.writtenAt = fake::SteadyNow();
     return true;
 }
+
+std::string ReplaceFileError() { return replaceFileError; }
 
 }  // namespace platform

@@ -9,8 +9,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/posix/file_ops.h"
+#include "text/text.h"
 
 namespace platform {
 
@@ -69,8 +72,16 @@ std::vector<std::string> ListFiles(const std::string& folder, std::string_view s
     return names;
 }
 
-bool ReplaceFile(const std::string& path, const std::string& contents) {
-    return posix::ReplaceFileAtomically(path, contents, 0666);
+namespace {
+thread_local std::string replaceFileError;
 }
+
+bool ReplaceFile(const std::string& path, const std::string& contents) {
+    if (posix::ReplaceFileAtomically(path, contents, 0666)) return true;
+    replaceFileError = text::Utf8ToCp1252(std::strerror(errno));
+    return false;
+}
+
+std::string ReplaceFileError() { return replaceFileError; }
 
 }  // namespace platform

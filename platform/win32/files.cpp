@@ -82,23 +82,50 @@ std::vector<std::string> ListFiles(const std::string& folder, std::string_view s
     return names;
 }
 
+namespace {
+
+thread_local DWORD replaceFileError = NO_ERROR;
+
+// The error of the call that failed, kept past the clean-up after it.
+bool Failed() {
+    replaceFileError = GetLastError();
+    return false;
+}
+
+}  // namespace
+
 bool ReplaceFile(const std::string& path, const std::string& contents) {
     std::string temporary = path + ".new";
     {
         win32::UniqueFile file(CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                            FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file) return false;
+        if (!file) return Failed();
         if (!WriteAll(file.Get(), contents) || !FlushFileBuffers(file.Get())) {
+            Failed();
             file.Reset();
             DeleteFileA(temporary.c_str());
             return false;
         }
     }
     if (!MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        Failed();
         DeleteFileA(temporary.c_str());
         return false;
     }
     return true;
+}
+
+std::string ReplaceFileError() {
+    char* message = nullptr;
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                      FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, replaceFileError, MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT),
+                                  reinterpret_cast<char*>(&message), 0, nullptr);
+    std::string text = length > 0 ? std::string(message, length) : "error " + std::to_string(replaceFileError);
+    if (message) LocalFree(message);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
+        text.pop_back();
+    return text;
 }
 
 }  // namespace platform

@@ -5,15 +5,18 @@ test in a SENDORA_HOME of its own, with Python's standard library only.
     command_test.py --sendora BIN --address HOST:PORT --state DIR [TestCase ...]
 
 The site runs at ADDRESS (the build's listings host) with its state folder
-DIR; the CTest fixture starts and stops it. What the command should answer
-is worked out here from what the site says a download writes
-(/expected/guide) and the local time, by the meters' rules of the show on
-now and the rest of the day.
+DIR; the CTest fixture starts and stops it. The answers of the meters are
+checked at chosen moments: the site takes its listing day from the moment
+(its state folder's "now" file) and the command runs under a clock stopped
+at it (Debian's faketime), so that each answer is known in advance. The
+other tests compare files with what the site says a download writes
+(/expected/guide), clear of the day's turns.
 
-Sections: running the command; the site; the meters' rules; the tests.
+Sections: running the command; the site; the clock; the tests.
 """
 
 import argparse
+import datetime
 import json
 import os
 import re
@@ -24,6 +27,7 @@ import tempfile
 import time
 import unittest
 import urllib.request
+import zoneinfo
 
 SENDORA = None
 ADDRESS = None
@@ -50,8 +54,14 @@ class Result:
         self.lines = self.out.split("\n")[:-1] if self.out.endswith("\n") else self.out.split("\n")
 
 
-def sendora(home, *arguments, stdin=None):
-    completed = subprocess.run([SENDORA, *arguments], env=clean_environment(home), capture_output=True,
+def sendora(home, *arguments, stdin=None, at=None):
+    """Runs the command, under a clock stopped at the moment `at` when given."""
+    env = clean_environment(home)
+    command = [SENDORA, *arguments]
+    if at is not None:
+        env = at.own_clock(env)
+        command = at.command(command)
+    completed = subprocess.run(command, env=env, capture_output=True,
                                input=stdin.encode("utf-8") if stdin is not None else None, timeout=300)
     return Result(completed)
 
@@ -105,17 +115,51 @@ def set_site_mode(mode):
     raise AssertionError("the site did not turn %s" % mode)
 
 
-# ------------------------------------------------------------ the meters' rules
+# -------------------------------------------------------------------- the clock
+
+DANISH_TIME = zoneinfo.ZoneInfo("Europe/Copenhagen")
 
 
-def clock():
-    return time.strftime("%H:%M", time.localtime())
+class Moment:
+    """A moment of Danish time (`fold` 1 for the second pass of the hour
+    repeated when summer time ends): the site's listing day comes from it,
+    and the command runs under faketime with the clock stopped at it, in
+    the zone of Copenhagen. The steady clock runs on, for the transfers'
+    time-outs."""
+
+    def __init__(self, local, fold=0):
+        self.local = local
+        when = datetime.datetime.strptime(local, "%Y-%m-%d %H:%M:%S").replace(fold=fold, tzinfo=DANISH_TIME)
+        self.epoch = int(when.timestamp())
+
+    def own_clock(self, env):
+        """`env` for a run at this moment: a clock of its own, also when the
+        tests themselves run under one."""
+        env = {k: v for k, v in env.items() if not k.startswith("FAKETIME") and k != "LD_PRELOAD"}
+        env.update({"TZ": "Europe/Copenhagen", "FAKETIME_FMT": "%s", "FAKETIME_DONT_FAKE_MONOTONIC": "1"})
+        # In the sanitizer build the clock's library is loaded before ASan's.
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
+        return env
+
+    def command(self, command):
+        return ["faketime", "-f", str(self.epoch), *command]
+
+    def __enter__(self):
+        path = os.path.join(STATE, "now")
+        with open(path + ".new", "w", encoding="utf-8") as f:
+            f.write(self.local + "\n")
+        os.replace(path + ".new", path)
+        return self
+
+    def __exit__(self, *_):
+        os.remove(os.path.join(STATE, "now"))
 
 
 def stay_clear_of_day_turns():
     """Waits while the clock is within two minutes before, or one minute
     after, midnight or 05:00, where the site's listing day turns: the
-    tests take seconds and must not see the day change under them."""
+    tests on the real clock take seconds and must not see the day change
+    under them."""
     while True:
         now = time.localtime()
         second = now.tm_hour * 3600 + now.tm_min * 60 + now.tm_sec
@@ -124,84 +168,9 @@ def stay_clear_of_day_turns():
         time.sleep(5)
 
 
-class Guide:
-    """A cache file's show lines as the meters read them (the site's texts
-    never hold "==", so each line is one record)."""
-
-    def __init__(self, data):
-        text = data.decode("cp1252")
-        self.shows = [line[2:].split("##")[:5] for line in text.split("\r\n") if line.startswith("==")]
-
-    def values(self):
-        # The site's days end at 05:00, LastDayEnd included.
-        return self.shows[0][0], "05:00", self.shows[-1][1]
-
-    def on_now(self, start, end, now, same_day):
-        return (same_day and start <= now <= end) or (end < start and (now >= start or now < end))
-
-    def same_day_matching(self, now):
-        first_start, last_day_end, last_end = self.values()
-        return not (now < first_start and now > last_day_end and not last_end < last_day_end)
-
-    def show_at(self, now, n=0):
-        """The show "Program Oversigt" finds `n` places after the one on now."""
-        same_day = self.same_day_matching(now)
-        found = None
-        previous_end = ""
-        for i, (start, end, *_rest) in enumerate(self.shows):
-            if self.on_now(start, end, now, same_day):
-                found = self.shows[i + n] if i + n < len(self.shows) else None
-            elif n >= 1 and previous_end < now < start:
-                found = self.shows[i + n - 1] if i + n - 1 < len(self.shows) else None
-            previous_end = end
-        return found
-
-    def rest_at(self, now):
-        """The lines "ToolTip" lists."""
-        lines = []
-        begun = False
-        previous_end = ""
-        for start, end, title, _description, category in self.shows:
-            begun = begun or self.on_now(start, end, now, True) or previous_end < now < start
-            if begun:
-                lines.append((start + " " + title + " (" + category + ")").replace("(N/A)", ""))
-            previous_end = end
-        return lines
-
-    @staticmethod
-    def percent_gone(show, now):
-        def minutes(hhmm):
-            return int(hhmm[:2]) * 60 + int(hhmm[3:5])
-        a, b, n = minutes(show[0]), minutes(show[1]), minutes(now)
-        if show[0] > show[1]:
-            b += 24 * 60
-        if show[0] > now:
-            n += 24 * 60
-        total, gone = b - a, n - a
-        if total == 0:
-            return 0
-        percent = round(100 * gone / total)  # Python rounds halves to even, as the meters do
-        return percent if 0 <= percent <= 100 else 0
-
-
-def default_answer(show):
-    """The default template "%start %program %kategori" for a show; "N/A"
-    as its category removes "%kategori", the blank before it stays."""
-    category = "" if show[4] == "N/A" else "(" + show[4] + ")"
-    return show[0] + " " + show[2] + " " + category
-
-
-class AtEitherMinute:
-    """The minutes before and after a run: its answer was computed at one."""
-
-    def __init__(self, run):
-        self.before = clock()
-        self.result = run()
-        self.after = clock()
-
-    def expect(self, test, expected_at, actual):
-        candidates = [expected_at(self.before), expected_at(self.after)]
-        test.assertIn(actual, candidates, "at %s or %s" % (self.before, self.after))
+def show_lines(data):
+    """A cache file's show lines, each as its fields."""
+    return [line[2:].split("##") for line in data.decode("cp1252").split("\r\n") if line.startswith("==")]
 
 
 # -------------------------------------------------------------------- the tests
@@ -245,56 +214,135 @@ class Fetch(CommandTest):
         self.assertEqual(without_source_line(read_bytes(self.cache_file("DR2.txt"))),
                          expected_guide(4, 0, (1, 13, 28)))
 
+    def test_a_file_that_cannot_be_written_is_named_with_why_and_exits_1(self):
+        # A folder where a file goes: no write replaces it, not even root's.
+        os.makedirs(self.cache_file("DR1.txt"))
+        result = self.run_sendora("fetch", "DR1", "TV2")
+        self.assertEqual(result.status, 1)
+        self.assertEqual(result.lines, [self.cache_file("TV2.txt")])
+        self.assertEqual(result.err, "sendora: cannot write %s: Is a directory\n" % self.cache_file("DR1.txt"))
+        # The same for a later day of the guide, and for its document.
+        day_file = os.path.join(self.home, "Sendora", "Dage", "TV2.1.txt")
+        os.makedirs(day_file)
+        document = os.path.join(self.home, "nowhere", "tv.xml")
+        result = self.run_sendora("xmltv", "TV2", "--days", "2", "--output", document)
+        self.assertEqual(result.status, 1)
+        self.assertEqual(result.err, "sendora: cannot write %s: Is a directory\n"
+                                     "sendora: cannot write %s: No such file or directory\n" % (day_file, document))
+
+
+# The meters' answers for DR1 at chosen moments: the show on now, the show
+# two places on with a template and the link, the number of lines of the
+# rest of the day with its first and last, the waybar percentage, and the
+# listing day downloaded (Dato). Until 05:00:00 the site's current listing
+# day is the one before; at 05:00 the day's last show (04:25 to 05:00) is on
+# now, from the new day once the download after 05:00:00 has brought it.
+# After midnight, and before the first show of the morning, the rest of the
+# day begins with that first show. On the nights of the clock changes the
+# times are read as the clock shows them.
+PINNED = [
+    # moment, fold, now, two on, rest: lines, first, last, percentage
+    ("2026-12-23 04:59:59", 0, "04:25 Kærlighed på pinde ", "Ingen Næste Udsendelse",
+     24, "05:00 Rejsen til Ærø &amp; Fanø ", "04:25 Kærlighed på pinde ", 97),
+    ("2026-12-23 05:00:00", 0, "04:25 Kærlighed på pinde ", "Ingen Næste Udsendelse",
+     24, "05:00 Rejsen til Ærø &amp; Fanø ", "04:25 Kærlighed på pinde ", 100),
+    ("2026-12-23 05:00:01", 0, "04:25 Café Hacké ", "Ingen Næste Udsendelse",
+     30, "05:00 Nyhederne ", "04:25 Café Hacké ", 100),
+    ("2026-12-23 14:00:00", 0, "13:50 Dokumentar: Øresund ", "16:05-16:25 Hjem &amp; have|dr1",
+     17, "13:50 Dokumentar: Øresund ", "04:25 Café Hacké ", 17),
+    ("2026-12-23 23:59:30", 0, "23:15 Politisk kvarter ", "00:25-02:25 Rejsen til Ærø &amp; Fanø|dr1",
+     7, "23:15 Politisk kvarter ", "04:25 Café Hacké ", 80),
+    ("2026-12-24 00:00:30", 0, "23:15 Politisk kvarter ", "00:25-02:25 Rejsen til Ærø &amp; Fanø|dr1",
+     30, "05:00 Nyhederne ", "04:25 Café Hacké ", 82),
+    ("2026-12-23 03:00:00", 0, "02:25 Dokumentar: Øresund ", "04:25-05:00 Kærlighed på pinde|dr1",
+     24, "05:00 Rejsen til Ærø &amp; Fanø ", "04:25 Kærlighed på pinde ", 39),
+    # Summer time ends: 02:30 comes twice, and answers the same both times.
+    ("2026-10-25 02:30:00", 0, "02:10 Dokumentar: Øresund ", "03:45-04:25 Vejret|dr1",
+     31, "05:00 Søndagsfilm: Ørnens øje ", "04:25 Politisk kvarter ", 33),
+    ("2026-10-25 02:30:00", 1, "02:10 Dokumentar: Øresund ", "03:45-04:25 Vejret|dr1",
+     31, "05:00 Søndagsfilm: Ørnens øje ", "04:25 Politisk kvarter ", 33),
+    # Summer time begins: 01:59:59 is followed by 03:00:00, and the show
+    # from 02:20 counts the hour skipped.
+    ("2027-03-28 01:59:30", 0, "01:35 Go' morgen Danmark ", "03:50-04:25 Politisk kvarter|dr1",
+     30, "05:00 Dokumentar: Øresund ", "04:25 Politisk kvarter ", 53),
+    ("2027-03-28 03:00:30", 0, "02:20 Økonomiske nyheder ", "04:25-05:00 Politisk kvarter|dr1",
+     30, "05:00 Dokumentar: Øresund ", "04:25 Politisk kvarter ", 44),
+]
+
+
+class PinnedClock(unittest.TestCase):
+    """The command at chosen moments, each in a SENDORA_HOME of its own
+    without a cache file: the first run downloads the listing day."""
+
+    def test_the_answers_at_the_days_turns_and_the_clock_changes(self):
+        link = "http://%s/tv/?Periode=2&Dato=0&KanalID=3" % ADDRESS
+        for local, fold, now, two_on, lines, first, last, percentage in PINNED:
+            with self.subTest(moment=local, fold=fold):
+                home = tempfile.mkdtemp(prefix="sendora-home-")
+                self.addCleanup(shutil.rmtree, home, True)
+                with Moment(local, fold) as at:
+                    before = len(requests_log())
+                    result = sendora(home, "now", "DR1", at=at)
+                    self.assertEqual((result.status, result.err), (0, ""))
+                    self.assertEqual(result.out, now + "\n")
+                    # The day a download at this moment asks for, and nothing more.
+                    self.assertEqual([re.search(r"Dato=\d+", r).group(0) for r in
+                                      listing_requests(requests_log()[before:])], ["Dato=0"])
+                    result = sendora(home, "now", "dr1", "--next", "2", "--format",
+                                     "%start-%slut %program|%station", "--link", at=at)
+                    self.assertEqual((result.status, result.lines), (0, [two_on, link]))
+                    rest = sendora(home, "rest", "DR1", at=at)
+                    self.assertEqual((rest.status, len(rest.lines), rest.lines[0], rest.lines[-1]),
+                                     (0, lines, first, last))
+                    waybar = sendora(home, "waybar", "DR1", at=at)
+                    self.assertEqual(waybar.status, 0)
+                    self.assertEqual(json.loads(waybar.out), {"text": now, "tooltip": "\n".join(rest.lines),
+                                                              "percentage": percentage, "class": "on"})
+
+    def test_the_users_rows_are_channels(self):
+        home = tempfile.mkdtemp(prefix="sendora-home-")
+        self.addCleanup(shutil.rmtree, home, True)
+        write_bytes(os.path.join(home, "settings.ini"), HAND_EDITED)
+        result = sendora(home, "channels")
+        self.assertEqual(result.lines, ["TV2CHARLIE\t152", "dr1\t3", "MINKANAL\t1"])
+        with Moment("2026-12-23 14:00:00") as at:
+            # The file's own DefaultString, on the listing of TV 2.
+            result = sendora(home, "now", "minkanal", at=at)
+        self.assertEqual((result.status, result.lines), (0, ["13:45: Søndagsfilm: Ørnens øje=15:45"]))
+
+    def test_conky_shows_the_show_on_now(self):
+        home = tempfile.mkdtemp(prefix="sendora-home-")
+        self.addCleanup(shutil.rmtree, home, True)
+        config = os.path.join(home, "conky.conf")
+        moment = Moment("2026-12-23 23:59:30")
+        command = " ".join(moment.command([SENDORA]))
+        with open(config, "w", encoding="utf-8") as f:
+            f.write("conky.config = {\n"
+                    "    out_to_console = true, out_to_stderr = false,\n"
+                    "    background = false, update_interval = 1, total_run_times = 4,\n"
+                    "}\n"
+                    "conky.text = [[\n"
+                    "Nu: ${texeci 60 %s now DR1}\n"
+                    "${execi 60 %s rest DR1 | head -n 3}\n"
+                    "]]\n" % (command, command))
+        env = moment.own_clock(clean_environment(home))
+        with moment:
+            completed = subprocess.run(["conky", "-c", config], env=env, capture_output=True, timeout=120)
+        output = completed.stdout.decode("utf-8")
+        self.assertEqual(completed.returncode, 0, completed.stderr.decode("utf-8", "replace"))
+        lines = [line.rstrip() for line in output.splitlines()]
+        # Conky trims the trailing blank the template leaves.
+        self.assertIn("Nu: 23:15 Politisk kvarter", lines, output)
+        for line in ("23:15 Politisk kvarter", "00:10 Politisk kvarter", "00:25 Rejsen til Ærø &amp; Fanø"):
+            self.assertIn(line, lines, output)
+
 
 class Answers(CommandTest):
-    def setUp(self):
-        super().setUp()
-        self.assertEqual(self.run_sendora("fetch", "DR1").status, 0)
-        self.guide = Guide(expected_guide(3))
-
-    def test_now_answers_the_show_on_now(self):
-        run = AtEitherMinute(lambda: self.run_sendora("now", "DR1"))
-        self.assertEqual(run.result.status, 0, run.result.err)
-        self.assertEqual(len(run.result.lines), 1)
-        run.expect(self, lambda now: default_answer(self.guide.show_at(now)), run.result.lines[0])
-
-    def test_now_with_a_template_a_later_show_and_the_link(self):
-        run = AtEitherMinute(lambda: self.run_sendora("now", "dr1", "--next", "2", "--format",
-                                                      "%start-%slut %program|%station", "--link"))
-        self.assertEqual(run.result.status, 0, run.result.err)
-
-        def expected(now):
-            # Near the end of the listing day no show is two places on.
-            show = self.guide.show_at(now, 2)
-            answer = "Ingen Næste Udsendelse" if show is None else show[0] + "-" + show[1] + " " + show[2] + "|dr1"
-            return [answer, "http://%s/tv/?Periode=2&Dato=0&KanalID=3" % ADDRESS]
-        run.expect(self, expected, run.result.lines)
-
-    def test_rest_lists_the_rest_of_the_day(self):
-        run = AtEitherMinute(lambda: self.run_sendora("rest", "DR1"))
-        self.assertEqual(run.result.status, 0, run.result.err)
-        run.expect(self, self.guide.rest_at, run.result.lines)
-
     def test_icon_gives_the_logo_paths(self):
         for form, folder in (("rund", "Round"), ("FIRKANT", "Square")):
             result = self.run_sendora("icon", "dr1", "--form", form)
             self.assertEqual(result.status, 0, result.err)
             self.assertEqual(result.out, os.path.join(self.home, "Skins", "TvIkoner", folder, "DR1.png") + "\n")
-
-    def test_waybar_gives_one_json_object_of_the_same_answers(self):
-        run = AtEitherMinute(lambda: self.run_sendora("waybar", "DR1"))
-        self.assertEqual(run.result.status, 0, run.result.err)
-        self.assertEqual(len(run.result.lines), 1)
-        module = json.loads(run.result.out)
-        self.assertEqual(set(module), {"text", "tooltip", "percentage", "class"})
-        self.assertIsInstance(module["percentage"], int)
-        self.assertEqual(module["class"], "on")
-
-        def expected(now):
-            show = self.guide.show_at(now)
-            return {"text": default_answer(show), "tooltip": "\n".join(self.guide.rest_at(now)),
-                    "percentage": Guide.percent_gone(show, now), "class": "on"}
-        run.expect(self, expected, module)
 
     def test_an_unknown_channel_answers_the_error_text_and_exits_1(self):
         for arguments in (("now", "UKENDT"), ("rest", "ukendt"), ("icon", "UKENDT"), ("fetch", "UKENDT")):
@@ -330,31 +378,45 @@ class Answers(CommandTest):
 
 class SiteDown(CommandTest):
     def test_a_site_that_is_down_gives_the_failed_fetch_file_and_exit_1(self):
-        set_site_mode("down")
-        try:
-            result = self.run_sendora("now", "DR1")
-            self.assertEqual(result.status, 1)
-            self.assertEqual(result.lines, ["Ingen Nuværende Udsendelse"])
-            self.assertIn("came empty", result.err)
-            self.assertEqual(without_source_line(read_bytes(self.cache_file("DR1.txt"))),
-                             b'==##00:35##N/A####N/A##KanalID=3###\r\n'
-                             b'[Channel Info: Day = "" LastDayEnd = "00:35"]\r\n')
-            result = self.run_sendora("fetch", "TV2")
-            self.assertEqual(result.status, 1)
-            self.assertEqual(result.lines, [self.cache_file("TV2.txt")])
-            self.assertIn("TV2 could not be fetched", result.err)
-            result = self.run_sendora("waybar", "DR2")
-            self.assertEqual((result.status, json.loads(result.out)["class"]), (0, "error"))
-        finally:
-            set_site_mode("normal")
-        # Back up: the next run fetches the day again, as the meters do after a
-        # failed fetch: the file names no day, so the next one is due (before
-        # five in the morning that is the site's day offset 1).
-        result = self.run_sendora("now", "DR1")
-        self.assertEqual(result.status, 0, result.err)
-        day = 0 if time.localtime().tm_hour >= 5 else 1
-        shows = without_source_line(read_bytes(self.cache_file("DR1.txt"))).split(b"\r\n")[:-2]
-        self.assertEqual(shows, expected_guide(3, day).split(b"\r\n")[:-2])
+        # Back up, the next run fetches the day again, as the meters do after
+        # a failed fetch: the file names no day, so the next one is due, which
+        # before five in the morning is the site's day offset 1. That run
+        # judges the new day by the failed file's values.
+        # At 05:00:00 the day offset asked for stands, from 05:00:01 it is 0:
+        # both give the day that begins at 05:00.
+        rows = (("2026-12-23 14:00:00", 0, "13:50 Dokumentar: Øresund "),
+                ("2026-12-23 03:00:00", 1, "03:00 Politisk kvarter "),
+                ("2026-12-23 05:00:00", 1, "04:25 Café Hacké "),
+                ("2026-12-23 05:00:01", 0, "04:25 Café Hacké "))
+        for local, dato, answer in rows:
+            with self.subTest(moment=local), Moment(local) as at:
+                home = tempfile.mkdtemp(prefix="sendora-home-")
+                self.addCleanup(shutil.rmtree, home, True)
+                cache_file = os.path.join(home, "Sendora", "DR1.txt")
+                set_site_mode("down")
+                try:
+                    result = sendora(home, "now", "DR1", at=at)
+                    self.assertEqual(result.status, 1)
+                    self.assertEqual(result.lines, ["Ingen Nuværende Udsendelse"])
+                    self.assertIn("came empty", result.err)
+                    self.assertEqual(without_source_line(read_bytes(cache_file)),
+                                     b'==##00:35##N/A####N/A##KanalID=3###\r\n'
+                                     b'[Channel Info: Day = "" LastDayEnd = "00:35"]\r\n')
+                    result = sendora(home, "fetch", "TV2", at=at)
+                    self.assertEqual(result.status, 1)
+                    self.assertEqual(result.lines, [os.path.join(home, "Sendora", "TV2.txt")])
+                    self.assertIn("TV2 could not be fetched", result.err)
+                    result = sendora(home, "waybar", "DR2", at=at)
+                    self.assertEqual((result.status, json.loads(result.out)["class"]), (0, "error"))
+                finally:
+                    set_site_mode("normal")
+                before = len(requests_log())
+                result = sendora(home, "now", "DR1", at=at)
+                self.assertEqual((result.status, result.err, result.out), (0, "", answer + "\n"))
+                self.assertEqual([re.search(r"Dato=\d+", r).group(0) for r in
+                                  listing_requests(requests_log()[before:])], ["Dato=%d" % dato])
+                shows = without_source_line(read_bytes(cache_file)).split(b"\r\n")[:-2]
+                self.assertEqual(shows, expected_guide(3, dato).split(b"\r\n")[:-2])
 
 
 HAND_EDITED = (
@@ -399,19 +461,6 @@ class Settings(CommandTest):
         self.assertIn("ProxyPassword is not set", listing)
         self.assertEqual(read_bytes(self.settings_file()), expected)  # listing and reading write nothing
 
-    def test_the_users_rows_are_channels(self):
-        write_bytes(self.settings_file(), HAND_EDITED)
-        result = self.run_sendora("channels")
-        self.assertEqual(result.lines, ["TV2CHARLIE\t152", "dr1\t3", "MINKANAL\t1"])
-        run = AtEitherMinute(lambda: self.run_sendora("now", "minkanal"))
-        self.assertEqual(run.result.status, 0, run.result.err)
-        guide = Guide(expected_guide(1))
-
-        def expected(now):  # the file's own DefaultString
-            show = guide.show_at(now)
-            return show[0] + ": " + show[2] + "=" + show[1]
-        run.expect(self, expected, run.result.lines[0])
-
     def test_the_password_is_read_from_standard_input_and_never_shown(self):
         result = self.run_sendora("config", "ProxyPassword", "-", stdin="hemmelig kode\n")
         self.assertEqual((result.status, result.out, result.err), (0, "", ""))
@@ -446,35 +495,6 @@ class Settings(CommandTest):
         self.assertEqual(os.listdir(self.settings_file()), [])
 
 
-class Conky(CommandTest):
-    def test_conky_shows_the_show_on_now(self):
-        self.assertEqual(self.run_sendora("fetch", "DR1").status, 0)
-        guide = Guide(expected_guide(3))
-        config = os.path.join(self.home, "conky.conf")
-        with open(config, "w", encoding="utf-8") as f:
-            f.write("conky.config = {\n"
-                    "    out_to_console = true, out_to_stderr = false,\n"
-                    "    background = false, update_interval = 1, total_run_times = 4,\n"
-                    "}\n"
-                    "conky.text = [[\n"
-                    "Nu: ${texeci 60 %s now DR1}\n"
-                    "${execi 60 %s rest DR1 | head -n 3}\n"
-                    "]]\n" % (SENDORA, SENDORA))
-        before = clock()
-        completed = subprocess.run(["conky", "-c", config], env=clean_environment(self.home), capture_output=True,
-                                   timeout=120)
-        after = clock()
-        output = completed.stdout.decode("utf-8")
-        self.assertEqual(completed.returncode, 0, completed.stderr.decode("utf-8", "replace"))
-        lines = output.splitlines()
-        now_lines = {"Nu: " + default_answer(guide.show_at(t)).rstrip() for t in (before, after)}
-        # Conky trims the trailing blank the template leaves.
-        self.assertTrue(any(line.rstrip() in now_lines for line in lines), (now_lines, output))
-        rest = [guide.rest_at(t)[:3] for t in (before, after)]
-        self.assertTrue(any(all(entry.rstrip() in (l.rstrip() for l in lines) for entry in r) for r in rest),
-                        (rest, output))
-
-
 def validate(test, path):
     """tv_validate_file and xmllint with the format's DTD, offline."""
     env = dict(os.environ, XMLTV_SUPPLEMENT="/usr/share/xmltv")
@@ -504,7 +524,7 @@ class Xmltv(CommandTest):
         # Every show of the three days of each channel, as the site lists them.
         xml = read_bytes(document).decode("utf-8")
         for key, listing_id in self.CHANNELS:
-            shows = sum(len(Guide(expected_guide(listing_id, day)).shows) for day in range(3))
+            shows = sum(len(show_lines(expected_guide(listing_id, day))) for day in range(3))
             self.assertEqual(xml.count('channel="%s.dk"' % key.lower()), shows, key)
         self.assertEqual({n: read_bytes(self.cache_file(n)) for n in meters_files}, meters_files)
         requests = listing_requests(requests_log()[before:])

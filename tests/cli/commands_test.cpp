@@ -183,6 +183,15 @@ TEST_F(CommandTest, FetchDownloadsTodayOnceForEachChannelAndPrintsWhereTheFilesA
     EXPECT_NE(Err().find("DR2 could not be fetched"), std::string::npos) << Err();
 }
 
+TEST_F(CommandTest, AFetchWhoseFileCannotBeWrittenSaysWhichAndWhyAndExits1) {
+    cli_test::WriteBytes(CacheFile("DR1.txt"), "old");
+    fake::FailFileWrite(1);
+    EXPECT_EQ(Run({"fetch", "DR1", "TV2"}), cli::ExitFailed);
+    EXPECT_EQ(Out(), folder_ + "\\Sendora\\TV2.txt\n");
+    EXPECT_EQ(Err(), "sendora: cannot write " + folder_ + "\\Sendora\\DR1.txt: the double's write failure\n");
+    EXPECT_EQ(cli_test::ReadBytes(CacheFile("DR1.txt")), "old");
+}
+
 TEST_F(CommandTest, ChannelsListsTheStoredTableWithTheUsersRows) {
     EXPECT_EQ(Run({"channels"}), cli::ExitAnswer);  // the load writes the built-in rows
     std::string out = Out();

@@ -179,6 +179,42 @@ TEST_F(CommandTest, AFailedLaterDayIsLeftOutAndExits1) {
     EXPECT_NE(Err().find("later listing day of DR1 could not be fetched"), std::string::npos) << Err();
 }
 
+TEST_F(CommandTest, ALaterDayThatCannotBeWrittenSaysWhichAndWhyAndExits1) {
+    EXPECT_EQ(Run({"fetch", "DR1"}), cli::ExitAnswer);
+    fake::FailFileWrite(1);
+    EXPECT_EQ(Run({"xmltv", "DR1", "--days", "2"}), cli::ExitFailed);
+    EXPECT_EQ(Count(Out(), "<programme "), 4u);
+    EXPECT_NE(Err().find("cannot write " + folder_ + "\\Sendora\\Dage\\DR1.1.txt: the double's write failure\n"),
+              std::string::npos)
+        << Err();
+}
+
+TEST_F(CommandTest, ProgrammesThatCannotBeTimedAreCountedOnStandardError) {
+    struct Row {
+        const char* name;
+        std::string file;
+        size_t programmes;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"a damaged day", cli_test::FixturePage("xmltv_damaged_day.txt"), 3,
+         "sendora: 7 programmes left out, with times or fields that could not be read\n"},
+        {"one show without its start",
+         "[Data fra http://127.0.0.1/tv/ for DR1 Fredag opdateret d. 12/06/2026 kl. 07:05:09]\r\n"
+         "==06:00##06:30##Morgen##N/A##N/A##KanalID=3###\r\n==##07:00##Ingen start##N/A##N/A##KanalID=3###\r\n"
+         "[Channel Info: Day = \"Fredag\" LastDayEnd = \"07:00\"]\r\n",
+         1, "sendora: 1 programme left out, with times or fields that could not be read\n"},
+        {"a whole day", cli_test::FixturePage("xmltv_friday.txt"), 7, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        cli_test::WriteBytes(CacheFile("DR1.txt"), row.file);
+        EXPECT_EQ(Run({"xmltv", "DR1", "--no-download"}), cli::ExitAnswer);
+        EXPECT_EQ(Count(Out(), "<programme "), row.programmes);
+        EXPECT_EQ(Err(), row.message);
+    }
+}
+
 TEST_F(CommandTest, TheDocumentGoesIntoItsFileWhole) {
     const std::string path = folder_ + "/guide.xml";
     cli_test::WriteBytes(path, "old");
@@ -193,7 +229,8 @@ TEST_F(CommandTest, TheDocumentGoesIntoItsFileWhole) {
     const std::string nowhere = folder_ + "/missing/guide.xml";
     arguments.back() = {nowhere, nowhere};
     EXPECT_EQ(cli::Run(arguments), cli::ExitFailed);
-    EXPECT_NE(fake::StandardError().find("cannot write"), std::string::npos);
+    EXPECT_NE(fake::StandardError().find("cannot write " + nowhere + ": cannot create "), std::string::npos)
+        << fake::StandardError();
     EXPECT_FALSE(std::filesystem::exists(nowhere));
 }
 

@@ -147,12 +147,28 @@ TEST_F(BadPage, BytesOutsideWindows1252AreKeptAsTheyCame) {
 }
 
 TEST_F(BadPage, AnEmptyOrMarkerlessPageWritesTheDegenerateFile) {
-    for (const char* page : {"", "<html>", "</table>", "<div>", "&nbsp;&nbsp;d."}) {
-        SCOPED_TRACE(page);
+    // The file after its source line: one placeholder show line and a
+    // channel info line; a page of the day text's markers alone puts what
+    // follows them into the start, title, description and day.
+    const std::string placeholder = "==##00:35##N/A####N/A##KanalID=3###\r\n";
+    struct Row {
+        const char* page;
+        std::string file;
+    };
+    const Row rows[] = {
+        {"", placeholder + "[Channel Info: Day = \"\" LastDayEnd = \"00:35\"]\r\n"},
+        {"<html>", placeholder + "[Channel Info: Day = \"\" LastDayEnd = \"00:35\"]\r\n"},
+        {"</table>", placeholder + "[Channel Info: Day = \"\" LastDayEnd = \"00:35\"]\r\n"},
+        {"<div>", placeholder + "[Channel Info: Day = \"\" LastDayEnd = \"00:35\"]\r\n"},
+        {"&nbsp;&nbsp;d.",
+         "==&nbsp;&nbsp;d.##00:35##&nbsp;&nbsp;d.##&nbsp;&nbsp;d.##N/A##KanalID=3###\r\n"
+         "[Channel Info: Day = \"d.\" LastDayEnd = \"00:35\"]\r\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.page);
         SetUp();
-        std::string file = Download(page);
-        EXPECT_LE(ShowLines(file), 1);
-        EXPECT_NE(file.find("[Channel Info: Day = \""), std::string::npos);
+        std::string file = Download(row.page);
+        EXPECT_EQ(file.substr(file.find("\r\n") + 2), row.file);
         EXPECT_EQ(FilesWritten(), std::set<std::string>{"Sendora/DR1.txt"});
     }
 }

@@ -39,13 +39,15 @@ TEST_F(CacheRefresh, AnExistingFileIsLoadedAsItIsWithoutADownload) {
 }
 
 TEST_F(CacheRefresh, LoadsTheFilesLinesEachWithCrLf) {
+    // How a file's contents become its lines is SplitIntoLines' table
+    // (cache_file_test); here the load goes through it, and an empty file,
+    // which exists, loads without a download.
     struct Row {
         const char* name;
         std::string contents;
         std::string loaded;
     };
     const Row rows[] = {
-        {"three lines", "[a]\r\n==b###\r\n[c]\r\n", "[a]\r\n==b###\r\n[c]\r\n"},
         {"last line without CR LF", "[a]\r\n[c]", "[a]\r\n[c]\r\n"},
         {"empty file", "", ""},
     };

@@ -34,10 +34,13 @@ def minutes(hhmm, day_start=site.DAY_START):
 
 
 class ListingDay(unittest.TestCase):
-    def test_the_day_changes_at_five_in_the_morning(self):
+    def test_the_day_changes_after_five_in_the_morning(self):
+        # As Sendora turns its day offset: later than 05:00:00.
         rows = [
             (datetime.datetime(2024, 10, 18, 4, 59, 59), 0, datetime.date(2024, 10, 17)),
-            (datetime.datetime(2024, 10, 18, 5, 0, 0), 0, datetime.date(2024, 10, 18)),
+            (datetime.datetime(2024, 10, 18, 5, 0, 0), 0, datetime.date(2024, 10, 17)),
+            (datetime.datetime(2024, 10, 18, 5, 0, 0, 999000), 1, datetime.date(2024, 10, 18)),
+            (datetime.datetime(2024, 10, 18, 5, 0, 1), 0, datetime.date(2024, 10, 18)),
             (datetime.datetime(2024, 10, 18, 23, 59), 1, datetime.date(2024, 10, 19)),
             (datetime.datetime(2024, 10, 19, 0, 30), 1, datetime.date(2024, 10, 19)),
         ]
@@ -169,6 +172,19 @@ class ServedSite(unittest.TestCase):
     def log(self):
         with open(os.path.join(self.state, "requests.log"), encoding="utf-8") as f:
             return f.read().splitlines()
+
+    def test_the_now_file_fixes_the_listing_day(self):
+        def guide():
+            return self.get("/expected/guide?KanalID=1&Dato=0")[2]
+        for fixed, day in (("2024-10-18 04:59:59", datetime.date(2024, 10, 17)),
+                           ("2024-10-18 05:00:01", datetime.date(2024, 10, 18))):
+            with self.subTest(fixed=fixed):
+                with open(os.path.join(self.state, "now"), "w", encoding="utf-8") as f:
+                    f.write(fixed + "\n")
+                self.assertEqual(guide(), site.expected_guide("normal", "1", day, set()))
+                status, _, page = self.get("/tv/listning.php?Periode=1&Dato=1&KanalID=1&1")
+                self.assertEqual(status, 200)
+                self.assertIn(site.date_text(day + datetime.timedelta(days=1)).encode("cp1252"), page)
 
     def test_pages_are_windows_1252_and_every_request_is_logged(self):
         status, kind, body = self.get("/tv/listning.php?Periode=1&Dato=0&KanalID=1&Kategori=28&4711")

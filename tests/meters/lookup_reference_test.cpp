@@ -56,15 +56,22 @@ long FindShowRecord(std::string_view guideText, std::string_view now, int32_t n,
         return target < static_cast<int64_t>(records.size()) ? records[static_cast<size_t>(target)] : 0;
     };
     long found = 0;
-    std::string previousEnd;
+    std::string previousStart, previousEnd;
+    // Past the listing day's midnight, a show that ends before it starts is
+    // the hour set back, not a show across midnight.
+    bool pastMidnight = false;
     for (size_t i = 0; i < records.size(); ++i) {
         std::string start = ScanStart(guideText, records[i]);
         std::string end = ScanEnd(guideText, records[i]);
-        if (meters::IsOnNow(start, end, now, sameDayMatching)) {
+        if (i > 0 && text::Compare(start, previousStart) < 0) pastMidnight = true;
+        bool setBack = pastMidnight && text::Compare(end, start) < 0;
+        if (!setBack && meters::IsOnNow(start, end, now, sameDayMatching)) {
             if (n >= 0) found = after(i, n);
         } else if (n >= 1 && meters::IsInGapBefore(previousEnd, start, now)) {
             found = after(i, static_cast<int64_t>(n) - 1);
         }
+        if (text::Compare(end, start) < 0) pastMidnight = true;
+        previousStart = start;
         previousEnd = std::move(end);
     }
     return found;

@@ -90,15 +90,14 @@ TEST_F(ProgramOverview, WithoutAShowTheNoShowTextsOrTheEmptyTemplate) {
     EXPECT_EQ(Call("TV2", "9", "%program"), "NULL " + LinkSuffix(1));
 }
 
-TEST_F(ProgramOverview, AnUnknownChannelAnswersTheErrorTextAndIsLookedUpOncePerEntry) {
+TEST_F(ProgramOverview, AnUnknownChannelAnswersTheErrorTextAndIsLookedUpAgainWhenKanalChanges) {
+    // How the id is looked up and logged is program_id_lookup_test's table.
     Load("2");
     EXPECT_EQ(meters::ProgramOverview(7, "Ukendt", "0", "%program"), "Error GetProgramID");
-    EXPECT_EQ(meters::InstanceAt(7).ProgramId, 999);
     // A row added later is not seen while Kanal stays the same.
     fake::RegistrySet(settings::ProgramIdKey, "UKENDT", "1");
     fake::SetTimeOfDay(20, 20, 0);
     EXPECT_EQ(meters::ProgramOverview(7, "Ukendt", "0", "%program"), "Error GetProgramID");
-    EXPECT_EQ(Occurrences(Log(), "[20:15:00 18/10] Program ID for UKENDT gemt i hukommelsen.\r\n"), 1);
     EXPECT_EQ(Occurrences(Log(), "Program ID for"), 1);
     // The changed Kanal looks it up again.
     fake::SetTimeOfDay(20, 21, 0);
@@ -107,12 +106,6 @@ TEST_F(ProgramOverview, AnUnknownChannelAnswersTheErrorTextAndIsLookedUpOncePerE
     EXPECT_EQ(Occurrences(Log(), "Program ID for"), 2);
 }
 
-TEST_F(ProgramOverview, TheProgramIdLineNeedsLogLevelTwo) {
-    Load("1");
-    guide::GuideTextAt(1) = GuideText({{"20:00", "21:00", "Titel"}});
-    EXPECT_EQ(meters::ProgramOverview(1, "TV2", "0", "%program"), "Titel" + LinkSuffix(1));
-    EXPECT_EQ(Occurrences(Log(), "Program ID for"), 0);
-}
 
 TEST_F(ProgramOverview, AnEmptyGuideTextIsLoadedOnceForAllMetersOfTheChannel) {
     guide::GuideTextAt(1).clear();

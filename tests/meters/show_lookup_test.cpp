@@ -127,6 +127,61 @@ TEST_F(ShowLookup, SameDayMatchingIsOffInTheEarlyMorning) {
     EXPECT_EQ(FoundStart(shows, At(Friday, 4, 0), 0, "24:20"), "03:00");
 }
 
+TEST_F(ShowLookup, TheNightsOfTheClockChangesAnswerFromTheirTexts) {
+    // Saturday's listing on the night summer time ends, the hour from 02:00
+    // to 03:00 shown twice (a show from 02:40 to 02:15 spans the set-back),
+    // and on the night it begins, the same hour skipped. The figures come
+    // from the HH:MM texts: past 03:00 they count the skipped hour, and in
+    // the repeated hour a time stands for both passes (the later show wins).
+    const std::string fallBack = GuideText({{"21:00", "23:00", "Lørdagsfilm"},
+                                            {"23:00", "01:30", "Koncert"},
+                                            {"01:30", "02:40", "Nattevagt"},
+                                            {"02:40", "02:15", "Tiden går baglæns"},
+                                            {"02:15", "02:50", "Anden gang"},
+                                            {"02:50", "03:30", "Vintertid"}},
+                                           "Lørdag", "03:30");
+    const std::string springForward = GuideText({{"22:00", "01:30", "Sen lørdag"},
+                                                 {"01:30", "02:30", "Natradio"},
+                                                 {"02:30", "04:00", "Sommertid"},
+                                                 {"04:00", "06:00", "Testbillede"}},
+                                                "Lørdag", "06:00");
+    struct Row {
+        const char* name;
+        const std::string& text;
+        platform::LocalTime now;
+        const char* title;  // "" for none
+        double total, gone;
+        int percentGone;
+        size_t downloads;
+    };
+    const Row rows[] = {
+        {"summer time ends: Saturday evening", fallBack, At(Saturday, 22, 0), "Lørdagsfilm", 120, 60, 50, 0},
+        {"summer time ends: across midnight", fallBack, At(Sunday, 0, 30), "Koncert", 150, 90, 60, 0},
+        {"summer time ends: 02:10", fallBack, At(Sunday, 2, 10), "Nattevagt", 70, 40, 57, 0},
+        {"summer time ends: 02:20", fallBack, At(Sunday, 2, 20), "Anden gang", 35, 5, 14, 0},
+        {"summer time ends: 02:45", fallBack, At(Sunday, 2, 45), "Anden gang", 35, 30, 86, 0},
+        {"summer time ends: 03:00", fallBack, At(Sunday, 3, 0), "Vintertid", 40, 10, 25, 0},
+        {"summer time ends: the day is over", fallBack, At(Sunday, 3, 31), "", 0, 0, 0, 1},
+        {"summer time begins: Saturday evening", springForward, At(Saturday, 23, 0), "Sen lørdag", 210, 60, 29, 0},
+        {"summer time begins: 01:45", springForward, At(Sunday, 1, 45), "Natradio", 60, 15, 25, 0},
+        {"summer time begins: 03:00, a minute after 01:59", springForward, At(Sunday, 3, 0), "Sommertid", 90, 30,
+         33, 0},
+        {"summer time begins: 03:30", springForward, At(Sunday, 3, 30), "Sommertid", 90, 60, 67, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Load("0");
+        guide::GuideTextAt(1) = row.text;
+        fake::SetNow(row.now);
+        meters::LookupResult result = LookUp(1, "TV2", 0, "%program", row.now);
+        EXPECT_EQ(result.found ? result.show.title : "", row.title);
+        EXPECT_EQ(result.figures.total, row.total);
+        EXPECT_EQ(result.figures.gone, row.gone);
+        EXPECT_EQ(result.figures.percentGone, row.percentGone);
+        EXPECT_EQ(fake::HttpRequests().size(), row.downloads);
+    }
+}
+
 TEST_F(ShowLookup, RecordsAreCutAtTheirSeparators) {
     // A start of other length than five: the scan reads fixed places, the
     // fields follow the separators.
@@ -178,6 +233,45 @@ TEST_F(NextListingDay, IsDownloadedOnceTheCachedDayIsOverForTheMeterShowingTheTi
         EXPECT_NE(guide::GuideTextAt(1).find("LastDayEnd = \"00:30\""), std::string::npos)
             << guide::GuideTextAt(1);
         EXPECT_EQ(guide::GuideTextAt(1).find("Lørdag"), std::string::npos);
+    }
+}
+
+TEST_F(NextListingDay, AnOldFileIsJudgedByItsWeekdayAndItsLastEndAlone) {
+    // The lookup knows weekday names and times of day, no dates: a file of
+    // the same weekday a week earlier is taken for today's, and a file two
+    // days old stays on until its last end has passed.
+    const std::string weekOld =
+        GuideText({{"06:00", "20:00", "Sidste fredag"}, {"20:00", "05:00", "Nat"}}, "Fredag", "05:00");
+    const std::string twoDaysOld = GuideText(
+        {{"05:00", "23:00", "Onsdagsfilm"}, {"23:00", "01:00", "Nat"}, {"01:00", "05:00", "Natprogram"}}, "Onsdag",
+        "05:00");
+    struct Row {
+        const char* name;
+        const std::string& text;
+        platform::LocalTime now;
+        const char* title;  // "" for none
+        const char* dato;   // the day offset downloaded, "" for no download
+    };
+    const Row rows[] = {
+        {"a week old, the same weekday", weekOld, At(Friday, 19, 0), "Sidste fredag", ""},
+        {"two days old, before its last end", twoDaysOld, At(Friday, 3, 0), "Natprogram", ""},
+        {"two days old, at its last end", twoDaysOld, At(Friday, 5, 0, 0), "", "1"},
+        {"two days old, past its last end", twoDaysOld, At(Friday, 5, 1), "", "0"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Load("0");
+        guide::GuideTextAt(1) = row.text;
+        fake::SetNow(row.now);
+        meters::LookupResult result = LookUp(1, "TV2", 0, "%program", row.now);
+        if (std::string(row.dato).empty()) {
+            EXPECT_TRUE(fake::HttpRequests().empty());
+            EXPECT_EQ(result.found ? result.show.title : "", row.title);
+        } else {
+            ASSERT_EQ(fake::HttpRequests().size(), 1u);
+            EXPECT_NE(fake::HttpRequests()[0].url.find(std::string("Dato=") + row.dato + "&"), std::string::npos)
+                << fake::HttpRequests()[0].url;
+        }
     }
 }
 

@@ -88,17 +88,11 @@ TEST_F(Tooltip, LoadsAMissingGuideTextFromTheCacheFile) {
     EXPECT_TRUE(fake::HttpRequests().empty());
 }
 
-TEST_F(Tooltip, AnUnknownChannelAnswersTheErrorTextAndLogsItsLookupAtLevelTwo) {
-    for (const char* level : {"1", "2"}) {
-        SCOPED_TRACE(level);
-        Load(level);
-        EXPECT_EQ(meters::Tooltip(1, "Ukendt"), "Error GetProgramID");
-        EXPECT_EQ(meters::InstanceAt(1).ProgramId, 999);
-        fake::SetTimeOfDay(20, 30, 0);
-        EXPECT_EQ(meters::Tooltip(1, "Ukendt"), "Error GetProgramID");
-        EXPECT_EQ(Occurrences(Log(), "] Program ID for UKENDT gemt i hukommelsen.\r\n"),
-                  std::string(level) == "2" ? 1 : 0);
-    }
+TEST_F(Tooltip, AnUnknownChannelAnswersTheErrorText) {
+    // How the id is looked up and logged is program_id_lookup_test's table.
+    EXPECT_EQ(meters::Tooltip(1, "Ukendt"), "Error GetProgramID");
+    fake::SetTimeOfDay(20, 30, 0);
+    EXPECT_EQ(meters::Tooltip(1, "Ukendt"), "Error GetProgramID");
 }
 
 }  // namespace

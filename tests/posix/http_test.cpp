@@ -414,4 +414,19 @@ TEST_F(Http, AServerThatNeverAnswersEndsTheTransferAfterThirtySeconds) {
     EXPECT_LT(outcome.milliseconds, 45000u);
 }
 
+// A body that stops coming after it has begun is given up after the 30 s
+// that nothing more arrives, without the part that came.
+TEST_F(Http, ABodyThatStallsAfterItHasBegunEndsTheTransferAfterThirtySeconds) {
+    LoopbackServer server([](const ReceivedRequest&) {
+        Reply stalled = Page(std::string(4000, 'x'));
+        stalled.stallAfter = 1000;
+        return stalled;
+    });
+    Outcome outcome = Fetch(Get(server.Url("/stalled")), 60000);
+    EXPECT_TRUE(outcome.ended);
+    EXPECT_EQ(outcome.text, "");
+    EXPECT_GE(outcome.milliseconds, 29000u);
+    EXPECT_LT(outcome.milliseconds, 45000u);
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -41,6 +42,9 @@ struct Reply {
     std::string body;
     bool withLength = true;    // false: the body ends where the connection closes
     bool neverAnswer = false;  // accept, read the request, then say nothing
+    // The head and this many bytes of the body (whose whole length the head
+    // promises), then nothing more on the open connection.
+    std::optional<size_t> stallAfter;
 };
 
 class LoopbackServer {
@@ -172,17 +176,18 @@ private:
             }
             arrived_.notify_all();
             Reply reply = handler_(request);
-            if (reply.neverAnswer) {
+            if (!reply.neverAnswer) {
+                std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reply.reason + "\r\n";
+                for (const std::string& header : reply.headers) out += header + "\r\n";
+                if (reply.withLength) out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+                out += "Connection: close\r\n\r\n";
+                SendAll(fd, out + (reply.stallAfter ? reply.body.substr(0, *reply.stallAfter) : reply.body));
+            }
+            if (reply.neverAnswer || reply.stallAfter) {
                 char byte;
                 while (recv(fd, &byte, 1, 0) > 0) {
                 }
                 if (!stopping_) ++closedByClient_;
-            } else {
-                std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reply.reason + "\r\n";
-                for (const std::string& header : reply.headers) out += header + "\r\n";
-                if (reply.withLength) out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
-                out += "Connection: close\r\n\r\n" + reply.body;
-                SendAll(fd, out);
             }
         }
         {

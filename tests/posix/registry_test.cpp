@@ -2,10 +2,14 @@
 // name, every other byte of the file kept, and files that are never written.
 #include "platform/registry.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -362,6 +366,30 @@ TEST_F(SettingsFile, AFileReachedThroughALinkStaysALink) {
     ASSERT_EQ(lstat(FilePath().c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode));
     EXPECT_EQ(ReadFile(target), "[Sendora]\nLog=1\n");
+}
+
+TEST_F(SettingsFile, AWriterWaitsForTheOneHoldingTheFileAndReadsWhatItLeft) {
+    // The same without a race: the test takes the writers' lock on the
+    // folder, as another process's writer would, and changes the file by hand
+    // while a writer of its own is started; that writer must wait and read
+    // the changed file (without the lock it reads the old one at once and
+    // its replacement is then undone by the hand-made one).
+    ASSERT_TRUE(platform::RegistryWriteText(ProgramIds, "FIRST", "1"));
+    int folder = open(home_.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(flock(folder, LOCK_EX), 0);
+    std::string held = ReadFile(FilePath());
+    ASSERT_NE(held.find("FIRST=1\n"), std::string::npos) << held;
+    std::thread writer([] { platform::RegistryWriteText(ProgramIds, "SECOND", "2"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::string changed = held.replace(held.find("FIRST=1\n"), 8, "FIRST=9\n");
+    WriteFile(FilePath() + ".hand", changed);
+    ASSERT_EQ(rename((FilePath() + ".hand").c_str(), FilePath().c_str()), 0);
+    flock(folder, LOCK_UN);
+    close(folder);
+    writer.join();
+    EXPECT_EQ(platform::RegistryReadText(ProgramIds, "FIRST"), "9");
+    EXPECT_EQ(platform::RegistryReadText(ProgramIds, "SECOND"), "2");
 }
 
 TEST_F(SettingsFile, WritersTakingTurnsLoseNoValue) {

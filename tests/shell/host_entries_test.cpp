@@ -6,28 +6,52 @@
 
 namespace {
 
+// The texts of getparam and getinfo, in one table each; the DLL's exports
+// test keeps one row of each, through the real entry points.
 TEST(HostEntries, ParametersMatchFunctionNamesExactly) {
     EXPECT_STREQ(shell::InitText(), "Program Oversigt|Ikon|ToolTip");
-    EXPECT_STREQ(shell::ParamText("Program Oversigt"), "Kanal|Nummer|Visning|");
-    EXPECT_STREQ(shell::ParamText("Ikon"), "Kanal|Form|");
-    EXPECT_STREQ(shell::ParamText("ToolTip"), "Kanal|");
-    EXPECT_STREQ(shell::ParamText("ikon"), "");
-    EXPECT_STREQ(shell::ParamText("Program oversigt"), "");
+    struct Row {
+        const char* function;
+        const char* parameters;
+    };
+    const Row rows[] = {
+        {"Program Oversigt", "Kanal|Nummer|Visning|"},
+        {"Ikon", "Kanal|Form|"},
+        {"ToolTip", "Kanal|"},
+        {"ikon", ""},
+        {"Program oversigt", ""},
+        {"program oversigt", ""},
+        {"", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.function);
+        EXPECT_STREQ(shell::ParamText(row.function), row.parameters);
+    }
     EXPECT_STREQ(shell::ParamText(nullptr), "");
 }
 
 TEST(HostEntries, InfoTakesTheLow16BitsAsASignedNumber) {
-    EXPECT_STREQ(shell::InfoText(0), "Sendora");
-    EXPECT_STREQ(shell::InfoText(65536), "Sendora");
-    EXPECT_STREQ(shell::InfoText(1), "Morvane\r\nManual:\t\tPelkas\r\nIcons:\t\tOstin");
-    EXPECT_STREQ(shell::InfoText(2), "0.5.0");
-    EXPECT_STREQ(shell::InfoText(3), "Unknown");
-    EXPECT_STREQ(shell::InfoText(4), "20 Okt 2004");
-    EXPECT_STREQ(shell::InfoText(5), "N/A");
+    struct Row {
+        int number;
+        const char* info;
+    };
+    const Row rows[] = {
+        {0, "Sendora"},
+        {65536, "Sendora"},
+        {1, "Morvane\r\nManual:\t\tPelkas\r\nIcons:\t\tOstin"},
+        {2, "0.5.0"},
+        {3, "Unknown"},
+        {4, "20 Okt 2004"},
+        {5, "N/A"},
+        {-1, ""},
+        {7, ""},
+        {100, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.number);
+        EXPECT_STREQ(shell::InfoText(row.number), row.info);
+    }
     EXPECT_NE(std::string(shell::InfoText(6)).find('@'), std::string::npos);
-    EXPECT_STREQ(shell::InfoText(-1), "");
-    EXPECT_STREQ(shell::InfoText(7), "");
-    EXPECT_STREQ(shell::InfoText(100), "");
 }
 
 TEST(HostEntries, StartupCounterWrapsAfter32767) {

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "tests/windows/support/day_turns.h"
 #include "tests/windows/support/host_folder.h"
 #include "tests/windows/support/listings_site.h"
 #include "tests/windows/support/registry_access.h"
@@ -39,7 +40,10 @@ std::string Link(int listingId) {
 
 class BadInput : public ::testing::Test {
 protected:
-    void SetUp() override { ClearRegistry(); }
+    void SetUp() override {
+        ClearRegistry();
+        StayClearOfDayTurns();
+    }
 
     // The files the plug-in wrote: all but the host and the DLL.
     std::set<std::string> Written() const {

@@ -157,7 +157,8 @@ TEST_F(Command, ADanishChannelNameComesFromTheWideCommandLine) {
 }
 
 TEST_F(Command, RestWaybarAndIconAnswerAsTheirMetersDo) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    bool compared = false;
+    for (int attempt = 0; attempt < 3 && !compared; ++attempt) {
         std::string before = ClockNow();
         Finished rest = RunCommand(folder_, L"rest DR1");
         Finished waybar = RunCommand(folder_, L"waybar DR1");
@@ -177,8 +178,9 @@ TEST_F(Command, RestWaybarAndIconAnswerAsTheirMetersDo) {
                   0u)
             << waybar.out;
         EXPECT_NE(waybar.out.find("\"class\": \"on\"}\n"), std::string::npos) << waybar.out;
-        break;
+        compared = true;
     }
+    if (!compared) ADD_FAILURE() << "the minute turned at every attempt";
     Finished icon = RunCommand(folder_, L"icon DR1 --form firkant");
     EXPECT_EQ(icon.status, 0u);
     EXPECT_EQ(icon.out, folder_.Path() + "Skins\\TvIkoner\\Square\\DR1.png\n");

@@ -48,20 +48,10 @@ TEST_F(LoadedDll, HostProtocolAnswers) {
     EXPECT_STREQ(Entry<Text0>("init")(), "Program Oversigt|Ikon|ToolTip");
     EXPECT_EQ(Entry<Int0>("dlltype")(), 1);
     EXPECT_EQ(Entry<Int1>("dllshutdown")(7), 0);
-    auto getparam = Entry<TextOfText>("getparam");
-    EXPECT_STREQ(getparam("Program Oversigt"), "Kanal|Nummer|Visning|");
-    EXPECT_STREQ(getparam("Ikon"), "Kanal|Form|");
-    EXPECT_STREQ(getparam("ToolTip"), "Kanal|");
-    EXPECT_STREQ(getparam("ikon"), "");
-    EXPECT_STREQ(getparam("program oversigt"), "");
-    auto getinfo = Entry<TextOfInt>("getinfo");
-    EXPECT_STREQ(getinfo(0), "Sendora");
-    EXPECT_STREQ(getinfo(65536), "Sendora");
-    EXPECT_STREQ(getinfo(1), "Morvane\r\nManual:\t\tPelkas\r\nIcons:\t\tOstin");
-    EXPECT_STREQ(getinfo(2), "0.5.0");
-    EXPECT_STREQ(getinfo(4), "20 Okt 2004");
-    EXPECT_STREQ(getinfo(-1), "");
-    EXPECT_STREQ(getinfo(7), "");
+    // The texts themselves are host_entries_test's tables; through the
+    // exports, one text argument and one number taken by its low 16 bits.
+    EXPECT_STREQ(Entry<TextOfText>("getparam")("Program Oversigt"), "Kanal|Nummer|Visning|");
+    EXPECT_STREQ(Entry<TextOfInt>("getinfo")(65536 + 2), "0.5.0");
     EXPECT_EQ(Entry<Int0>("SENDORASTARTUP")(), 0);
     EXPECT_EQ(Entry<Int0>("CACHEPATHS")(), 0);
 }

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/windows/support/day_turns.h"
 #include "tests/windows/support/host_folder.h"
 #include "tests/windows/support/listings_site.h"
 #include "tests/windows/support/registry_access.h"
@@ -73,7 +74,10 @@ void ExpectListingTarget(const SiteRequest& request, const std::string& dayOffse
 
 class Guide : public ::testing::Test {
 protected:
-    void SetUp() override { ClearRegistry(); }
+    void SetUp() override {
+        ClearRegistry();
+        StayClearOfDayTurns();
+    }
 
     std::string CacheFile(const std::string& channel) const {
         return folder_.Read("Sendora\\" + channel + ".txt");

@@ -2,19 +2,81 @@
 // sample listings site: bodies of every status and pace, failures that must
 // end within the object's own time-outs, the code-page conversion and where
 // the credentials go.
-#include <gtest/gtest.h>
+#include <winsock2.h>
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/http.h"
+#include "tests/windows/support/day_turns.h"
 #include "tests/windows/support/listings_site.h"
 
 namespace {
 
 using namespace wintest;
+
+// A loopback server in the test itself that answers every request with one
+// redirect (or, with no location, its own page): the sample site has none.
+class RedirectServer {
+public:
+    RedirectServer(int status, std::string location) : status_(status), location_(std::move(location)) {
+        WSADATA wsa;
+        WSAStartup(MAKEWORD(2, 2), &wsa);
+        listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int length = sizeof address;
+        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(listener_, 8) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            ADD_FAILURE() << "no loopback port for the redirecting server";
+        port_ = ntohs(address.sin_port);
+        acceptor_ = std::thread([this] { Serve(); });
+    }
+    ~RedirectServer() {
+        closesocket(listener_);  // ends the blocked accept
+        acceptor_.join();
+        WSACleanup();
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/tv/listning.php?KanalID=1"; }
+    int Requests() const { return requests_; }
+
+private:
+    void Serve() {
+        for (SOCKET client; (client = accept(listener_, nullptr, nullptr)) != INVALID_SOCKET; closesocket(client)) {
+            std::string head;
+            char buffer[1024];
+            while (head.find("\r\n\r\n") == std::string::npos) {
+                int got = recv(client, buffer, sizeof buffer, 0);
+                if (got <= 0) break;
+                head.append(buffer, got);
+            }
+            ++requests_;
+            const std::string body = "eget svar " + std::to_string(status_);
+            std::string reply = "HTTP/1.1 " + std::to_string(status_) + " Moved\r\n" +
+                                (location_.empty() ? "" : "Location: " + location_ + "\r\n") +
+                                "Content-Type: text/html; charset=windows-1252\r\nContent-Length: " +
+                                std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+            send(client, reply.data(), static_cast<int>(reply.size()), 0);
+            shutdown(client, SD_SEND);
+            while (recv(client, buffer, sizeof buffer, 0) > 0) {
+            }
+        }
+    }
+
+    int status_;
+    std::string location_;
+    SOCKET listener_ = INVALID_SOCKET;
+    int port_ = 0;
+    std::atomic<int> requests_{0};
+    std::thread acceptor_;
+};
 
 // One GET to its end, as the plug-in's blocking routines wait for one.
 std::string Fetch(const platform::HttpGet& request) {
@@ -28,6 +90,8 @@ protected:
     // The host initialises COM on its thread; the tests stand in for it.
     static void SetUpTestSuite() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
     static void TearDownTestSuite() { CoUninitialize(); }
+    // The site's listing day turns at five in the morning.
+    void SetUp() override { StayClearOfDayTurns(); }
 
     static platform::HttpGet Request(const std::string& listingId) {
         std::string url =
@@ -77,6 +141,9 @@ TEST_F(HttpTransfer, FailuresEndWithTheEmptyTextWithinTheDefaultTimeOuts) {
         SiteMode down("down");
         EXPECT_EQ(Fetch(Request("1")), "");
     }
+    // The site holds either connection open for 120 s: the transfer ends at
+    // the 30 s bound (the one before the headers, or the request object's
+    // own on a stalled body), neither long before it nor long after.
     struct Row {
         const char* name;
         const char* listingId;
@@ -85,10 +152,15 @@ TEST_F(HttpTransfer, FailuresEndWithTheEmptyTextWithinTheDefaultTimeOuts) {
         {"server that never answers", fault_id::NeverAnswers},
         {"body that stalls", fault_id::StalledBody},
     };
+    constexpr DWORD BoundMilliseconds = 30000, EarlyMargin = 1500, LateMargin = 10000;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         RequestLog log;
+        DWORD start = GetTickCount();
         EXPECT_EQ(Fetch(Request(row.listingId)), "");
+        DWORD took = GetTickCount() - start;
+        EXPECT_GE(took, BoundMilliseconds - EarlyMargin);
+        EXPECT_LE(took, BoundMilliseconds + LateMargin);
         EXPECT_EQ(log.ListingRequestsSince().size(), 1u);  // one try, no retry
     }
 }
@@ -136,6 +208,54 @@ TEST_F(HttpTransfer, AskingNeverWaitsAndReleasingOneUnderWayEndsItAtOnce) {
     // Generous bounds: the site would hold the request for 120 s.
     EXPECT_LT(GetTickCount() - released, 5000u);
     EXPECT_LT(GetTickCount() - start, 15000u);
+}
+
+TEST_F(HttpTransfer, EveryProxyModeStillFetchesThePage) {
+    // The request object is told the mode and refuses what it cannot use;
+    // the transfer goes on either way (the proxy itself comes from outside).
+    std::string listing = ExpectedPage("1", "0");
+    for (const char* mode : {"0", "1", "2", "", "x", "99"}) {
+        SCOPED_TRACE(std::string("mode \"") + mode + "\"");
+        platform::HttpGet request = Request("1");
+        request.proxySetting = mode;
+        RequestLog log;
+        EXPECT_TRUE(Fetch(request) == listing);
+        EXPECT_EQ(log.ListingRequestsSince().size(), 1u);
+    }
+}
+
+TEST_F(HttpTransfer, RedirectsAreFollowedAsTheRequestObjectFollowsThem) {
+    // 301, 302 and 307 lead to the page they name; 303 and 308 give their
+    // own body. A redirect without a location fails the request under Wine
+    // (the libcurl layer gives its body instead).
+    const std::string page = "http://" + SiteAddress() + "/tv/listning.php?Periode=1&Dato=0&KanalID=1&4711";
+    enum Outcome { Followed, OwnBody, Failed };
+    struct Row {
+        int status;
+        std::string location;
+        Outcome outcome;
+    };
+    const Row rows[] = {
+        {301, page, Followed}, {302, page, Followed}, {307, page, Followed},
+        {303, page, OwnBody},  {308, page, OwnBody},  {302, "", Failed},
+    };
+    std::string listing = ExpectedPage("1", "0");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.status) + (row.location.empty() ? " without a location" : ""));
+        RedirectServer server(row.status, row.location);
+        platform::HttpGet request = Request("1");
+        request.url = server.Url();
+        RequestLog log;
+        std::string got = Fetch(request);
+        EXPECT_EQ(server.Requests(), 1);
+        if (row.outcome == Followed) {
+            EXPECT_TRUE(got == listing) << got.substr(0, 200);
+            EXPECT_EQ(log.ListingRequestsSince().size(), 1u);
+        } else {
+            EXPECT_EQ(got, row.outcome == OwnBody ? "eget svar " + std::to_string(row.status) : "");
+            EXPECT_TRUE(log.ListingRequestsSince().empty());
+        }
+    }
 }
 
 TEST_F(HttpTransfer, CredentialsReachTheServerOnlyWhenTheyAreForTheServer) {

@@ -6,6 +6,7 @@
 #include <regex>
 #include <string>
 
+#include "tests/windows/support/day_turns.h"
 #include "tests/windows/support/host_folder.h"
 #include "tests/windows/support/listings_site.h"
 #include "tests/windows/support/registry_access.h"
@@ -16,7 +17,10 @@ using namespace wintest;
 
 class Load : public ::testing::Test {
 protected:
-    void SetUp() override { ClearRegistry(); }
+    void SetUp() override {
+        ClearRegistry();
+        StayClearOfDayTurns();
+    }
 
     // Starts the host, which loads the DLL, and waits for its first answer.
     void LoadOnce() {

@@ -1,21 +1,28 @@
 // The three meter functions as the host calls them: sendora-host.exe in a
 // fresh host folder answers "Program Oversigt", "Ikon" and "ToolTip" against
 // the sample listings site, with the real registry, files and clock. What is
-// on now is worked out here from the guide the site says a download writes
-// (ExpectedGuide) and the local time.
+// on now is what the meters' own lookup finds in the guide the site says a
+// download writes (ExpectedGuide) at the local minute: the lookup's rules are
+// checked natively, with literal answers at chosen moments; here the real
+// library, host, files and clock must give what they give.
 //
-// Sections: the site's listing day as the tests read it; minute-bound calls;
-// the tests.
+// Sections: the lookup over the site's listing day; minute-bound calls; the
+// tests.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "meters/guide_records.h"
+#include "meters/listing_day.h"
+#include "meters/show_lookup.h"
+#include "meters/tooltip.h"
 #include "tests/windows/support/day_turns.h"
 #include "tests/windows/support/host_folder.h"
 #include "tests/windows/support/listings_site.h"
@@ -27,73 +34,13 @@ using namespace wintest;
 
 // ---------------------------------------------------------------- listing day
 
-struct GuideShow {
-    std::string start, end, title, description, category;
-};
-
-// The show lines of a guide ("==start##end##title##description##category##link###").
-std::vector<GuideShow> ShowsOf(const std::string& guide) {
-    std::vector<GuideShow> shows;
-    std::istringstream lines(guide);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.rfind("==", 0) != 0) continue;
-        std::vector<std::string> fields;
-        size_t from = 2;
-        for (size_t sep; fields.size() < 5 && (sep = line.find("##", from)) != std::string::npos;
-             from = sep + 2)
-            fields.push_back(line.substr(from, sep - from));
-        if (fields.size() == 5) shows.push_back({fields[0], fields[1], fields[2], fields[3], fields[4]});
-    }
-    return shows;
-}
-
-// Minutes into the site's listing day, which runs from 05:00 to 05:00 the
-// next morning: times before 05:00 belong to the morning after.
-int ListingMinute(const std::string& hhmm) {
-    int minute = std::stoi(hhmm.substr(0, 2)) * 60 + std::stoi(hhmm.substr(3, 2));
-    return minute < 5 * 60 ? minute + 24 * 60 : minute;
-}
-
-// The listing minutes a show covers, both ends included (the last show ends
-// at 05:00 the next morning).
-std::pair<int, int> Span(const GuideShow& show) {
-    int start = ListingMinute(show.start);
-    int end = ListingMinute(show.end);
-    return {start, end < start ? end + 24 * 60 : end};
-}
-
-bool Covers(const GuideShow& show, const std::string& now) {
-    auto [start, end] = Span(show);
-    int minute = ListingMinute(now);
-    return start <= minute && minute <= end;
-}
-
-// The show "Program Oversigt" finds at `now` (HH:MM), `places` after the one
-// on now: when one show ends at the minute the next begins, the later one is
-// on now. The site's shows leave no gaps, so some show always is.
-const GuideShow* ShowAt(const std::vector<GuideShow>& shows, const std::string& now, size_t places = 0) {
-    for (size_t i = shows.size(); i-- > 0;)
-        if (Covers(shows[i], now)) return i + places < shows.size() ? &shows[i + places] : nullptr;
-    return nullptr;
-}
-
-// What "ToolTip" lists at `now`: from the earliest show on now to the last
-// show of the day, "start title (category)" with "(N/A)" left out, CR LF
-// between entries. A time written earlier than the first show's start (after
-// midnight, before the day's 05:00) falls in the gap before it, so the list
-// holds the whole day.
-std::string RestOfDayAt(const std::vector<GuideShow>& shows, const std::string& now) {
-    std::string list;
-    bool begun = !shows.empty() && now < shows.front().start;
-    for (const GuideShow& show : shows) {
-        begun = begun || Covers(show, now);
-        if (!begun) continue;
-        if (!list.empty()) list += "\r\n";
-        list +=
-            show.start + " " + show.title + " " + (show.category == "N/A" ? "" : "(" + show.category + ")");
-    }
-    return list;
+// The show the meters' lookup finds in `guide` at `now` (HH:MM), `n` places
+// after the one on now, or nothing.
+std::optional<meters::ShowFields> FoundAt(const std::string& guide, const std::string& now, int n = 0) {
+    bool sameDay = meters::SameDayMatching(meters::ReadListingDayValues(guide), now);
+    long record = meters::FindShowRecord(guide, now, n, sameDay);
+    if (record == 0) return std::nullopt;
+    return meters::CutShowFields(guide, record);
 }
 
 std::string PageLink(const std::string& listingId) {
@@ -167,22 +114,21 @@ TEST_F(Meters, OverviewDownloadsAMissingChannelAndShowsWhatIsOnNow) {
     std::string file = folder_.Read(CachePath("TV2"));
     EXPECT_EQ(file.substr(file.find("\r\n") + 2), guide);
 
-    std::vector<GuideShow> shows = ShowsOf(guide);
     ExpectAnswerAtEitherMinute(timed, [&](const std::string& now) {
-        const GuideShow* show = ShowAt(shows, now);
+        std::optional<meters::ShowFields> show = FoundAt(guide, now);
         if (!show) return std::string("(no show on at ") + now + ")";
-        auto [start, end] = Span(*show);
-        int minute = ListingMinute(now);
+        meters::TimeFigures figures = meters::ComputeTimeFigures(show->start, show->end, now);
         return show->start + "-" + show->end + " " + show->title + ": " +
                (show->description == "N/A" ? "Ingen Beskrivelse" : show->description) + " [tv2] " +
-               std::to_string(minute - start) + "/ " + std::to_string(end - minute) + PageLink("1");
+               std::to_string(static_cast<int>(figures.gone)) + "/ " +
+               std::to_string(static_cast<int>(figures.left)) + PageLink("1");
     });
 
     // The default template on another meter of the channel: no category was
     // fetched, so "%kategori" goes and its blank stays.
     timed = CallTimed(host, {"Program Oversigt", "2", "TV2", "0", ""});
     ExpectAnswerAtEitherMinute(timed, [&](const std::string& now) {
-        const GuideShow* show = ShowAt(shows, now);
+        std::optional<meters::ShowFields> show = FoundAt(guide, now);
         return show ? show->start + " " + show->title + " " + PageLink("1") : "(no show)";
     });
     EXPECT_EQ(log.ListingRequestsSince().size(), 1u);
@@ -192,11 +138,10 @@ TEST_F(Meters, AFreshAnswerIgnoresChangesUntilAParameterChanges) {
     WriteText(SettingsKey, "DefaultString", "%start %program");
     HostProcess host(folder_);
     TimedAnswer first = CallTimed(host, {"Program Oversigt", "1", "TV2", "0", ""});
-    std::vector<GuideShow> tv2 = ShowsOf(ExpectedGuide("1", "0"));
-    auto expectedWith = [](const std::vector<GuideShow>& shows, const std::string& prefix,
-                           const std::string& id) {
-        return [&shows, prefix, id](const std::string& now) {
-            const GuideShow* show = ShowAt(shows, now);
+    const std::string tv2 = ExpectedGuide("1", "0");
+    auto expectedWith = [](const std::string& guide, const std::string& prefix, const std::string& id) {
+        return [&guide, prefix, id](const std::string& now) {
+            std::optional<meters::ShowFields> show = FoundAt(guide, now);
             return show ? prefix + show->start + " " + show->title + PageLink(id) : "(no show)";
         };
     };
@@ -227,7 +172,7 @@ TEST_F(Meters, AFreshAnswerIgnoresChangesUntilAParameterChanges) {
     EXPECT_EQ(requests[0].target.rfind("/tv/listning.php?Periode=1&Dato=0&KanalID=3&", 0), 0u)
         << requests[0].target;
     EXPECT_TRUE(folder_.Exists(CachePath("TV2")));
-    std::vector<GuideShow> dr1 = ShowsOf(ExpectedGuide("3", "0"));
+    const std::string dr1 = ExpectedGuide("3", "0");
     ExpectAnswerAtEitherMinute(renamed, expectedWith(dr1, "Ændret: ", "3"));
 }
 
@@ -270,8 +215,7 @@ TEST_F(Meters, TooltipListsFromTheShowOnNowToTheEndOfTheListingDay) {
     EXPECT_EQ(log.ListingRequestsSince().size(), 2u);  // the day and the one category
     std::string guide = ExpectedGuide("1", "0", {"28"});
     ASSERT_NE(guide.find("##Serie##"), std::string::npos);
-    std::vector<GuideShow> shows = ShowsOf(guide);
-    ExpectAnswerAtEitherMinute(timed, [&](const std::string& now) { return RestOfDayAt(shows, now); });
+    ExpectAnswerAtEitherMinute(timed, [&](const std::string& now) { return meters::RestOfDayList(guide, now); });
 
     const std::string& list = timed.answer;
     ASSERT_GE(list.size(), 2u);
@@ -318,17 +262,17 @@ TEST_F(Meters, MetersOnOneChannelShareOneDownload) {
     TimedAnswer list = CallTimed(host, {"ToolTip", "3", " DR1"});
 
     EXPECT_EQ(log.ListingRequestsSince().size(), 1u);
-    std::vector<GuideShow> shows = ShowsOf(ExpectedGuide("3", "0"));
-    auto showAt = [&](size_t places) {
-        return [&shows, places](const std::string& now) {
-            const GuideShow* show = ShowAt(shows, now, places);
+    const std::string guide = ExpectedGuide("3", "0");
+    auto showAt = [&](int places) {
+        return [&guide, places](const std::string& now) {
+            std::optional<meters::ShowFields> show = FoundAt(guide, now, places);
             // On the day's last show there is none after it.
             return (show ? show->start + " " + show->title : std::string("Ingen Næste Udsendelse")) + PageLink("3");
         };
     };
     ExpectAnswerAtEitherMinute(now, showAt(0));
     ExpectAnswerAtEitherMinute(next, showAt(1));
-    ExpectAnswerAtEitherMinute(list, [&](const std::string& at) { return RestOfDayAt(shows, at); });
+    ExpectAnswerAtEitherMinute(list, [&](const std::string& at) { return meters::RestOfDayList(guide, at); });
 }
 
 TEST_F(Meters, ProgramIdEntriesAreLoggedOncePerLookupAtLevelTwo) {

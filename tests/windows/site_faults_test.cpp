@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/windows/support/day_turns.h"
 #include "tests/windows/support/host_folder.h"
 #include "tests/windows/support/listings_site.h"
 #include "tests/windows/support/registry_access.h"
@@ -49,7 +50,10 @@ bool IsATitleOf(const std::string& answer, const std::string& guide) {
 
 class SiteFaults : public ::testing::Test {
 protected:
-    void SetUp() override { ClearRegistry(); }
+    void SetUp() override {
+        ClearRegistry();
+        StayClearOfDayTurns();
+    }
     HostFolder folder_;
 };
 
@@ -81,7 +85,9 @@ TEST_F(SiteFaults, NoMeterCallHoldsTheHostWhileTheSiteFailsAndTheNextRefreshReco
     std::printf("%-12s %8s %8s  %s\n", "fault", "longest", "in all", "answer while failing");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.mode);
+        StayClearOfDayTurns();  // the table takes minutes
         ClearRegistry();
+        AddProgramId("KOPI", "77");
         HostFolder folder;
         HostProcess host(folder);
         RequestLog log;
@@ -142,42 +148,49 @@ TEST_F(SiteFaults, NoMeterCallHoldsTheHostWhileTheSiteFailsAndTheNextRefreshReco
         if (!cut) {
             EXPECT_EQ(ShowsAndDay(folder.Read(CacheFile)), ShowsAndDay("\r\n" + day));
         }
-        // What the meters show now is what meters of their own show. Before
-        // five in the morning a meter that has just replaced a failed day
-        // judges the new one by the failed day's values, as the show lookup
-        // does, so only the link is sure then.
-        SYSTEMTIME now;
-        GetLocalTime(&now);
-        if (now.wHour < 5) {
-            EXPECT_NE(recovered.find(link), std::string::npos) << recovered;
-            continue;
-        }
         int fresh = 20;
         auto freshAnswer = [&](const Meter& meter) {
             std::vector<std::string> call = meter.call;
             call[1] = std::to_string(fresh++);
             return host.Call(call);
         };
-        EXPECT_EQ(recovered, freshAnswer(meters[0]));
+        // The meter that replaced the failed day judged it by the failed
+        // day's values, whose empty FirstStart leaves same-day matching on:
+        // it shows what a meter shows from the same shows with a LastDayEnd
+        // of 24:00, which keeps that matching on at every hour (a channel of
+        // its own, so that the file of TV2 stays as it is).
+        std::string sameDay = folder.Read(CacheFile);
+        size_t lastDayEnd = sameDay.rfind("LastDayEnd = \"") + 14;
+        sameDay.replace(lastDayEnd, sameDay.find('"', lastDayEnd) - lastDayEnd, "24:00");
+        folder.Write("Sendora\\KOPI.txt", sameDay);
+        std::string sameDayAnswer = host.Call({"Program Oversigt", std::to_string(fresh++), "KOPI", "0", "%program"});
+        EXPECT_EQ(recovered.substr(0, recovered.find("%l")), sameDayAnswer.substr(0, sameDayAnswer.find("%l")));
+        // The other meters judge the new day by its own values, as meters of
+        // their own do.
         EXPECT_EQ(again(meters[2]), freshAnswer(meters[2]));
         EXPECT_EQ(again(meters[3]), freshAnswer(meters[3]));
         if (!cut) {
             EXPECT_TRUE(IsATitleOf(recovered, day)) << recovered;
         }
+        // From five in the morning the new day's own values leave same-day
+        // matching on too, and a meter of its own shows the same.
+        SYSTEMTIME now;
+        GetLocalTime(&now);
+        if (now.wHour >= 5) {
+            EXPECT_EQ(recovered, freshAnswer(meters[0]));
+        }
     }
 }
 
 TEST_F(SiteFaults, AFailedWriteKeepsTheGoodFileThatWasThere) {
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    // Before five the site's day has not ended yet, and nothing is downloaded.
-    if (now.wHour < 5) GTEST_SKIP() << "the listing day runs until 05:00";
-    // A good file of an earlier listing day: its Day is another weekday,
-    // so the lookup downloads the current day.
+    // A good file of an earlier listing day: its Day is another weekday and
+    // its last show ends at 00:00, so that at every hour the day is over and
+    // the lookup downloads the next one.
     std::string good = ExpectedGuide("1", "0");
     size_t day = good.find("Day = \"") + 7;
     std::string earlier = good;
     earlier.replace(day, good.find('"', day) - day, "Blursdag");
+    earlier.replace(earlier.rfind("\r\n==") + 2 + 9, 5, "00:00");
     const std::string file = "[Data fra en tidligere dag]\r\n" + earlier;
     ASSERT_TRUE(CreateDirectoryA((folder_.Path() + "Sendora").c_str(), nullptr));
     folder_.Write(CacheFile, file);
@@ -192,10 +205,15 @@ TEST_F(SiteFaults, AFailedWriteKeepsTheGoodFileThatWasThere) {
     // The old file is what stays loaded: its shows still answer.
     EXPECT_TRUE(IsATitleOf(answer, earlier)) << answer;
 
-    // Once the write works again the next evaluation replaces it.
+    // Once the write works again the next evaluation replaces it, with the
+    // day it asked for: before five in the morning the listing day after
+    // the one on now.
     ASSERT_TRUE(RemoveDirectoryA((folder_.Path() + CacheFile + ".new").c_str()));
     host.Call({"Program Oversigt", "2", "TV2", "0", "%program"});
-    EXPECT_EQ(ShowsAndDay(folder_.Read(CacheFile)), ShowsAndDay("\r\n" + good));
+    std::vector<SiteRequest> requests = log.ListingRequestsSince();
+    ASSERT_FALSE(requests.empty());
+    const char* asked = requests.back().target.find("Dato=1&") == std::string::npos ? "0" : "1";
+    EXPECT_EQ(ShowsAndDay(folder_.Read(CacheFile)), ShowsAndDay("\r\n" + ExpectedGuide("1", asked)));
 }
 
 }  // namespace

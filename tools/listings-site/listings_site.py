@@ -2,7 +2,7 @@
 """The sample listings site: a loopback HTTP server in the shape of the
 TV-listings site that Sendora scrapes, with fault modes for tests.
 
-    listings_site.py --address 127.0.0.1:PORT --state DIR
+    listings_site.py --address 127.0.0.1:PORT --state DIR [--now "YYYY-MM-DD HH:MM:SS"]
     listings_site.py --print-page ID DATE [--category N]
     listings_site.py --print-guide ID DATE [--category N ...]
 
@@ -86,11 +86,19 @@ class Show:
 
 
 def listing_day(day_offset, now=None):
-    """The date of the listing day for a Dato value: today from 05:00 local
-    time, else yesterday, plus the offset."""
+    """The date of the listing day for a Dato value: today once the local
+    time is later than 05:00:00 (as Sendora turns its day offset), else
+    yesterday, plus the offset."""
     now = now or datetime.datetime.now()
-    base = now.date() if now.hour >= 5 else now.date() - datetime.timedelta(days=1)
+    turned = (now.hour, now.minute, now.second) > (5, 0, 0)
+    base = now.date() if turned else now.date() - datetime.timedelta(days=1)
     return base + datetime.timedelta(days=day_offset)
+
+
+def fixed_time(text):
+    """A local date and time "YYYY-MM-DD HH:MM:SS", or None for the clock."""
+    text = text.strip()
+    return datetime.datetime.strptime(text, "%Y-%m-%d %H:%M:%S") if text else None
 
 
 def make_shows(channel_id, day):
@@ -308,9 +316,20 @@ def expected_guide(mode, channel_id, day, categories):
 # -------------------------------------------------------------------- requests
 
 class Site:
-    def __init__(self, state):
+    def __init__(self, state, now=None):
         self.state = state
+        self.fixed_now = now
         self.log_lock = threading.Lock()
+
+    def now(self):
+        """The site's local time: the state folder's "now" file when it
+        holds a date and time, else the one given at start, else the clock."""
+        try:
+            with open(os.path.join(self.state, "now"), encoding="utf-8") as f:
+                fixed = fixed_time(f.read())
+        except (OSError, ValueError):
+            fixed = None
+        return fixed or self.fixed_now or datetime.datetime.now()
 
     def mode(self):
         try:
@@ -430,7 +449,7 @@ class Connection:
 
     def listing(self, values, credentials):
         channel_id = values.get("KanalID", [""])[0]
-        day = listing_day(leading_number(values.get("Dato", ["0"])[0]))
+        day = listing_day(leading_number(values.get("Dato", ["0"])[0]), self.site.now())
         category = leading_number(values["Kategori"][0]) if "Kategori" in values else None
         mode = self.site.mode()
         if mode in ("normal", "down"):  # "down" is the listening loop's
@@ -493,7 +512,7 @@ class Connection:
         same KanalID and Dato (and Kategori values), without any fault:
         the page as Windows-1252 bytes, or the cache file's lines."""
         channel_id = values.get("KanalID", [""])[0]
-        day = listing_day(leading_number(values.get("Dato", ["0"])[0]))
+        day = listing_day(leading_number(values.get("Dato", ["0"])[0]), self.site.now())
         categories = [leading_number(v) for v in values.get("Kategori", [])]
         mode = FAULT_IDS.get(channel_id, "normal")
         if path == "/expected/page":
@@ -515,12 +534,12 @@ def listen(address):
     return sock
 
 
-def serve(address, state):
+def serve(address, state, now=None):
     """Accepts connections until stopped. The listening socket is closed
     while the mode file says "down", so connections are refused; the file
     "ready" exists exactly while the site listens and holds its address
     (port 0 picks a free port, kept when the site comes back)."""
-    site = Site(state)
+    site = Site(state, now)
     ready = os.path.join(state, "ready")
     listener = None
     try:
@@ -556,7 +575,9 @@ def serve(address, state):
 def main():
     parser = argparse.ArgumentParser(description="The sample TV-listings site.")
     parser.add_argument("--address", help="host:port to listen on, such as 127.0.0.1:47080")
-    parser.add_argument("--state", help="folder for ready, mode and requests.log")
+    parser.add_argument("--state", help="folder for ready, mode, now and requests.log")
+    parser.add_argument("--now", type=fixed_time, metavar="'YYYY-MM-DD HH:MM:SS'",
+                        help="the local date and time the listing days are taken from, instead of the clock")
     parser.add_argument("--print-page", nargs=2, metavar=("ID", "DATE"),
                         help="print the page of channel ID on listing day DATE (YYYY-MM-DD) as Windows-1252")
     parser.add_argument("--print-guide", nargs=2, metavar=("ID", "DATE"),
@@ -581,7 +602,7 @@ def main():
     os.makedirs(args.state, exist_ok=True)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
     try:
-        serve(args.address, args.state)
+        serve(args.address, args.state, args.now)
     except KeyboardInterrupt:
         pass
     return 0
