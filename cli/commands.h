@@ -30,7 +30,12 @@ struct PlannedDownload {
     std::string dayOffset = "0";
     std::optional<guide::DayFile> dayFile;  // nothing: the meters' cache file
     bool listingPageEmpty = false;          // after RunDownloads: the fetch failed
+    platform::HttpFailure listingFailure = platform::HttpFailure::None;  // and why, when it knows
 };
+
+// Why a listing page was refused, as words that follow a colon ("the page
+// was larger than 8 MiB"); empty for a failure without a reason of its own.
+std::string WhyNoPage(platform::HttpFailure failure);
 
 // How many downloads run at a time: enough to overlap the waits, few enough
 // to be gentle with the site.

@@ -47,10 +47,11 @@ std::vector<std::string> NamedChannels(const Arguments& arguments, int& status) 
     return keys;
 }
 
-// The file's contents, or nothing when it cannot be read.
+// The cache file's contents, or nothing when it cannot be read or is over
+// the cache files' bound, as the meters read it.
 std::optional<std::string> ReadFile(const std::string& path) {
     std::string contents;
-    if (!platform::ReadWholeFile(path, contents)) return std::nullopt;
+    if (!platform::ReadWholeFile(path, contents, guide::MostCacheFileBytes)) return std::nullopt;
     return contents;
 }
 
@@ -81,15 +82,17 @@ bool UpdateDayFiles(const std::vector<std::string>& keys, int days, bool mayDown
             if (plan.step == DayFileStep::Remove) platform::RemoveFile(folder + name);
             if (plan.step == DayFileStep::Fetch)
                 downloads.push_back(
-                    {key, std::to_string(plan.dayOffset), guide::DayFile{folder, name}, false});
+                    {key, std::to_string(plan.dayOffset), guide::DayFile{folder, name}, false, {}});
         }
     }
     RunDownloads(downloads);
     bool failed = false;
     for (const PlannedDownload& download : downloads) {
         if (!download.listingPageEmpty) continue;
+        std::string why = WhyNoPage(download.listingFailure);
         PrintError("a later listing day of " + download.channel + " could not be fetched from http://" +
-                   std::string(guide::ListingsHost()) + "/; it is left out");
+                   std::string(guide::ListingsHost()) + "/" + (why.empty() ? "" : " (" + why + ")") +
+                   "; it is left out");
         failed = true;
     }
     return !failed;

@@ -1,6 +1,8 @@
 // File service: whole-file reads, appends and replacements by path.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,8 +23,9 @@ bool CreateFolder(const std::string& path);
 // True when the attributes of `path` can be read (the file or folder exists).
 bool PathExists(const std::string& path);
 
-// Reads the whole file into `contents`; false when it cannot be opened.
-bool ReadWholeFile(const std::string& path, std::string& contents);
+// Reads the whole file into `contents`; false when it cannot be opened or
+// holds more than `mostBytes` (then `contents` is left empty).
+bool ReadWholeFile(const std::string& path, std::string& contents, size_t mostBytes = SIZE_MAX);
 
 // Opens `path` for appending without sharing (creating it when missing),
 // writes `data` at its end and closes it; false when nothing could be written.

@@ -279,14 +279,18 @@ std::string SubFolder(const std::string& folder, std::string_view name) {
 Folders LocateFolders() { return FoldersBesideHost(S().hostPath); }
 
 // A transfer ends `delay` milliseconds of the steady clock after its start
-// (at once without a delay set); a negative delay never ends it.
+// (at once without a delay set); a negative delay never ends it on its own.
+// As the real clients do, it ends at the request's deadline at the latest,
+// without a page, and a text longer than the request's bound is no page.
 struct HttpTransfer {
     int resets;     // the Reset count at its start: a transfer from before it has no record now
     size_t record;  // index into the transfer records
     std::string text;
     uint64_t endsAt = 0;
+    uint64_t deadline = 0;
     bool endsNever = false;
     bool ended = false;
+    HttpFailure failure = HttpFailure::None;
 };
 
 void HttpTransferRelease::operator()(HttpTransfer* transfer) const {
@@ -307,17 +311,29 @@ HttpTransferPtr StartHttpGet(const HttpGet& request) {
     S().transfers.push_back({request.url, S().steadyMilliseconds, 0, false});
     ++S().transfersUnderWay;
     transfer->text = S().responder ? S().responder(request) : std::string();
+    if (transfer->text.size() > request.mostBodyBytes) {
+        transfer->text.clear();
+        transfer->failure = HttpFailure::TooLarge;
+    }
     int64_t delay = S().delay ? S().delay(request) : 0;
     transfer->endsNever = delay < 0;
     transfer->endsAt = S().steadyMilliseconds + static_cast<uint64_t>(delay < 0 ? 0 : delay);
+    transfer->deadline = S().steadyMilliseconds + static_cast<uint64_t>(request.deadlineMilliseconds);
     return transfer;
 }
 
 bool HttpTransferEnded(HttpTransfer& transfer) {
     if (transfer.resets != S().resets) return true;
-    if (!transfer.ended && !transfer.endsNever && S().steadyMilliseconds >= transfer.endsAt) {
+    if (transfer.ended) return true;
+    uint64_t now = S().steadyMilliseconds;
+    bool onItsOwn = !transfer.endsNever && now >= transfer.endsAt && transfer.endsAt < transfer.deadline;
+    if (onItsOwn || now >= transfer.deadline) {
+        if (!onItsOwn) {
+            transfer.text.clear();
+            transfer.failure = HttpFailure::TooLong;
+        }
         transfer.ended = true;
-        S().transfers[transfer.record].endedAt = S().steadyMilliseconds;
+        S().transfers[transfer.record].endedAt = now;
         --S().transfersUnderWay;
     }
     return transfer.ended;
@@ -325,6 +341,10 @@ bool HttpTransferEnded(HttpTransfer& transfer) {
 
 std::string HttpTransferText(HttpTransfer& transfer) {
     return transfer.ended ? transfer.text : std::string();
+}
+
+HttpFailure HttpTransferFailure(HttpTransfer& transfer) {
+    return transfer.ended ? transfer.failure : HttpFailure::None;
 }
 
 // Simulated time: the wait passes on the steady clock at once.

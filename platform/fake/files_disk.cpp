@@ -72,12 +72,14 @@ bool PathExists(const std::string& path) {
     return std::filesystem::exists(NativePath(path), error);
 }
 
-bool ReadWholeFile(const std::string& path, std::string& contents) {
+bool ReadWholeFile(const std::string& path, std::string& contents, size_t mostBytes) {
     ++Files().reads;
+    contents.clear();
     std::ifstream in(NativePath(path), std::ios::binary);
     if (!in) return false;
     std::ostringstream buffer;
     buffer << in.rdbuf();
+    if (buffer.str().size() > mostBytes) return false;
     contents = buffer.str();
     return true;
 }

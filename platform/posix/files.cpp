@@ -24,10 +24,21 @@ bool PathExists(const std::string& path) {
     return stat(path.c_str(), &info) == 0;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& contents) {
+bool ReadWholeFile(const std::string& path, std::string& contents, size_t mostBytes) {
+    contents.clear();
     posix::UniqueFd file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file) return false;
-    return posix::ReadAll(file.Get(), contents);
+    // The size first, so that a file over the bound costs no memory; and
+    // the read itself stops there, for a file that grows meanwhile.
+    struct stat info;
+    if (fstat(file.Get(), &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<uint64_t>(info.st_size) > mostBytes)
+        return false;
+    if (!posix::ReadAll(file.Get(), contents, mostBytes)) {
+        contents.clear();
+        return false;
+    }
+    return true;
 }
 
 bool AppendToFile(const std::string& path, const std::string& data) {

@@ -30,14 +30,25 @@ bool PathExists(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& contents) {
+bool ReadWholeFile(const std::string& path, std::string& contents, size_t mostBytes) {
+    contents.clear();
     win32::UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                        FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return false;
-    contents.clear();
+    // The size first, so that a file over the bound costs no memory; the
+    // read stops there too, for a file that grows meanwhile.
+    LARGE_INTEGER size;
+    if (GetFileSizeEx(file.Get(), &size) && static_cast<unsigned long long>(size.QuadPart) > mostBytes)
+        return false;
     char buffer[65536];
     DWORD got = 0;
-    while (ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr) && got > 0) contents.append(buffer, got);
+    while (ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr) && got > 0) {
+        if (got > mostBytes - contents.size()) {
+            contents.clear();
+            return false;
+        }
+        contents.append(buffer, got);
+    }
     return true;
 }
 

@@ -56,6 +56,20 @@ def sendora(home, *arguments, stdin=None):
     return Result(completed)
 
 
+def sendora_with_peak(home, *arguments):
+    """Runs the command as `sendora` does, and gives its result with its
+    peak resident memory in KiB, measured for this one process."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        process = subprocess.Popen([SENDORA, *arguments], env=clean_environment(home), stdin=subprocess.DEVNULL,
+                                   stdout=out, stderr=err)
+        _, status, usage = os.wait4(process.pid, 0)
+        process.returncode = os.waitstatus_to_exitcode(status)
+        out.seek(0)
+        err.seek(0)
+        completed = subprocess.CompletedProcess(process.args, process.returncode, out.read(), err.read())
+    return Result(completed), usage.ru_maxrss
+
+
 def read_bytes(path):
     with open(path, "rb") as f:
         return f.read()
@@ -355,6 +369,41 @@ class SiteDown(CommandTest):
         day = 0 if time.localtime().tm_hour >= 5 else 1
         shows = without_source_line(read_bytes(self.cache_file("DR1.txt"))).split(b"\r\n")[:-2]
         self.assertEqual(shows, expected_guide(3, day).split(b"\r\n")[:-2])
+
+
+class HostileSite(CommandTest):
+    """A site that answers in the listings site's place with pages made to
+    harm: each is refused or cleaned, and costs bounded memory."""
+
+    def test_a_page_over_the_size_bound_is_a_failed_download_in_bounded_memory(self):
+        for mode in ("markerless", "huge"):
+            with self.subTest(mode=mode):
+                shutil.rmtree(os.path.join(self.home, "Sendora"), ignore_errors=True)
+                set_site_mode(mode)
+                try:
+                    result, peak = sendora_with_peak(self.home, "fetch", "DR1")
+                    self.assertEqual(result.status, 1)
+                    self.assertIn("DR1 could not be fetched from http://%s/ (the page was larger than 8 MiB)"
+                                  % ADDRESS, result.err)
+                    self.assertLess(len(read_bytes(self.cache_file("DR1.txt"))), 1024)
+                    self.assertLess(peak, 100 * 1024, "peak memory in KiB")
+                    os.remove(self.cache_file("DR1.txt"))
+                    result, peak = sendora_with_peak(self.home, "now", "DR1")
+                    self.assertEqual((result.status, result.lines), (1, ["Ingen Nuværende Udsendelse"]))
+                    self.assertIn("was refused: the page was larger than 8 MiB", result.err)
+                    self.assertLess(peak, 100 * 1024, "peak memory in KiB")
+                finally:
+                    set_site_mode("normal")
+
+    def test_a_cache_file_over_its_bound_is_unreadable_and_fetched_anew(self):
+        data = b"==18:00##19:00##" + b"x" * (16 * 1024 * 1024) + b"##N/A##N/A##KanalID=3###\r\n"
+        write_bytes(self.cache_file("DR1.txt"), data)
+        result, peak = sendora_with_peak(self.home, "now", "DR1")
+        self.assertEqual(result.status, 0, result.err)
+        self.assertLess(peak, 100 * 1024, "peak memory in KiB")
+        # Read as no file at all: the meters' next try downloaded the day.
+        self.assertEqual(without_source_line(read_bytes(self.cache_file("DR1.txt"))).split(b"\r\n")[:-2],
+                         expected_guide(3, 0 if time.localtime().tm_hour >= 5 else 1).split(b"\r\n")[:-2])
 
 
 HAND_EDITED = (

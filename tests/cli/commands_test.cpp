@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/config_command.h"
+#include "guide/listings_host.h"
 #include "tests/cli/cli_test_support.h"
 
 namespace {
@@ -102,6 +103,37 @@ TEST_F(CommandTest, AFailedDownloadStillAnswersAndExits1) {
 
     EXPECT_EQ(Run({"waybar", "TV2"}), cli::ExitAnswer);
     EXPECT_NE(Out().find("\"class\": \"error\""), std::string::npos) << Out();
+}
+
+TEST_F(CommandTest, APageRefusedForItsSizeOrItsTimeIsToldSo) {
+    struct Row {
+        const char* name;
+        bool tooLarge;  // otherwise it never ends
+        const char* why;
+    };
+    const Row rows[] = {
+        {"over the size bound", true, "the page was larger than 8 MiB"},
+        {"never whole", false, "the page had not come whole after 120 s"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        if (row.tooLarge) {
+            fake::SetHttpResponder(
+                [](const platform::HttpGet&) { return std::string(platform::MostPageBytes + 1, 'x'); });
+        } else {
+            fake::SetHttpDelay([](const platform::HttpGet&) { return -1; });
+        }
+        EXPECT_EQ(Run({"now", "DR1"}), cli::ExitFailed);
+        EXPECT_EQ(Out(), "Ingen Nuv\xC3\xA6rende Udsendelse\n");
+        EXPECT_NE(Err().find(std::string("was refused: ") + row.why), std::string::npos) << Err();
+        EXPECT_LT(cli_test::ReadBytes(CacheFile("DR1.txt")).size(), 1024u);
+        EXPECT_EQ(Run({"fetch", "DR2"}), cli::ExitFailed);
+        EXPECT_NE(Err().find("DR2 could not be fetched from http://" + std::string(guide::ListingsHost()) + "/ (" +
+                             row.why + "); its file holds no shows"),
+                  std::string::npos)
+            << Err();
+    }
 }
 
 TEST_F(CommandTest, TheDownloadsAreWaitedForToTheirEnd) {

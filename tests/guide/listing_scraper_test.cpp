@@ -7,6 +7,7 @@
 #include "guide/channel_download.h"
 #include "guide/listings_host.h"
 #include "tests/guide/guide_test_support.h"
+#include "text/text.h"
 
 namespace {
 
@@ -159,6 +160,68 @@ TEST(ScrapeListingPage, TheLinkHasTheListingIdWithoutBlanks) {
         guide::ScrapeListingPage(guide_test::FixturePage("listing_basic.html"), "X", " 1 2 ", "0", Friday)
             .guideText;
     EXPECT_NE(text.find("##[category]##KanalID=12###\r\n==20:00"), std::string::npos) << text;
+}
+
+// A page of `shows` shows in the site's shape, each with `title` as its title.
+std::string PageOfShows(int shows, const std::string& title) {
+    std::string page = "<html>" + std::string(600, ' ') + "<td>DR1&nbsp;&nbsp;Fredag d. 18.</td></table>\n";
+    for (int i = 0; i < shows; ++i)
+        page += "<div><b>" + text::TwoDigits(i % 24) + ":" + text::TwoDigits(i / 24) + "</b><a onclick=\"v()\">" + title +
+                "</a><span id=\"b\">Beskrivelse</span></div>\n";
+    return page;
+}
+
+TEST(ScrapeListingPage, AFieldOrADayTextWithoutItsEndIsCutAtTheFieldBound) {
+    const std::string longText(guide::MostFieldBytes + 1000, 'y');
+    const std::string bounded(guide::MostFieldBytes, 'y');
+    struct Row {
+        const char* name;
+        std::string page;
+        std::string expectedField;  // in the first show line, between "##" and "##"
+        std::string expectedDay;
+    };
+    const std::string head = std::string(600, ' ') + "<td>DR1&nbsp;&nbsp;Fredag d. 18.</td></table>\n";
+    const Row rows[] = {
+        {"a title that never closes", head + "<div><b>18:00</b><a onclick=\"v()\">" + longText,
+         "##" + bounded + "##", "Fredag"},
+        {"a long description",
+         head + "<div><b>18:00</b><a onclick=\"v()\">T</a><span id=\"b\">" + longText + "</span></div>",
+         "##T##" + bounded + "##[category]##", "Fredag"},
+        {"a day text without its d.", std::string(600, ' ') + "&nbsp;&nbsp;" + longText, "", bounded},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        guide::ScrapedListing listing = guide::ScrapeListingPage(row.page, "DR1", "3", "0", Friday);
+        EXPECT_TRUE(listing.dayText == row.expectedDay);
+        EXPECT_TRUE(guide::DayText(row.page) == row.expectedDay);
+        std::string firstLine = listing.guideText.substr(listing.guideText.find("\r\n") + 2);
+        firstLine.resize(firstLine.find("\r\n"));
+        EXPECT_NE(firstLine.find(row.expectedField), std::string::npos);
+        EXPECT_EQ(firstLine.find(bounded + "y"), std::string::npos);
+        // Each field at most the bound: the whole file a small multiple of it.
+        EXPECT_LT(listing.guideText.size(), 7 * guide::MostFieldBytes);
+    }
+}
+
+TEST(ScrapeListingPage, FieldsUpToTheBoundAndPagesOfEveryShowAreKeptWhole) {
+    const std::string title(guide::MostFieldBytes, 't');
+    std::string text = guide::ScrapeListingPage(PageOfShows(3, title), "DR1", "3", "0", Friday).guideText;
+    EXPECT_NE(text.find("==00:00##01:00##" + title + "##Beskrivelse##"), std::string::npos);
+    EXPECT_NE(text.find("==02:00##02:35##" + title + "##Beskrivelse##"), std::string::npos);
+}
+
+TEST(ScrapeListingPage, TheShowBlockStopsGrowingAtItsBound) {
+    // Longer than any page a transfer takes, so that only the block's own
+    // bound ends it: the lines before it whole, no part of a line after.
+    const std::string title(guide::MostFieldBytes, 't');
+    const int shows = static_cast<int>(guide::MostShowBlockBytes / title.size()) + 8;
+    std::string text = guide::ScrapeListingPage(PageOfShows(shows, title), "DR1", "3", "0", Friday).guideText;
+    size_t block = text.size() - text.find("\r\n") - 2;
+    EXPECT_LE(block, guide::MostShowBlockBytes + 256);
+    EXPECT_GT(block, guide::MostShowBlockBytes - 2 * title.size());
+    size_t info = text.rfind("\r\n[Channel Info: Day = \"Fredag\" LastDayEnd = \"");
+    ASSERT_NE(info, std::string::npos);
+    EXPECT_EQ(text.substr(info - 3, 3), "###");
 }
 
 class Download : public guide_test::LoadedPlugin {

@@ -41,6 +41,7 @@ struct Reply {
     std::string body;
     bool withLength = true;    // false: the body ends where the connection closes
     bool neverAnswer = false;  // accept, read the request, then say nothing
+    int trickleEveryMs = 0;    // > 0: the headers and body, then one more byte this often, for ever
 };
 
 class LoopbackServer {
@@ -153,12 +154,22 @@ private:
         return request;
     }
 
-    static void SendAll(int fd, const std::string& data) {
+    static bool SendAll(int fd, const std::string& data) {
         size_t done = 0;
         while (done < data.size()) {
             ssize_t sent = send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
-            if (sent <= 0) return;
+            if (sent <= 0) return false;
             done += static_cast<size_t>(sent);
+        }
+        return true;
+    }
+
+    // A byte every `everyMs` until the client goes or the server stops.
+    void Trickle(int fd, int everyMs) {
+        while (!stopping_) {
+            for (int slept = 0; slept < everyMs && !stopping_; slept += 10)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (stopping_ || !SendAll(fd, "x")) return;
         }
     }
 
@@ -182,7 +193,7 @@ private:
                 for (const std::string& header : reply.headers) out += header + "\r\n";
                 if (reply.withLength) out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
                 out += "Connection: close\r\n\r\n" + reply.body;
-                SendAll(fd, out);
+                if (SendAll(fd, out) && reply.trickleEveryMs > 0) Trickle(fd, reply.trickleEveryMs);
             }
         }
         {

@@ -22,8 +22,11 @@ inline constexpr const char* CutMidBody = "907";     // half the promised body, 
 inline constexpr const char* StalledBody = "908";    // half the body, then silence
 inline constexpr const char* NoShows = "920";        // "Der blev ikke fundet nogen udsendelser."
 inline constexpr const char* Huge = "930";           // tens of MB of page head
+inline constexpr const char* Markerless = "931";     // 20 MiB without a marker
 inline constexpr const char* OutsideCp1252 = "940";  // titles outside Windows-1252, sent as UTF-8
+inline constexpr const char* Controls = "941";       // line breaks and escapes in fields and the day text
 inline constexpr const char* NeverAnswers = "950";   // accepts and holds the connection silent
+inline constexpr const char* Endless = "951";        // the body a byte every 5 s, never ending
 inline constexpr const char* NeedsLogin = "960";     // 401 without Basic "seer" / "hemmelig kode"
 }  // namespace fault_id
 
