@@ -163,8 +163,11 @@ int RunWaybar(const Arguments& arguments) {
         ReportUnknownChannel(meters::ChannelKey(kanal));
     }
     if (ReportFailedDownloads()) state = "error";
-    std::string object = "{\"text\": " + JsonString(text::Cp1252ToUtf8(answer)) +
-                         ", \"tooltip\": " + JsonString(text::Cp1252ToUtf8(WithLineFeeds(list))) +
+    // Cleaned as `now` and `rest` print them: `jq -r` would put an escape
+    // of the JSON text on the terminal raw.
+    std::string object = "{\"text\": " + JsonString(text::Cp1252ToUtf8(WithoutControls(answer))) +
+                         ", \"tooltip\": " +
+                         JsonString(text::Cp1252ToUtf8(WithoutControls(WithLineFeeds(list)))) +
                          ", \"percentage\": " + std::to_string(percent.gone) + ", \"class\": \"" + state +
                          "\"}\n";
     platform::WriteStandardOutput(object);

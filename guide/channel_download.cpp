@@ -87,7 +87,7 @@ void ChannelDownload::Finish() {
         WriteGuideCacheFile(channel_, guideText);
     }
     if (core::LogLevel1AndAbove())
-        core::WRITETOLOG(core::TimeStamp() + " " + fileName + " for " + listing.dayText + " oprettet");
+        core::WriteLogEntry(core::TimeStamp() + " " + fileName + " for " + listing.dayText + " oprettet");
     finished_ = true;
 }
 

@@ -169,16 +169,24 @@ std::string ScanShows(std::string_view page, std::string_view link, std::string&
         // the start texts whole, as the scan without bounds would.
         std::string_view startText = Bounded(start.text), titleText = Bounded(title.text),
                          descriptionText = Bounded(description.text);
-        std::string end = nextShow < MinimumShowPosition ? ComputedEndTime(std::string(startText))
-                                                         : std::string(Bounded(next.text));
+        // A control character in a field would split the record or reach a
+        // terminal: each becomes a blank, and the end computed from the
+        // start is the one of the start as written.
+        std::string end = nextShow < MinimumShowPosition ? ComputedEndTime(text::BlankControls(startText))
+                                                         : text::BlankControls(Bounded(next.text));
         position = description.end;
         size_t lineStart = out.size();
         size_t lineBytes = startText.size() + end.size() + titleText.size() + descriptionText.size() +
                            link.size() + 27;  // "==", four "##", "##[category]##", "###" and CR LF
         if (lineStart - blockStart + lineBytes > MostShowBlockBytes) break;
         lastEnd = std::move(end);
-        out.append("==").append(startText).append("##").append(lastEnd).append("##").append(titleText);
-        out.append("##").append(descriptionText).append("##[category]##").append(link).append("###\r\n");
+        out.append("==");
+        text::AppendBlankingControls(out, startText);
+        out.append("##").append(lastEnd).append("##");
+        text::AppendBlankingControls(out, titleText);
+        out.append("##");
+        text::AppendBlankingControls(out, descriptionText);
+        out.append("##[category]##").append(link).append("###\r\n");
         NormaliseLine(out, lineStart, startText, lastEnd, titleText, descriptionText, link);
         if (start.text == lastStart) return lastEnd;
         start = next;
@@ -199,7 +207,7 @@ std::string DayText(std::string_view page) {
     long q = text::Find(page, "d.", a);
     std::string day = text::Cut(page, a, q - 1 - a);
     if (day.size() > MostFieldBytes) day.resize(MostFieldBytes);
-    return day;
+    return text::BlankControls(day);
 }
 
 std::string ComputedEndTime(const std::string& startText) {
@@ -223,7 +231,8 @@ ScrapedListing ScrapeListingPage(std::string_view page, const std::string& chann
     guideText = SourceLine(channel, listing.dayText, now);
     // A page of shows gives a block a little shorter than itself.
     guideText.reserve(guideText.size() + page.size() + 256);
-    std::string lastEnd = ScanShows(page, text::ReplaceEvery("KanalID=" + listingId, " ", ""), guideText);
+    std::string lastEnd =
+        ScanShows(page, text::BlankControls(text::ReplaceEvery("KanalID=" + listingId, " ", "")), guideText);
     const std::string& dayEnd = lastDayEnd == "0" ? lastEnd : lastDayEnd;
     guideText += text::ReplaceEvery(
         "[Channel Info: Day = \"" + listing.dayText + "\" LastDayEnd = \"" + dayEnd + "\"]", "\"0:", "\"00:");

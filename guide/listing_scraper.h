@@ -26,7 +26,7 @@ std::string EffectiveDayOffset(const platform::LocalTime& now, const std::string
 
 // The text between the page's first "&nbsp;&nbsp;" and the following "d.",
 // without the one character just before "d." (Fredag for "Fredag d. ..."),
-// cut at MostFieldBytes.
+// cut at MostFieldBytes, its control characters as blanks.
 std::string DayText(std::string_view page);
 
 // The end of a page's last show: its start (hours at characters 1-2, minutes
@@ -43,7 +43,8 @@ struct ScrapedListing {
 // lines with "[category]" placeholders and normalised fields, and the channel
 // info line with `lastDayEnd`, or with the last show's end when it is "0".
 // `now` dates the source line. Ends on every page; every field is cut at
-// MostFieldBytes and the block at MostShowBlockBytes.
+// MostFieldBytes, with its control characters (line breaks included) as
+// blanks, and the block at MostShowBlockBytes.
 ScrapedListing ScrapeListingPage(std::string_view page, const std::string& channel,
                                  const std::string& listingId, const std::string& lastDayEnd,
                                  const platform::LocalTime& now);

@@ -56,7 +56,7 @@ void DownloadNextListingDay(const std::string& channelKey, const ListingDayValue
                             const std::string& expectedDay, guide::CallWait& wait) {
     if (guide::DownloadUnderWay(channelKey)) return;
     if (core::LogLevelExactly1())
-        core::WRITETOLOG(core::TimeStamp() + " " + channelKey + ".txt for " + values.day +
+        core::WriteLogEntry(core::TimeStamp() + " " + channelKey + ".txt for " + values.day +
                           " har ikke flere udsendelser (" + expectedDay + ")");
     if (guide::DownloadWithinWait(channelKey, values.lastDayEnd, "1", wait)) guide::LoadChannelGuide(channelKey, wait);
 }

@@ -395,6 +395,34 @@ class HostileSite(CommandTest):
                 finally:
                     set_site_mode("normal")
 
+    def test_line_breaks_and_escapes_in_fields_and_the_day_text_forge_no_line(self):
+        write_bytes(os.path.join(self.home, "settings.ini"),
+                    b"[sendora]\nLog=1\n[Sendora\\programid]\nKONTROL=941\n")
+        os.chmod(os.path.join(self.home, "settings.ini"), 0o600)
+        result = self.run_sendora("fetch", "KONTROL")
+        self.assertEqual(result.status, 0, result.err)
+        rest = self.run_sendora("rest", "KONTROL")
+        waybar = self.run_sendora("waybar", "KONTROL")
+        data = read_bytes(self.cache_file("KONTROL.txt"))
+        self.assertEqual(without_source_line(data), expected_guide(941))
+        # One record a show, as a reader splits them at CR.
+        self.assertEqual(data.count(b"\r"), data.count(b"\r\n"))
+        self.assertEqual(data.count(b"\r\n"), len(expected_guide(941).split(b"\r\n")))
+        self.assertFalse(re.search(rb"[\x00-\x09\x0b\x0c\x0e-\x1f\x7f]", data))
+        # Each log entry one line, the day text's line break a blank. (The
+        # day text is no weekday, so the lookup takes the day for over and
+        # fetches it again, as it would any page whose day it cannot read.)
+        with open(os.path.join(self.home, "Sendora.log"), "rb") as f:
+            entries = f.read().split(b"\r\n")
+        self.assertEqual(entries[-1], b"")
+        self.assertGreaterEqual(len(entries), 2)
+        for entry in entries[:-1]:
+            self.assertRegex(entry, rb"^\[\d\d:\d\d:\d\d \d\d/\d\d\] KONTROL.txt for [^ ]+  \[12:00:00 01/01\] "
+                                    rb"echo sendora (oprettet|har ikke flere udsendelser \([^ ]+\))$")
+        for output in (rest.out, waybar.out, json.loads(waybar.out)["text"], json.loads(waybar.out)["tooltip"]):
+            self.assertFalse(re.search("[\x00-\x09\x0b-\x1f\x7f]", output), output)
+        self.assertNotIn("OVERWRITE\n", rest.out)
+
     def test_a_cache_file_over_its_bound_is_unreadable_and_fetched_anew(self):
         data = b"==18:00##19:00##" + b"x" * (16 * 1024 * 1024) + b"##N/A##N/A##KanalID=3###\r\n"
         write_bytes(self.cache_file("DR1.txt"), data)

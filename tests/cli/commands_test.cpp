@@ -189,6 +189,23 @@ TEST_F(CommandTest, WaybarEscapesWhatJsonStringsCannotHold) {
     EXPECT_TRUE(fake::HttpRequests().empty());
 }
 
+TEST_F(CommandTest, WaybarCleansControlCharactersAsNowAndRestPrintThem) {
+    // A file of an older make, or one planted, whose title holds an escape
+    // sequence and a lone LF: JSON would carry them as \u001b and \n, and
+    // `jq -r` would put them on the terminal raw.
+    cli_test::WriteBytes(CacheFile("DR1.txt"),
+                         "[Data fra x for DR1 Fredag opdateret d. 18/10/2024 kl. 06:00:00]\r\n"
+                         "==20:00##21:00##R\x1B[31m\x7F\nd##N/A##N/A##KanalID=3###\r\n"
+                         "[Channel Info: Day = \"Fredag\" LastDayEnd = \"21:00\"]\r\n");
+    EXPECT_EQ(Run({"now", "DR1"}), cli::ExitAnswer);
+    EXPECT_EQ(Out(), "20:00 R?[31m?\nd \n");
+    EXPECT_EQ(Run({"waybar", "DR1"}), cli::ExitAnswer);
+    EXPECT_EQ(Out(),
+              "{\"text\": \"20:00 R?[31m?\\nd \", \"tooltip\": \"20:00 R?[31m?\\nd \", \"percentage\": 25, "
+              "\"class\": \"on\"}\n");
+    EXPECT_EQ(Out().find("\\u00"), std::string::npos);
+}
+
 TEST_F(CommandTest, FetchDownloadsTodayOnceForEachChannelAndPrintsWhereTheFilesAre) {
     cli_test::WriteBytes(CacheFile("DR1.txt"), "old");
     EXPECT_EQ(Run({"fetch", "DR1", "tv2", "dr1", "UKENDT", "TV2ØST"}), cli::ExitFailed);

@@ -1,9 +1,10 @@
 // The listing scraper as it was first written, step by step over the text
 // primitives: the reference that the product's faster scan must match byte
 // for byte (tests/guide/listing_scraper_reference_test.cpp, the listing
-// scraper's fuzz target), with the bounds on hostile pages added as
-// plainly: each field cut at MostFieldBytes, and no line that would take
-// the block (normalised) past MostShowBlockBytes. Not part of the product.
+// scraper's fuzz target), with the bounds and the cleaning of hostile
+// pages added as plainly: each field cut at MostFieldBytes with its control
+// characters as blanks, and no line that would take the block (normalised)
+// past MostShowBlockBytes. Not part of the product.
 #pragma once
 
 #include <cstdio>
@@ -34,7 +35,7 @@ inline std::string SourceLine(const std::string& channel, const std::string& day
 }
 
 inline std::string Field(const std::string& text) {
-    return text.substr(0, guide::MostFieldBytes);
+    return text::BlankControls(text.substr(0, guide::MostFieldBytes));
 }
 
 inline std::string Normalised(const std::string& block) {
@@ -83,7 +84,7 @@ inline guide::ScrapedListing ScrapeListingPage(std::string_view page, const std:
                                                const platform::LocalTime& now) {
     guide::ScrapedListing listing;
     listing.dayText = guide::DayText(page);
-    ShowScan scan = ScanShows(page, text::ReplaceEvery("KanalID=" + listingId, " ", ""));
+    ShowScan scan = ScanShows(page, text::BlankControls(text::ReplaceEvery("KanalID=" + listingId, " ", "")));
     std::string block = Normalised(scan.block);
     std::string dayEnd = lastDayEnd == "0" ? scan.lastEnd : lastDayEnd;
     std::string infoLine = text::ReplaceEvery(
