@@ -168,8 +168,13 @@ int RunXmltv(const Arguments& arguments) {
 
     if (!arguments.outputPath) {
         platform::WriteStandardOutput(document.xml);
-    } else if (!platform::ReplaceFile(*arguments.outputPath, document.xml)) {
-        PrintError("cannot write " + text::Utf8ToCp1252(PathAsUtf8(*arguments.outputPath)));
+        return status;
+    }
+    // A link the user made (tv.xml -> www/tv.xml) stays a link: the document
+    // replaces the file behind it, written beside that file.
+    std::string target = platform::ThroughOwnLink(*arguments.outputPath);
+    if (!platform::ReplaceFile(target, document.xml)) {
+        PrintError("cannot write " + text::Utf8ToCp1252(PathAsUtf8(target)) + ": " + platform::LastFileError());
         status = ExitFailed;
     }
     return status;

@@ -47,4 +47,13 @@ std::vector<std::string> ListFiles(const std::string& folder, std::string_view s
 // file remains under `path`.
 bool ReplaceFile(const std::string& path, const std::string& contents);
 
+// The file that a replacement of `path` should replace: the target of a
+// symbolic link of the user's own (a media centre's file behind a link the
+// user made), `path` itself for anything else.
+std::string ThroughOwnLink(const std::string& path);
+
+// The system's words (in Windows-1252) for why the last file operation of
+// this thread that returned false failed, such as "Permission denied".
+std::string LastFileError();
+
 }  // namespace platform

@@ -60,6 +60,7 @@ struct State {
     uint64_t steadyMilliseconds = 1000000;
     bool wallClockFollowsWaits = false;
     std::string settingsProblem;
+    std::unordered_map<std::string, std::string> folderRefusals;
     int resets = 0;
     std::string standardOutput;
     std::string standardError;

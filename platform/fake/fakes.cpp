@@ -237,6 +237,8 @@ int TransfersUnderWay() { return S().transfersUnderWay; }
 
 void SetSettingsStoreProblem(const std::string& problem) { S().settingsProblem = problem; }
 
+void RefuseFolder(const std::string& folder, const std::string& why) { S().folderRefusals[folder] = why; }
+
 const std::string& StandardOutput() { return S().standardOutput; }
 const std::string& StandardError() { return S().standardError; }
 
@@ -277,6 +279,11 @@ std::string SubFolder(const std::string& folder, std::string_view name) {
 }
 
 Folders LocateFolders() { return FoldersBesideHost(S().hostPath); }
+
+std::string FolderRefusal(const std::string& folder) {
+    auto refused = S().folderRefusals.find(folder);
+    return refused == S().folderRefusals.end() ? std::string() : refused->second;
+}
 
 // A transfer ends `delay` milliseconds of the steady clock after its start
 // (at once without a delay set); a negative delay never ends it on its own.

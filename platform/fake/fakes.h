@@ -83,6 +83,9 @@ int FileReads();
 // The settings store's problem text (empty: none).
 void SetSettingsStoreProblem(const std::string& problem);
 
+// FolderRefusal answers `why` for `folder` (as LocateFolders names it).
+void RefuseFolder(const std::string& folder, const std::string& why);
+
 // What the command wrote to its standard output and error.
 const std::string& StandardOutput();
 const std::string& StandardError();

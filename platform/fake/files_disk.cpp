@@ -137,4 +137,10 @@ bool ReplaceFile(const std::string& path, const std::string& contents) {
     return !error;
 }
 
+// The double keeps no links: every path names its own file.
+std::string ThroughOwnLink(const std::string& path) { return path; }
+
+// A failure the double made (FailFileWrite), in the words a system gives.
+std::string LastFileError() { return "Input/output error"; }
+
 }  // namespace platform

@@ -9,10 +9,25 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
 
 #include "platform/posix/file_ops.h"
+#include "text/text.h"
 
 namespace platform {
+namespace {
+
+// The errno of the last failed operation, for LastFileError.
+thread_local int lastError = 0;
+
+bool Failed() {
+    lastError = errno;
+    return false;
+}
+
+}  // namespace
 
 bool CreateFolder(const std::string& path) {
     bool created = false;
@@ -42,12 +57,20 @@ bool ReadWholeFile(const std::string& path, std::string& contents, size_t mostBy
 }
 
 bool AppendToFile(const std::string& path, const std::string& data) {
-    posix::UniqueFd file(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
-    if (!file) return false;
+    // The log: never through a link planted in its place, never onto a
+    // terminal, nor a pipe (whose open would wait for a reader).
+    posix::UniqueFd file(
+        open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0666));
+    if (!file) return Failed();
+    struct stat info;
+    if (fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        errno = EINVAL;
+        return Failed();
+    }
     // Held for the moment of one append, so that entries of two processes
     // writing the same log never interleave.
     flock(file.Get(), LOCK_EX);
-    return posix::WriteAll(file.Get(), data);
+    return posix::WriteAll(file.Get(), data) || Failed();
 }
 
 bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
@@ -81,7 +104,24 @@ std::vector<std::string> ListFiles(const std::string& folder, std::string_view s
 }
 
 bool ReplaceFile(const std::string& path, const std::string& contents) {
-    return posix::ReplaceFileAtomically(path, contents, 0666);
+    return posix::ReplaceFileAtomically(path, contents, 0666) || Failed();
 }
+
+std::string ThroughOwnLink(const std::string& path) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode) || info.st_uid != geteuid()) return path;
+    char resolved[PATH_MAX];
+    if (realpath(path.c_str(), resolved) != nullptr) return resolved;
+    // A target that does not exist yet, resolved as the system resolves
+    // it: relative to the link's own folder.
+    std::string target(PATH_MAX, '\0');
+    ssize_t length = readlink(path.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<size_t>(length) >= target.size()) return path;
+    target.resize(static_cast<size_t>(length));
+    if (target.front() != '/') target = posix::FolderOf(path) + "/" + target;
+    return target;
+}
+
+std::string LastFileError() { return text::Utf8ToCp1252(std::strerror(lastError)); }
 
 }  // namespace platform

@@ -93,23 +93,49 @@ std::vector<std::string> ListFiles(const std::string& folder, std::string_view s
     return names;
 }
 
+namespace {
+
+// The error of the last failed replacement, for LastFileError.
+DWORD lastError = 0;
+
+bool Failed() {
+    lastError = GetLastError();
+    return false;
+}
+
+}  // namespace
+
 bool ReplaceFile(const std::string& path, const std::string& contents) {
     std::string temporary = path + ".new";
     {
         win32::UniqueFile file(CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                            FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file) return false;
+        if (!file) return Failed();
         if (!WriteAll(file.Get(), contents) || !FlushFileBuffers(file.Get())) {
+            Failed();
             file.Reset();
             DeleteFileA(temporary.c_str());
             return false;
         }
     }
     if (!MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        Failed();
         DeleteFileA(temporary.c_str());
         return false;
     }
     return true;
+}
+
+// Windows keeps its links (junctions, symbolic links) to itself: a file is
+// replaced where its path names it.
+std::string ThroughOwnLink(const std::string& path) { return path; }
+
+std::string LastFileError() {
+    char text[256] = {};
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, lastError,
+                                  MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text, sizeof text, nullptr);
+    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == '.')) --length;
+    return length > 0 ? std::string(text, length) : "error " + std::to_string(lastError);
 }
 
 }  // namespace platform

@@ -50,8 +50,15 @@ class Result:
         self.lines = self.out.split("\n")[:-1] if self.out.endswith("\n") else self.out.split("\n")
 
 
-def sendora(home, *arguments, stdin=None):
-    completed = subprocess.run([SENDORA, *arguments], env=clean_environment(home), capture_output=True,
+def sendora(home, *arguments, stdin=None, env=None, user=None):
+    """The command in `home` (SENDORA_HOME, or with `env` the variables
+    given instead), as `user` (a uid, through setpriv) when one is given."""
+    environment = clean_environment(home)
+    if env is not None:
+        del environment["SENDORA_HOME"]
+        environment.update(env)
+    prefix = [] if user is None else ["setpriv", "--reuid=%d" % user, "--regid=%d" % user, "--clear-groups"]
+    completed = subprocess.run([*prefix, SENDORA, *arguments], env=environment, capture_output=True,
                                input=stdin.encode("utf-8") if stdin is not None else None, timeout=300)
     return Result(completed)
 
@@ -432,6 +439,83 @@ class HostileSite(CommandTest):
         # Read as no file at all: the meters' next try downloaded the day.
         self.assertEqual(without_source_line(read_bytes(self.cache_file("DR1.txt"))).split(b"\r\n")[:-2],
                          expected_guide(3, 0 if time.localtime().tm_hour >= 5 else 1).split(b"\r\n")[:-2])
+
+
+class SharedFolders(CommandTest):
+    """A cache or settings folder in a shared place: another user's links
+    are not followed, and a folder others can write is not used."""
+
+    def test_a_planted_log_link_is_left_untouched(self):
+        self.assertEqual(self.run_sendora("config", "Log", "1").status, 0)
+        victim = os.path.join(tempfile.mkdtemp(prefix="sendora-victim-"), "bashrc")
+        self.addCleanup(shutil.rmtree, os.path.dirname(victim), True)
+        write_bytes(victim, b"export PATH\n")
+        os.symlink(victim, os.path.join(self.home, "Sendora.log"))
+        result = self.run_sendora("fetch", "DR1")
+        self.assertEqual(result.status, 0, result.err)
+        self.assertEqual(read_bytes(victim), b"export PATH\n")
+        self.assertTrue(os.path.islink(os.path.join(self.home, "Sendora.log")))
+        self.assertEqual(without_source_line(read_bytes(self.cache_file("DR1.txt"))), expected_guide(3))
+
+    def test_a_folder_that_others_can_write_is_refused_before_anything_is_done(self):
+        shared = tempfile.mkdtemp(prefix="sendora-shared-")
+        self.addCleanup(shutil.rmtree, shared, True)
+        os.makedirs(os.path.join(shared, "cache", "sendora"))
+        os.makedirs(os.path.join(shared, "config", "sendora"))
+        rows = [
+            ("SENDORA_HOME", {"SENDORA_HOME": self.home}, self.home),
+            ("the XDG cache folder", {"XDG_CACHE_HOME": os.path.join(shared, "cache"), "HOME": shared},
+             os.path.join(shared, "cache", "sendora")),
+            ("the XDG config folder", {"XDG_CONFIG_HOME": os.path.join(shared, "config"), "HOME": shared},
+             os.path.join(shared, "config", "sendora")),
+        ]
+        for name, env, folder in rows:
+            with self.subTest(name):
+                os.chmod(folder, 0o777)
+                before = len(requests_log())
+                result = sendora(self.home, "now", "DR1", env=env)
+                os.chmod(folder, 0o700)
+                self.assertEqual((result.status, result.out), (1, ""))
+                self.assertEqual(result.err, "sendora: The folder %s/ is not used: others can write it (mode 0777); "
+                                 "use a folder of your own that only you can write (chmod go-w), or set "
+                                 "SENDORA_HOME.\n" % folder)
+                self.assertEqual(requests_log()[before:], [])
+                self.assertEqual(os.listdir(folder), [])
+                # The same folder, the user's alone, is used.
+                self.assertEqual(sendora(self.home, "now", "DR1", env=env).status, 0)
+
+    def test_a_folder_of_another_user_is_refused(self):
+        if os.geteuid() != 0:
+            self.skipTest("only root can run the command as another user")
+        home = tempfile.mkdtemp(prefix="sendora-theirs-")
+        self.addCleanup(shutil.rmtree, home, True)
+        os.chmod(home, 0o755)
+        before = len(requests_log())
+        result = sendora(home, "now", "DR1", user=65534)
+        self.assertEqual(result.status, 1)
+        self.assertIn("The folder %s/ is not used: it belongs to another user (uid 0)" % home, result.err)
+        self.assertEqual(requests_log()[before:], [])
+
+    def test_output_through_the_users_own_link_updates_the_file_behind_it(self):
+        self.assertEqual(self.run_sendora("fetch", "DR1").status, 0)
+        www = os.path.join(self.home, "www")
+        os.makedirs(www)
+        write_bytes(os.path.join(www, "tv.xml"), b"old")
+        link = os.path.join(self.home, "tv.xml")
+        os.symlink("www/tv.xml", link)
+        result = self.run_sendora("xmltv", "DR1", "--output", link)
+        self.assertEqual((result.status, result.err), (0, ""))
+        self.assertTrue(os.path.islink(link))
+        self.assertEqual(os.readlink(link), "www/tv.xml")
+        self.assertTrue(read_bytes(os.path.join(www, "tv.xml")).startswith(b'<?xml version="1.0"'))
+        self.assertEqual(sorted(os.listdir(www)), ["tv.xml"])
+
+    def test_a_failed_write_says_why(self):
+        self.assertEqual(self.run_sendora("fetch", "DR1").status, 0)
+        missing = os.path.join(self.home, "missing", "tv.xml")
+        result = self.run_sendora("xmltv", "DR1", "--output", missing)
+        self.assertEqual(result.status, 1)
+        self.assertEqual(result.err, "sendora: cannot write %s: No such file or directory\n" % missing)
 
 
 HAND_EDITED = (
