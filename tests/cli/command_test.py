@@ -496,6 +496,33 @@ class SharedFolders(CommandTest):
         self.assertIn("The folder %s/ is not used: it belongs to another user (uid 0)" % home, result.err)
         self.assertEqual(requests_log()[before:], [])
 
+    def test_a_settings_file_that_others_can_write_is_refused_and_no_credentials_are_sent(self):
+        path = os.path.join(self.home, "settings.ini")
+        contents = b"ProxyUsername=seer\nProxyPassword=hemmelig kode\n[Sendora]\nProxyCredentials=0\n"
+        # The user's own file: the credentials go to the site, as set.
+        write_bytes(path, contents)
+        os.chmod(path, 0o600)
+        before = len(requests_log())
+        result = self.run_sendora("now", "DR1")
+        self.assertEqual((result.status, result.err), (0, ""))
+        requests = listing_requests(requests_log()[before:])
+        self.assertEqual(len(requests), 1)
+        self.assertTrue(requests[0].endswith(" user=seer"), requests[0])
+        # Group-writable: nothing of it is used (the program-ID table it
+        # holds neither), nothing is written, and no request carries them.
+        shutil.rmtree(os.path.join(self.home, "Sendora"))
+        write_bytes(path, contents)
+        os.chmod(path, 0o664)
+        before = len(requests_log())
+        result = self.run_sendora("now", "DR1")
+        self.assertEqual(read_bytes(path), contents)
+        self.assertEqual([r for r in requests_log()[before:] if "user=" in r], [])
+        self.assertEqual(result.status, 1)
+        self.assertIn("sendora: The settings file %s is not used: others can write it (mode 0664), and whoever can "
+                      "change it decides where the proxy password goes; settings are neither read nor saved until "
+                      "it is yours and only you can write it (chmod go-w %s).\n" % (path, path), result.err)
+        self.assertEqual(result.err.count("The settings file"), 1)
+
     def test_output_through_the_users_own_link_updates_the_file_behind_it(self):
         self.assertEqual(self.run_sendora("fetch", "DR1").status, 0)
         www = os.path.join(self.home, "www")
