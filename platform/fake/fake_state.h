@@ -61,6 +61,7 @@ struct State {
     bool wallClockFollowsWaits = false;
     std::string settingsProblem;
     std::unordered_map<std::string, std::string> folderRefusals;
+    bool hiddenLineExact = true;
     int resets = 0;
     std::string standardOutput;
     std::string standardError;

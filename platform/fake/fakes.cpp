@@ -244,6 +244,8 @@ const std::string& StandardError() { return S().standardError; }
 
 void ForgetHttpRequests() { S().requests.clear(); }
 
+void SetHiddenLineExact(bool exact) { S().hiddenLineExact = exact; }
+
 void SetStandardInput(const std::string& input) { S().standardInput = input; }
 
 void ForgetTransfers() {
@@ -363,13 +365,14 @@ void WriteStandardOutput(std::string_view utf8) { S().standardOutput += utf8; }
 void WriteStandardError(std::string_view utf8) { S().standardError += utf8; }
 
 // A pipe: no prompt, the line as it comes.
-bool ReadHiddenLine(std::string_view, std::string& text) {
+bool ReadHiddenLine(std::string_view, std::string& text, bool* exact) {
     std::string& input = S().standardInput;
     if (input.empty()) return false;
     size_t end = input.find('\n');
     text = input.substr(0, end);
     if (!text.empty() && text.back() == '\r') text.pop_back();
     input.erase(0, end == std::string::npos ? std::string::npos : end + 1);
+    if (exact != nullptr) *exact = S().hiddenLineExact;
     return true;
 }
 

@@ -610,6 +610,18 @@ class Settings(CommandTest):
         self.assertIn("ProxyPassword is set", shown.lines)
         self.assertNotIn("hemmelig", shown.out + shown.err)
 
+    def test_a_password_the_settings_cannot_keep_is_refused(self):
+        # ł is not in Windows-1252: stored, the password would read "pa?s€".
+        result = self.run_sendora("config", "ProxyPassword", "-", stdin="pałs€\n")
+        self.assertEqual((result.status, result.out), (1, ""))
+        self.assertEqual(result.err, "sendora: the password holds a character that the settings cannot keep (only "
+                                     "those of Windows-1252: Danish and Western European letters); nothing was "
+                                     "changed\n")
+        self.assertEqual(self.run_sendora("config", "ProxyPassword").out, "not set\n")
+        result = self.run_sendora("config", "ProxyPassword", "-", stdin="pæs€\n")
+        self.assertEqual((result.status, result.err), (0, ""))
+        self.assertIn("ProxyPassword=pæs€\n".encode(), read_bytes(self.settings_file()))
+
     def test_an_unparseable_file_gives_one_message_and_is_never_written(self):
         contents = b"[Sendora]\nLog=0\njunk line\n"
         write_bytes(self.settings_file(), contents)

@@ -294,6 +294,18 @@ TEST_F(CommandTest, ThePasswordIsReadFromStandardInputAndNeverShown) {
     EXPECT_EQ(Log().find("hemmelig"), std::string::npos);
 }
 
+TEST_F(CommandTest, APasswordTheSettingsCannotKeepIsRefused) {
+    // "pałs€" typed: ł is not in Windows-1252, so "pa?s€" would be stored.
+    fake::SetStandardInput("pa?s\x80\n");
+    fake::SetHiddenLineExact(false);
+    EXPECT_EQ(Run({"config", "ProxyPassword", "-"}), cli::ExitFailed);
+    EXPECT_NE(Err().find("the password holds a character that the settings cannot keep"), std::string::npos)
+        << Err();
+    EXPECT_NE(Err().find("nothing was changed"), std::string::npos);
+    EXPECT_FALSE(fake::RegistryHas(settings::HostSettingsKey, "ProxyPassword"));
+    EXPECT_EQ(Err().find("pa?s"), std::string::npos);
+}
+
 TEST(FindSetting, KnowsTheTableTheCategoriesAndTheTwoHostValues) {
     fake::Reset();
     struct Row {
