@@ -20,7 +20,9 @@ inline constexpr int64_t TransferDeadlineMilliseconds = 120000;
 
 // The most bytes of a page's body: the site's listing and category pages
 // are 5 to 100 KB, so 8 MiB is eighty times the largest; a longer body
-// ends the transfer without a page, before it can fill the memory.
+// ends the transfer without a page: as it comes with libcurl, before it can
+// fill the memory; once it has come with the Windows request object, which
+// keeps a body to itself until then (the deadline bounds how long).
 inline constexpr size_t MostPageBytes = 8 * 1024 * 1024;
 
 struct HttpGet {

@@ -150,8 +150,10 @@ struct HttpTransfer {
 
     void Abort() { Call(object.p, L"Abort", DISPATCH_METHOD, {}, nullptr); }
     // Ends the transfer, taking the page when the response came whole and
-    // within the bound: the object keeps the body to itself until then, so
-    // a body without a length is measured only here.
+    // within the bound. The object keeps the body to itself until its end,
+    // and is not aborted while a long body pours in (Wine's object has
+    // crashed the host so), so a page is measured here; the deadline bounds
+    // how long it may come.
     void End(bool complete, HttpFailure why = HttpFailure::Failed) {
         ended = true;
         if (!complete) {
@@ -170,25 +172,6 @@ struct HttpTransfer {
             }
             page = Narrow(body.v.bstrVal, length);
         }
-    }
-    // The body's length as the headers announce it, when they do: a page
-    // longer than the bound is refused before its body comes.
-    bool AnnouncesTooLarge() {
-        std::vector<Argument> name;
-        name.push_back(Argument::Text("Content-Length"));
-        Variant value;
-        if (FAILED(Call(object.p, L"GetResponseHeader", DISPATCH_METHOD, name, &value.v)) ||
-            value.v.vt != VT_BSTR || value.v.bstrVal == nullptr)
-            return false;
-        unsigned long long announced = 0;
-        const wchar_t* digit = value.v.bstrVal;
-        while (*digit == L' ') ++digit;
-        if (*digit < L'0' || *digit > L'9') return false;
-        for (; *digit >= L'0' && *digit <= L'9'; ++digit) {
-            announced = announced * 10 + static_cast<unsigned>(*digit - L'0');
-            if (announced > mostBodyBytes) return true;
-        }
-        return false;
     }
 };
 
@@ -256,10 +239,7 @@ bool HttpTransferEnded(HttpTransfer& transfer) {
         // looked at, so an error page is read like any other page.
         Variant status;
         transfer.headersArrived = SUCCEEDED(Call(transfer.object.p, L"Status", DISPATCH_PROPERTYGET, {}, &status.v));
-        if (transfer.headersArrived && transfer.AnnouncesTooLarge()) {
-            transfer.Abort();
-            transfer.End(false, HttpFailure::TooLarge);
-        } else if (!transfer.headersArrived && spent >= ResponseStartMilliseconds) {
+        if (!transfer.headersArrived && spent >= ResponseStartMilliseconds) {
             transfer.Abort();
             transfer.End(false);
         }

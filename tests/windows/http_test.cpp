@@ -72,8 +72,7 @@ TEST_F(HttpTransfer, APageOverTheSizeBoundIsRefusedWhetherItsLengthIsKnownOrNot)
     const Row rows[] = {
         {"24 MB page with its length", fault_id::Huge, platform::MostPageBytes},
         {"20 MiB without a marker", fault_id::Markerless, platform::MostPageBytes},
-        // The object keeps a body to itself until its end: one that comes
-        // whole is measured then.
+        // The object keeps a body to itself until its end: it is measured then.
         {"a page one byte over a bound of its own size", "1", ExpectedPage("1", "0").size() - 1},
     };
     for (const Row& row : rows) {
