@@ -150,7 +150,9 @@ TEST_F(BadPage, APageUpToTheSizeBoundGivesItsShowsAndALongerOneIsAFailedDownload
         std::string file = Download(Page(shape));
         EXPECT_EQ(ShowLines(file), row.showLines);
         EXPECT_NE(file.find("Day = \"" + std::string(row.day) + "\""), std::string::npos);
-        if (row.showLines == 1) EXPECT_LT(file.size(), 1024u);
+        if (row.showLines == 1) {
+            EXPECT_LT(file.size(), 1024u);
+        }
     }
 }
 

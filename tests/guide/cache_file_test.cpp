@@ -206,8 +206,11 @@ TEST_F(GuideCacheFile, AFileOverTheBoundIsUnreadable) {
         std::ofstream(CacheFile("DR1.txt"), std::ios::binary | std::ios::trunc) << contents;
         std::string loaded = "untouched";
         EXPECT_EQ(guide::ReadGuideCacheFile("DR1", loaded), row.readable);
-        EXPECT_EQ(loaded.empty() ? 0 : loaded.size() >= row.bytes, row.readable ? 1 : 0);
-        if (!row.readable) EXPECT_EQ(loaded, "untouched");
+        if (row.readable) {
+            EXPECT_GE(loaded.size(), row.bytes);  // every line, each with its CR LF
+        } else {
+            EXPECT_EQ(loaded, "untouched");
+        }
     }
 }
 

@@ -301,7 +301,9 @@ TEST_F(SettingsFile, AFileThatOthersCanChangeIsNeitherReadNorWritten) {
         if (row.otherOwner && geteuid() != 0) continue;  // only root gives a file away
         WriteFile(FilePath(), contents);
         ASSERT_EQ(chmod(FilePath().c_str(), row.mode), 0);
-        if (row.otherOwner) ASSERT_EQ(chown(FilePath().c_str(), 65534, 65534), 0);
+        if (row.otherOwner) {
+            ASSERT_EQ(chown(FilePath().c_str(), 65534, 65534), 0);
+        }
         // Nothing of it is taken: the credentials and the proxy mode are its writer's.
         EXPECT_EQ(platform::RegistryReadText(Host, "ProxyPassword"), "");
         EXPECT_EQ(platform::RegistryReadText(Host, "ProxyCredentials"), "");
