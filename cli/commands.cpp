@@ -26,8 +26,11 @@ constexpr int32_t AnswerInstance = 0;
 constexpr int32_t PercentInstance = 1;
 constexpr int32_t ListInstance = 2;
 
-// The empty listing pages counted before this run's downloads.
+// The empty listing pages counted before this run's downloads, and those
+// refused for their size or their time.
 int emptyPagesBefore = 0;
+int tooLargePagesBefore = 0;
+int tooLongPagesBefore = 0;
 
 // The channel's listing id as the meters look it up.
 std::string ListingIdOf(const std::string& kanal) {
@@ -79,12 +82,31 @@ void ReportUnknownChannel(const std::string& channelKey) {
                "\" ('sendora channels' lists those it has)");
 }
 
-void BeginDownloadCount() { emptyPagesBefore = guide::EmptyListingPages(); }
+std::string WhyNoPage(platform::HttpFailure failure) {
+    constexpr size_t Mebibyte = 1024 * 1024;
+    if (failure == platform::HttpFailure::TooLarge)
+        return "the page was larger than " + std::to_string(platform::MostPageBytes / Mebibyte) + " MiB";
+    if (failure == platform::HttpFailure::TooLong)
+        return "the page had not come whole after " +
+               std::to_string(platform::TransferDeadlineMilliseconds / 1000) + " s";
+    return {};
+}
+
+void BeginDownloadCount() {
+    emptyPagesBefore = guide::EmptyListingPages();
+    tooLargePagesBefore = guide::ListingPagesFailedFor(platform::HttpFailure::TooLarge);
+    tooLongPagesBefore = guide::ListingPagesFailedFor(platform::HttpFailure::TooLong);
+}
 
 bool ReportFailedDownloads() {
     if (guide::EmptyListingPages() == emptyPagesBefore) return false;
-    PrintError("a listing page from http://" + std::string(guide::ListingsHost()) +
-               "/ came empty: the site did not answer, or answered with no page");
+    std::string page = "a listing page from http://" + std::string(guide::ListingsHost()) + "/";
+    if (guide::ListingPagesFailedFor(platform::HttpFailure::TooLarge) != tooLargePagesBefore)
+        PrintError(page + " was refused: " + WhyNoPage(platform::HttpFailure::TooLarge));
+    else if (guide::ListingPagesFailedFor(platform::HttpFailure::TooLong) != tooLongPagesBefore)
+        PrintError(page + " was refused: " + WhyNoPage(platform::HttpFailure::TooLong));
+    else
+        PrintError(page + " came empty: the site did not answer, or answered with no page");
     return true;
 }
 
@@ -141,8 +163,11 @@ int RunWaybar(const Arguments& arguments) {
         ReportUnknownChannel(meters::ChannelKey(kanal));
     }
     if (ReportFailedDownloads()) state = "error";
-    std::string object = "{\"text\": " + JsonString(text::Cp1252ToUtf8(answer)) +
-                         ", \"tooltip\": " + JsonString(text::Cp1252ToUtf8(WithLineFeeds(list))) +
+    // Cleaned as `now` and `rest` print them: `jq -r` would put an escape
+    // of the JSON text on the terminal raw.
+    std::string object = "{\"text\": " + JsonString(text::Cp1252ToUtf8(WithoutControls(answer))) +
+                         ", \"tooltip\": " +
+                         JsonString(text::Cp1252ToUtf8(WithoutControls(WithLineFeeds(list)))) +
                          ", \"percentage\": " + std::to_string(percent.gone) + ", \"class\": \"" + state +
                          "\"}\n";
     platform::WriteStandardOutput(object);
@@ -174,6 +199,7 @@ void RunDownloads(std::vector<PlannedDownload>& downloads) {
             }
             at->planned->listingPageEmpty = at->download->ListingPageEmpty();
             at->planned->writeError = at->download->WriteError();
+            at->planned->listingFailure = at->download->ListingPageFailure();
             at = running.erase(at);
             anyEnded = true;
         }
@@ -207,8 +233,10 @@ int RunFetch(const Arguments& arguments) {
     RunDownloads(downloads);
     for (const PlannedDownload& download : downloads) {
         if (download.listingPageEmpty) {
+            std::string why = WhyNoPage(download.listingFailure);
             PrintError("the listing of " + download.channel + " could not be fetched from http://" +
-                       std::string(guide::ListingsHost()) + "/; its file holds no shows");
+                       std::string(guide::ListingsHost()) + "/" + (why.empty() ? "" : " (" + why + ")") +
+                       "; its file holds no shows");
             status = ExitFailed;
         }
         if (ReportFailedWrite(download, guide::CacheFilePath(download.channel))) {

@@ -31,11 +31,16 @@ struct PlannedDownload {
     std::optional<guide::DayFile> dayFile;  // nothing: the meters' cache file
     bool listingPageEmpty = false;          // after RunDownloads: the fetch failed
     std::optional<std::string> writeError;  // after RunDownloads: why its file could not be written
+    platform::HttpFailure listingFailure = platform::HttpFailure::None;  // and why, when it knows
 };
 
 // Tells on standard error that the download's file could not be written,
 // naming the file and why; false when it was written.
 bool ReportFailedWrite(const PlannedDownload& download, const std::string& path);
+
+// Why a listing page was refused, as words that follow a colon ("the page
+// was larger than 8 MiB"); empty for a failure without a reason of its own.
+std::string WhyNoPage(platform::HttpFailure failure);
 
 // How many downloads run at a time: enough to overlap the waits, few enough
 // to be gentle with the site.

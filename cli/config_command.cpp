@@ -41,8 +41,15 @@ int SetSetting(const SettingName& setting, const std::string& given) {
                 "history see it: give - and type it, or pipe it in");
             return ExitUsage;
         }
-        if (!platform::ReadHiddenLine("Password for the proxy or the listings site: ", value)) {
+        bool exact = true;
+        if (!platform::ReadHiddenLine("Password for the proxy or the listings site: ", value, &exact)) {
             PrintError("no password came on standard input; nothing was changed");
+            return ExitFailed;
+        }
+        // Stored, it would be another password than the one typed.
+        if (!exact) {
+            PrintError("the password holds a character that the settings cannot keep (only those of "
+                       "Windows-1252: Danish and Western European letters); nothing was changed");
             return ExitFailed;
         }
     }

@@ -8,6 +8,7 @@
 #include "core/startup.h"
 #include "guide/downloads.h"
 #include "platform/console.h"
+#include "platform/folders.h"
 #include "platform/registry.h"
 #include "text/text.h"
 
@@ -58,6 +59,16 @@ int Run(const std::vector<platform::CommandArgument>& list) {
     if (arguments.version) {
         platform::WriteStandardOutput("sendora " SENDORA_VERSION "\n");
         return ExitAnswer;
+    }
+
+    // A cache or settings folder that another user can write is not used at
+    // all: its files and links could be that user's.
+    platform::Folders folders = platform::LocateFolders();
+    for (const std::string& folder : {folders.host, folders.cache}) {
+        std::string refusal = platform::FolderRefusal(folder);
+        if (refusal.empty()) continue;
+        PrintError(refusal);
+        return ExitFailed;
     }
 
     // One evaluation: the core loaded as the library loads it (but for the

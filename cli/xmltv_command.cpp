@@ -47,10 +47,11 @@ std::vector<std::string> NamedChannels(const Arguments& arguments, int& status) 
     return keys;
 }
 
-// The file's contents, or nothing when it cannot be read.
+// The cache file's contents, or nothing when it cannot be read or is over
+// the cache files' bound, as the meters read it.
 std::optional<std::string> ReadFile(const std::string& path) {
     std::string contents;
-    if (!platform::ReadWholeFile(path, contents)) return std::nullopt;
+    if (!platform::ReadWholeFile(path, contents, guide::MostCacheFileBytes)) return std::nullopt;
     return contents;
 }
 
@@ -81,7 +82,7 @@ bool UpdateDayFiles(const std::vector<std::string>& keys, int days, bool mayDown
             if (plan.step == DayFileStep::Remove) platform::RemoveFile(folder + name);
             if (plan.step == DayFileStep::Fetch)
                 downloads.push_back(
-                    {key, std::to_string(plan.dayOffset), guide::DayFile{folder, name}, false, std::nullopt});
+                    {key, std::to_string(plan.dayOffset), guide::DayFile{folder, name}, false, std::nullopt, {}});
         }
     }
     RunDownloads(downloads);
@@ -89,8 +90,10 @@ bool UpdateDayFiles(const std::vector<std::string>& keys, int days, bool mayDown
     for (const PlannedDownload& download : downloads) {
         if (ReportFailedWrite(download, download.dayFile->folder + download.dayFile->fileName)) failed = true;
         if (!download.listingPageEmpty) continue;
+        std::string why = WhyNoPage(download.listingFailure);
         PrintError("a later listing day of " + download.channel + " could not be fetched from http://" +
-                   std::string(guide::ListingsHost()) + "/; it is left out");
+                   std::string(guide::ListingsHost()) + "/" + (why.empty() ? "" : " (" + why + ")") +
+                   "; it is left out");
         failed = true;
     }
     return !failed;
@@ -166,9 +169,13 @@ int RunXmltv(const Arguments& arguments) {
 
     if (!arguments.outputPath) {
         platform::WriteStandardOutput(document.xml);
-    } else if (!platform::ReplaceFile(*arguments.outputPath, document.xml)) {
-        PrintError("cannot write " + text::Utf8ToCp1252(PathAsUtf8(*arguments.outputPath)) + ": " +
-                   platform::ReplaceFileError());
+        return status;
+    }
+    // A link the user made (tv.xml -> www/tv.xml) stays a link: the document
+    // replaces the file behind it, written beside that file.
+    std::string target = platform::ThroughOwnLink(*arguments.outputPath);
+    if (!platform::ReplaceFile(target, document.xml)) {
+        PrintError("cannot write " + text::Utf8ToCp1252(PathAsUtf8(target)) + ": " + platform::LastFileError());
         status = ExitFailed;
     }
     return status;

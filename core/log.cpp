@@ -14,6 +14,10 @@ std::string loadedLogLevel;
 
 void WRITETOLOG(const std::string& entry) { platform::AppendToFile(Paths().LogFile, entry + "\r\n"); }
 
+// A text from outside (a page's day text, a meter's channel name) could hold
+// a line break and so add an entry of its own choosing.
+void WriteLogEntry(const std::string& entry) { WRITETOLOG(text::BlankControls(entry)); }
+
 std::string TimeStamp() {
     platform::LocalTime now = platform::Now();
     return "[" + text::TwoDigits(now.hour) + ":" + text::TwoDigits(now.minute) + ":" +

@@ -9,6 +9,10 @@ namespace core {
 // or written loses the entry silently. Does not test the log level.
 void WRITETOLOG(const std::string& entry);
 
+// WRITETOLOG of an entry that holds texts from outside: its control
+// characters (line breaks included) as blanks, so that it is one line.
+void WriteLogEntry(const std::string& entry);
+
 // "[HH:MM:SS DD/MM]" of the current local time.
 std::string TimeStamp();
 

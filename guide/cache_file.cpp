@@ -103,7 +103,7 @@ std::string SplitIntoLines(const std::string& contents) {
 
 bool ReadGuideCacheFile(const std::string& channel, std::string& guideText) {
     std::string contents;
-    if (!platform::ReadWholeFile(CacheFilePath(channel), contents)) return false;
+    if (!platform::ReadWholeFile(CacheFilePath(channel), contents, MostCacheFileBytes)) return false;
     guideText = SplitIntoLines(contents);
     return true;
 }

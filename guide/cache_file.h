@@ -1,6 +1,7 @@
 // The guide cache file: one listing day of one channel, in CacheFolder.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,7 +28,7 @@ std::string CacheFilePath(const std::string& channel);
 
 // Creates the cache folder when missing and replaces the channel's file in
 // one step with `guideText` followed by CR LF. False when it could not be
-// written (platform::ReplaceFileError says why); the old file then stays as
+// written (platform::LastFileError says why); the old file then stays as
 // it was.
 bool WriteGuideCacheFile(const std::string& channel, const std::string& guideText);
 
@@ -38,9 +39,16 @@ bool GuideCacheFileExists(const std::string& channel);
 // skipped), each followed by CR LF; a last line without its CR gets one.
 std::string SplitIntoLines(const std::string& contents);
 
+// The most bytes of a guide cache file that a reader takes: twice what the
+// scan writes at most from the largest page, so that no file of this
+// program's making is refused, while a damaged or planted file of any size
+// costs a reader no more than this.
+inline constexpr size_t MostCacheFileBytes = 16 * 1024 * 1024;
+
 // Reads the file line by line (a line ends at CR; an LF right after it is
 // skipped) and gives the lines each followed by CR LF. False when the file
-// cannot be opened.
+// cannot be opened or is longer than MostCacheFileBytes: such a file is
+// unreadable, as a missing one is to a reader.
 bool ReadGuideCacheFile(const std::string& channel, std::string& guideText);
 
 }  // namespace guide

@@ -15,6 +15,12 @@
 #include "text/text.h"
 
 namespace guide {
+namespace {
+
+int tooLargePages = 0;
+int tooLongPages = 0;
+
+}  // namespace
 
 ChannelDownload::ChannelDownload(std::string channel, std::string lastDayEnd, const std::string& dayOffset)
     : channel_(std::move(channel)), lastDayEnd_(std::move(lastDayEnd)) {
@@ -47,6 +53,9 @@ bool ChannelDownload::Advance() {
     if (!listingPageIn_) {
         if (!platform::HttpTransferEnded(*listingTransfer_)) return false;
         listingPage_ = platform::HttpTransferText(*listingTransfer_);
+        listingFailure_ = platform::HttpTransferFailure(*listingTransfer_);
+        if (listingFailure_ == platform::HttpFailure::TooLarge) ++tooLargePages;
+        if (listingFailure_ == platform::HttpFailure::TooLong) ++tooLongPages;
         listingTransfer_.reset();
         listingPageIn_ = true;
         StartCategoryPages();
@@ -78,14 +87,20 @@ void ChannelDownload::Finish() {
     } else {
         written = WriteGuideCacheFile(channel_, guideText);
     }
-    if (!written) writeError_ = platform::ReplaceFileError();
+    if (!written) writeError_ = platform::LastFileError();
     if (core::LogLevel1AndAbove())
-        core::WRITETOLOG(core::TimeStamp() + " " + fileName + " for " + listing.dayText + " oprettet");
+        core::WriteLogEntry(core::TimeStamp() + " " + fileName + " for " + listing.dayText + " oprettet");
     finished_ = true;
 }
 
 void AwaitDownload(ChannelDownload& download) {
     while (!download.Advance()) platform::WaitForHttpProgress(platform::HttpPollMilliseconds);
+}
+
+int ListingPagesFailedFor(platform::HttpFailure failure) {
+    return failure == platform::HttpFailure::TooLarge  ? tooLargePages
+           : failure == platform::HttpFailure::TooLong ? tooLongPages
+                                                       : 0;
 }
 
 void DOWNLOADTVGUIDE(const std::string& channel, const std::string& lastDayEnd,

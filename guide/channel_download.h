@@ -45,6 +45,9 @@ public:
     bool ListingPageEmpty() const { return finished_ && listingPage_.empty(); }
     // Once finished: why its file could not be written, or nothing when it was.
     const std::optional<std::string>& WriteError() const { return writeError_; }
+    // Why the listing page's transfer brought no page (None when it did,
+    // or before the page is in).
+    platform::HttpFailure ListingPageFailure() const { return listingFailure_; }
 
 private:
     struct CategoryPage {
@@ -61,6 +64,7 @@ private:
     std::optional<DayFile> dayFile_;  // nothing: the meters' cache file
     platform::HttpTransferPtr listingTransfer_;
     std::string listingPage_;
+    platform::HttpFailure listingFailure_ = platform::HttpFailure::None;
     bool listingPageIn_ = false;
     std::vector<CategoryPage> categoryPages_;
     bool finished_ = false;
@@ -73,7 +77,11 @@ private:
 void DOWNLOADTVGUIDE(const std::string& channel, const std::string& lastDayEnd, const std::string& dayOffset);
 
 // Waits without a limit of its own for `download` to end; the transfers'
-// time-outs bound the wait.
+// time-outs and deadlines bound the wait.
 void AwaitDownload(ChannelDownload& download);
+
+// How many downloads, since the start, had their listing page refused for
+// `failure` (a page over the size bound, or one not whole at the deadline).
+int ListingPagesFailedFor(platform::HttpFailure failure);
 
 }  // namespace guide

@@ -100,6 +100,9 @@ private:
     std::string_view page_;
 };
 
+// A field as the show line takes it: its first MostFieldBytes.
+std::string_view Bounded(std::string_view field) { return field.substr(0, MostFieldBytes); }
+
 bool HoldsHash(std::string_view field) { return field.find('#') != std::string_view::npos; }
 
 bool BeginsLikeANormalisedEnd(std::string_view field) {
@@ -136,7 +139,8 @@ void NormaliseLine(std::string& text, size_t lineStart, std::string_view start, 
 // keeping the lines from before the first round that found no "<div>" ahead
 // (the shows of one pass through the page), or every line when no round ran
 // out of them. A page that does reach its last start keeps every line it
-// appended, as it would without the bound.
+// appended, as it would without the bound. A line that would take the block
+// past MostShowBlockBytes ends the scan the same way, without that line.
 //
 // A round's search for the next show (the "<div>" after the description,
 // its ">" and the text up to its "<") is the next round's search for its
@@ -161,15 +165,29 @@ std::string ScanShows(std::string_view page, std::string_view link, std::string&
         long nextDiv = search.FindDiv(description.end);
         long nextShow = search.FindByte('>', nextDiv + 5) + 1;
         PageSearch::Element next = search.ElementFrom(nextShow);
-        if (nextShow < MinimumShowPosition)
-            lastEnd = ComputedEndTime(std::string(start.text));
-        else
-            lastEnd.assign(next.text);
+        // The fields as the line takes them; the stop condition compares
+        // the start texts whole, as the scan without bounds would.
+        std::string_view startText = Bounded(start.text), titleText = Bounded(title.text),
+                         descriptionText = Bounded(description.text);
+        // A control character in a field would split the record or reach a
+        // terminal: each becomes a blank, and the end computed from the
+        // start is the one of the start as written.
+        std::string end = nextShow < MinimumShowPosition ? ComputedEndTime(text::BlankControls(startText))
+                                                         : text::BlankControls(Bounded(next.text));
         position = description.end;
         size_t lineStart = out.size();
-        out.append("==").append(start.text).append("##").append(lastEnd).append("##").append(title.text);
-        out.append("##").append(description.text).append("##[category]##").append(link).append("###\r\n");
-        NormaliseLine(out, lineStart, start.text, lastEnd, title.text, description.text, link);
+        size_t lineBytes = startText.size() + end.size() + titleText.size() + descriptionText.size() +
+                           link.size() + 27;  // "==", four "##", "##[category]##", "###" and CR LF
+        if (lineStart - blockStart + lineBytes > MostShowBlockBytes) break;
+        lastEnd = std::move(end);
+        out.append("==");
+        text::AppendBlankingControls(out, startText);
+        out.append("##").append(lastEnd).append("##");
+        text::AppendBlankingControls(out, titleText);
+        out.append("##");
+        text::AppendBlankingControls(out, descriptionText);
+        out.append("##[category]##").append(link).append("###\r\n");
+        NormaliseLine(out, lineStart, startText, lastEnd, titleText, descriptionText, link);
         if (start.text == lastStart) return lastEnd;
         start = next;
         startDiv = nextDiv;
@@ -187,7 +205,9 @@ std::string EffectiveDayOffset(const platform::LocalTime& now, const std::string
 std::string DayText(std::string_view page) {
     long a = text::Find(page, "&nbsp;&nbsp;", 1) + 12;
     long q = text::Find(page, "d.", a);
-    return text::Cut(page, a, q - 1 - a);
+    std::string day = text::Cut(page, a, q - 1 - a);
+    if (day.size() > MostFieldBytes) day.resize(MostFieldBytes);
+    return text::BlankControls(day);
 }
 
 std::string ComputedEndTime(const std::string& startText) {
@@ -211,7 +231,8 @@ ScrapedListing ScrapeListingPage(std::string_view page, const std::string& chann
     guideText = SourceLine(channel, listing.dayText, now);
     // A page of shows gives a block a little shorter than itself.
     guideText.reserve(guideText.size() + page.size() + 256);
-    std::string lastEnd = ScanShows(page, text::ReplaceEvery("KanalID=" + listingId, " ", ""), guideText);
+    std::string lastEnd =
+        ScanShows(page, text::BlankControls(text::ReplaceEvery("KanalID=" + listingId, " ", "")), guideText);
     const std::string& dayEnd = lastDayEnd == "0" ? lastEnd : lastDayEnd;
     guideText += text::ReplaceEvery(
         "[Channel Info: Day = \"" + listing.dayText + "\" LastDayEnd = \"" + dayEnd + "\"]", "\"0:", "\"00:");

@@ -57,7 +57,7 @@ void DownloadNextListingDay(const std::string& channelKey, const ListingDayValue
     if (guide::AskToDownload(channelKey, guide::DownloadKind::NextDay, wait) != guide::DownloadPermit::Start)
         return;
     if (core::LogLevelExactly1())
-        core::WRITETOLOG(core::TimeStamp() + " " + channelKey + ".txt for " + values.day +
+        core::WriteLogEntry(core::TimeStamp() + " " + channelKey + ".txt for " + values.day +
                           " har ikke flere udsendelser (" + expectedDay + ")");
     if (guide::DownloadWithinWait(channelKey, values.lastDayEnd, "1", guide::DownloadKind::NextDay, wait))
         guide::LoadChannelGuide(channelKey, wait);

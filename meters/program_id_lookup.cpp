@@ -10,7 +10,7 @@ bool PrepareChannelGuide(InstanceEntry& entry, const std::string& channelKey, gu
     if (entry.ProgramId == 0) {
         entry.ProgramId = settings::ListingIdNumber(settings::GetProgramID(channelKey));
         if (core::LogLevel2AndAbove())
-            core::WRITETOLOG(core::TimeStamp() + " Program ID for " + channelKey + " gemt i hukommelsen.");
+            core::WriteLogEntry(core::TimeStamp() + " Program ID for " + channelKey + " gemt i hukommelsen.");
     }
     if (entry.ProgramId == UnknownProgramId) return false;
     if (guide::GuideTextAt(entry.ProgramId).empty()) guide::LoadChannelGuide(channelKey, wait);

@@ -16,7 +16,9 @@ void WriteStandardError(std::string_view utf8);
 // the program's code page like the arguments. From a terminal it writes
 // `prompt` (UTF-8) to standard error first and does not show what is typed;
 // from a pipe or a file it reads the UTF-8 line as it comes. False when the
-// input ends before anything was read.
-bool ReadHiddenLine(std::string_view prompt, std::string& text);
+// input ends before anything was read. `exact`, when given, tells whether
+// the code page holds every character of the line, so that `text` gives
+// back what was typed.
+bool ReadHiddenLine(std::string_view prompt, std::string& text, bool* exact = nullptr);
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 // File service: whole-file reads, appends and replacements by path.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,8 +23,9 @@ bool CreateFolder(const std::string& path);
 // True when the attributes of `path` can be read (the file or folder exists).
 bool PathExists(const std::string& path);
 
-// Reads the whole file into `contents`; false when it cannot be opened.
-bool ReadWholeFile(const std::string& path, std::string& contents);
+// Reads the whole file into `contents`; false when it cannot be opened or
+// holds more than `mostBytes` (then `contents` is left empty).
+bool ReadWholeFile(const std::string& path, std::string& contents, size_t mostBytes = SIZE_MAX);
 
 // Opens `path` for appending without sharing (creating it when missing),
 // writes `data` at its end and closes it; false when nothing could be written.
@@ -44,8 +47,13 @@ std::vector<std::string> ListFiles(const std::string& folder, std::string_view s
 // file remains under `path`.
 bool ReplaceFile(const std::string& path, const std::string& contents);
 
-// Why the last ReplaceFile of this thread that failed did fail, in the
-// system's words (Windows-1252), for a message to a person.
-std::string ReplaceFileError();
+// The file that a replacement of `path` should replace: the target of a
+// symbolic link of the user's own (a media centre's file behind a link the
+// user made), `path` itself for anything else.
+std::string ThroughOwnLink(const std::string& path);
+
+// The system's words (in Windows-1252) for why the last file operation of
+// this thread that returned false failed, such as "Permission denied".
+std::string LastFileError();
 
 }  // namespace platform

@@ -20,6 +20,13 @@ struct Folders {
 // "TvIkoner" and "Sendora.log" beside it.
 Folders LocateFolders();
 
+// Why `folder` (ending with its separator) must not be used, in Windows-1252
+// with the folder named; the empty text when it may be: it is missing (it
+// is then made for the user alone), or the user's own and writable by no
+// one else. Another user who can write a folder could plant a file or a
+// link in it for the program to read or to write through.
+std::string FolderRefusal(const std::string& folder);
+
 // `folder` (ending with its separator) followed by `name` and a separator.
 std::string SubFolder(const std::string& folder, std::string_view name);
 

@@ -3,10 +3,27 @@
 // and read once it has; several may be under way at once.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 namespace platform {
+
+// Every transfer ends at the latest this long after its start, whatever
+// still arrives: a listing page comes whole within a second or two, the
+// bounds before the headers and on a stalled body are 30 s each, and 120 s
+// leaves a slow but healthy site four times that, while a body that
+// trickles a byte now and then can hold a channel's download for two
+// minutes at most.
+inline constexpr int64_t TransferDeadlineMilliseconds = 120000;
+
+// The most bytes of a page's body: the site's listing and category pages
+// are 5 to 100 KB, so 8 MiB is eighty times the largest; a longer body
+// ends the transfer without a page: as it comes with libcurl, before it can
+// fill the memory; once it has come with the Windows request object, which
+// keeps a body to itself until then (the deadline bounds how long).
+inline constexpr size_t MostPageBytes = 8 * 1024 * 1024;
 
 struct HttpGet {
     std::string proxySetting;      // the proxy mode: "0" the computer's proxy, "1" direct
@@ -14,6 +31,17 @@ struct HttpGet {
     std::string user;              // the credentials, first argument
     std::string password;          // second argument; never logged
     std::string credentialsFlags;  // "0": for the server, "1": for the proxy
+    // The bounds above; only the tests of the platform layers make them smaller.
+    int64_t deadlineMilliseconds = TransferDeadlineMilliseconds;
+    size_t mostBodyBytes = MostPageBytes;
+};
+
+// Why an ended transfer has no page.
+enum class HttpFailure {
+    None,      // it has a page (or has not ended)
+    Failed,    // refused, dropped, timed out before or inside the body, or not started
+    TooLarge,  // the body was longer than the request's mostBodyBytes
+    TooLong,   // the body had not come whole at the request's deadline
 };
 
 // One GET under way. Each platform defines it; its owner destroys it, which
@@ -32,12 +60,16 @@ HttpTransferPtr StartHttpGet(const HttpGet& request);
 // True once the transfer has ended, with its page or with a failure. Never
 // waits. A transfer ends on its own within the client's time-outs: a
 // response that has not begun within 30 s, or a body that stops for 30 s,
-// ends it without a page.
+// ends it without a page; so does its deadline, and a body longer than the
+// request's bound.
 bool HttpTransferEnded(HttpTransfer& transfer);
 
 // The page of an ended transfer in Windows-1252 (characters the code page
 // lacks become "?"); the empty text on any failure or before the end.
 std::string HttpTransferText(HttpTransfer& transfer);
+
+// Why an ended transfer has no page; None while it is under way.
+HttpFailure HttpTransferFailure(HttpTransfer& transfer);
 
 // Sleeps at most `milliseconds`, less when a transfer may have moved on.
 void WaitForHttpProgress(int milliseconds);

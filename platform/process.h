@@ -23,8 +23,9 @@ struct CommandArgument {
 std::vector<CommandArgument> CommandLineArguments(int argc, char** argv);
 
 // Prepares the process as a host prepares it for the library: on Windows,
-// COM on this thread, which the HTTP request object needs. Called once,
-// before any other service.
+// COM on this thread, which the HTTP request object needs; on Linux, not
+// dumpable (no core file, no other process of the user's reading its
+// memory), as it may hold a password. Called once, before any other service.
 void PrepareCommandProcess();
 
 }  // namespace platform

@@ -242,4 +242,17 @@ std::string Cp1252ToUtf8(std::string_view s) {
     return out;
 }
 
+void AppendBlankingControls(std::string& out, std::string_view s) {
+    size_t at = out.size();
+    out.append(s);
+    for (; at < out.size(); ++at)
+        if (IsControl(out[at])) out[at] = ' ';
+}
+
+std::string BlankControls(std::string_view s) {
+    std::string out;
+    AppendBlankingControls(out, s);
+    return out;
+}
+
 }  // namespace text

@@ -29,6 +29,17 @@ std::string Cut(std::string_view s, long start, long length);
 // nothing.
 std::string ReplaceEvery(std::string_view s, std::string_view from, std::string_view to);
 
+// True for the control characters: the bytes below 0x20 (line breaks, tab,
+// escape) and DEL.
+inline bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7F'; }
+
+// `s` with every control character as a blank, so that a text from outside
+// can neither split a line of a file or a log nor reach a terminal raw.
+std::string BlankControls(std::string_view s);
+
+// Appends `s` to `out` as BlankControls gives it.
+void AppendBlankingControls(std::string& out, std::string_view s);
+
 // Byte-order comparison, unsigned bytes, the shorter text first when one is a
 // prefix of the other: -1, 0 or 1. Inline and byte by byte: the texts
 // compared are times of five bytes and names, where calling memcmp costs

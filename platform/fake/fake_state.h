@@ -64,6 +64,8 @@ struct State {
     uint64_t steadyMilliseconds = 1000000;
     bool wallClockFollowsWaits = false;
     std::string settingsProblem;
+    std::unordered_map<std::string, std::string> folderRefusals;
+    bool hiddenLineExact = true;
     int resets = 0;
     std::string standardOutput;
     std::string standardError;

@@ -245,10 +245,14 @@ int TransfersUnderWay() { return S().transfersUnderWay; }
 
 void SetSettingsStoreProblem(const std::string& problem) { S().settingsProblem = problem; }
 
+void RefuseFolder(const std::string& folder, const std::string& why) { S().folderRefusals[folder] = why; }
+
 const std::string& StandardOutput() { return S().standardOutput; }
 const std::string& StandardError() { return S().standardError; }
 
 void ForgetHttpRequests() { S().requests.clear(); }
+
+void SetHiddenLineExact(bool exact) { S().hiddenLineExact = exact; }
 
 void SetStandardInput(const std::string& input) { S().standardInput = input; }
 
@@ -286,15 +290,24 @@ std::string SubFolder(const std::string& folder, std::string_view name) {
 
 Folders LocateFolders() { return FoldersBesideHost(S().hostPath); }
 
+std::string FolderRefusal(const std::string& folder) {
+    auto refused = S().folderRefusals.find(folder);
+    return refused == S().folderRefusals.end() ? std::string() : refused->second;
+}
+
 // A transfer ends `delay` milliseconds of the steady clock after its start
-// (at once without a delay set); a negative delay never ends it.
+// (at once without a delay set); a negative delay never ends it on its own.
+// As the real clients do, it ends at the request's deadline at the latest,
+// without a page, and a text longer than the request's bound is no page.
 struct HttpTransfer {
     int resets;     // the Reset count at its start: a transfer from before it has no record now
     size_t record;  // index into the transfer records
     std::string text;
     uint64_t endsAt = 0;
+    uint64_t deadline = 0;
     bool endsNever = false;
     bool ended = false;
+    HttpFailure failure = HttpFailure::None;
 };
 
 void HttpTransferRelease::operator()(HttpTransfer* transfer) const {
@@ -316,15 +329,21 @@ HttpTransferPtr StartHttpGet(const HttpGet& request) {
     S().transfers.push_back({request.url, S().steadyMilliseconds, 0, false});
     ++S().transfersUnderWay;
     transfer->text = S().responder ? S().responder(request) : std::string();
+    if (transfer->text.size() > request.mostBodyBytes) {
+        transfer->text.clear();
+        transfer->failure = HttpFailure::TooLarge;
+    }
     int64_t delay = S().delay ? S().delay(request) : 0;
     transfer->endsNever = delay < 0;
     transfer->endsAt = S().steadyMilliseconds + static_cast<uint64_t>(delay < 0 ? 0 : delay);
+    transfer->deadline = S().steadyMilliseconds + static_cast<uint64_t>(request.deadlineMilliseconds);
     return transfer;
 }
 
 bool HttpTransferEnded(HttpTransfer& transfer) {
     if (transfer.resets != S().resets) return true;
-    if (!transfer.ended && S().pollHook && !S().inPollHook) {
+    if (transfer.ended) return true;
+    if (S().pollHook && !S().inPollHook) {
         // A hook that frees this transfer is a fault of the code under
         // test: the read below is where the address sanitizer reports it.
         S().inPollHook = true;
@@ -333,9 +352,15 @@ bool HttpTransferEnded(HttpTransfer& transfer) {
         S().inPollHook = false;
         if (transfer.resets != S().resets) return true;
     }
-    if (!transfer.ended && !transfer.endsNever && S().steadyMilliseconds >= transfer.endsAt) {
+    uint64_t now = S().steadyMilliseconds;
+    bool onItsOwn = !transfer.endsNever && now >= transfer.endsAt && transfer.endsAt < transfer.deadline;
+    if (onItsOwn || now >= transfer.deadline) {
+        if (!onItsOwn) {
+            transfer.text.clear();
+            transfer.failure = HttpFailure::TooLong;
+        }
         transfer.ended = true;
-        S().transfers[transfer.record].endedAt = S().steadyMilliseconds;
+        S().transfers[transfer.record].endedAt = now;
         --S().transfersUnderWay;
     }
     return transfer.ended;
@@ -344,6 +369,10 @@ bool HttpTransferEnded(HttpTransfer& transfer) {
 std::string HttpTransferText(HttpTransfer& transfer) {
     if (transfer.ended && S().textThrows.Next()) throw std::bad_alloc();
     return transfer.ended ? transfer.text : std::string();
+}
+
+HttpFailure HttpTransferFailure(HttpTransfer& transfer) {
+    return transfer.ended ? transfer.failure : HttpFailure::None;
 }
 
 // Simulated time: the wait passes on the steady clock at once.
@@ -355,13 +384,14 @@ void WriteStandardOutput(std::string_view utf8) { S().standardOutput += utf8; }
 void WriteStandardError(std::string_view utf8) { S().standardError += utf8; }
 
 // A pipe: no prompt, the line as it comes.
-bool ReadHiddenLine(std::string_view, std::string& text) {
+bool ReadHiddenLine(std::string_view, std::string& text, bool* exact) {
     std::string& input = S().standardInput;
     if (input.empty()) return false;
     size_t end = input.find('\n');
     text = input.substr(0, end);
     if (!text.empty() && text.back() == '\r') text.pop_back();
     input.erase(0, end == std::string::npos ? std::string::npos : end + 1);
+    if (exact != nullptr) *exact = S().hiddenLineExact;
     return true;
 }
 

@@ -92,12 +92,18 @@ int FileReads();
 // The settings store's problem text (empty: none).
 void SetSettingsStoreProblem(const std::string& problem);
 
+// FolderRefusal answers `why` for `folder` (as LocateFolders names it).
+void RefuseFolder(const std::string& folder, const std::string& why);
+
 // What the command wrote to its standard output and error.
 const std::string& StandardOutput();
 const std::string& StandardError();
 // What standard input holds, as from a pipe: ReadHiddenLine takes it line
 // by line, in the program's code page as given (no conversion).
 void SetStandardInput(const std::string& input);
+// Whether ReadHiddenLine says its line was in the code page whole (as
+// typed on a terminal that could give characters the code page lacks).
+void SetHiddenLineExact(bool exact);
 
 // A fresh, empty temporary folder for one test, in the native form (with
 // '/'); the folder is removed by the next Reset. In memory it is a folder

@@ -72,12 +72,14 @@ bool PathExists(const std::string& path) {
     return std::filesystem::exists(NativePath(path), error);
 }
 
-bool ReadWholeFile(const std::string& path, std::string& contents) {
+bool ReadWholeFile(const std::string& path, std::string& contents, size_t mostBytes) {
     ++Files().reads;
+    contents.clear();
     std::ifstream in(NativePath(path), std::ios::binary);
     if (!in) return false;
     std::ostringstream buffer;
     buffer << in.rdbuf();
+    if (buffer.str().size() > mostBytes) return false;
     contents = buffer.str();
     return true;
 }
@@ -147,6 +149,11 @@ bool ReplaceFile(const std::string& path, const std::string& contents) {
     return true;
 }
 
-std::string ReplaceFileError() { return replaceFileError; }
+// The double keeps no links: every path names its own file.
+std::string ThroughOwnLink(const std::string& path) { return path; }
+
+// Why the double's last replacement failed (FailFileWrite, or the real
+// file system under it).
+std::string LastFileError() { return replaceFileError; }
 
 }  // namespace platform

@@ -111,10 +111,11 @@ bool PathExists(const std::string& path) {
     return IsFolder(normalised) || Files().files.count(normalised) != 0;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& contents) {
+bool ReadWholeFile(const std::string& path, std::string& contents, size_t mostBytes) {
     ++Files().reads;
+    contents.clear();
     auto file = Files().files.find(Normalised(path));
-    if (file == Files().files.end()) return false;
+    if (file == Files().files.end() || file->second.contents.size() > mostBytes) return false;
     contents = file->second.contents;
     return true;
 }
@@ -173,6 +174,11 @@ bool ReplaceFile(const std::string& path, const std::string& contents) {
     return true;
 }
 
-std::string ReplaceFileError() { return replaceFileError; }
+// The double keeps no links: every path names its own file.
+std::string ThroughOwnLink(const std::string& path) { return path; }
+
+// Why the double's last replacement failed (FailFileWrite, or the real
+// file system under it).
+std::string LastFileError() { return replaceFileError; }
 
 }  // namespace platform

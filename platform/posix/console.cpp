@@ -2,6 +2,8 @@
 // lines read from descriptor 0.
 #include "platform/console.h"
 
+#include <string.h>
+
 #include <termios.h>
 #include <unistd.h>
 
@@ -53,7 +55,7 @@ private:
 
 // Read a byte at a time, so that nothing after the line is taken from the
 // input that another reader may want.
-bool ReadHiddenLine(std::string_view prompt, std::string& text) {
+bool ReadHiddenLine(std::string_view prompt, std::string& text, bool* exact) {
     bool terminal = isatty(STDIN_FILENO) == 1;
     if (terminal) WriteStandardError(prompt);
     std::string line;
@@ -74,6 +76,8 @@ bool ReadHiddenLine(std::string_view prompt, std::string& text) {
     if (terminal) WriteStandardError("\n");  // the line end that was not shown
     if (!line.empty() && line.back() == '\r') line.pop_back();
     text = text::Utf8ToCp1252(line);
+    if (exact != nullptr) *exact = text::Cp1252ToUtf8(text) == line;
+    explicit_bzero(line.data(), line.size());
     return any;
 }
 

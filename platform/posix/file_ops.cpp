@@ -31,7 +31,7 @@ bool WriteAll(int fd, std::string_view data) {
     return true;
 }
 
-bool ReadAll(int fd, std::string& contents) {
+bool ReadAll(int fd, std::string& contents, size_t mostBytes) {
     contents.clear();
     char buffer[65536];
     for (;;) {
@@ -41,6 +41,10 @@ bool ReadAll(int fd, std::string& contents) {
             return false;
         }
         if (got == 0) return true;
+        if (static_cast<size_t>(got) > mostBytes - contents.size()) {
+            errno = EFBIG;
+            return false;
+        }
         contents.append(buffer, static_cast<size_t>(got));
     }
 }

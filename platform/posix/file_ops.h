@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -30,8 +32,8 @@ private:
 bool WriteAll(int fd, std::string_view data);
 
 // Reads everything from the descriptor's position to the end; false (with
-// errno set) on a read error.
-bool ReadAll(int fd, std::string& contents);
+// errno set) on a read error, and (errno EFBIG) past `mostBytes`.
+bool ReadAll(int fd, std::string& contents, size_t mostBytes = SIZE_MAX);
 
 // Creates `path` and every missing folder above it, each with mode 0700 (the
 // rule for a user's XDG folders). True when the folder exists afterwards;

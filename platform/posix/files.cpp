@@ -10,12 +10,24 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "platform/posix/file_ops.h"
 #include "text/text.h"
 
 namespace platform {
+namespace {
+
+// The errno of the last failed operation, for LastFileError.
+thread_local int lastError = 0;
+
+bool Failed() {
+    lastError = errno;
+    return false;
+}
+
+}  // namespace
 
 bool CreateFolder(const std::string& path) {
     bool created = false;
@@ -27,19 +39,38 @@ bool PathExists(const std::string& path) {
     return stat(path.c_str(), &info) == 0;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& contents) {
+bool ReadWholeFile(const std::string& path, std::string& contents, size_t mostBytes) {
+    contents.clear();
     posix::UniqueFd file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file) return false;
-    return posix::ReadAll(file.Get(), contents);
+    // The size first, so that a file over the bound costs no memory; and
+    // the read itself stops there, for a file that grows meanwhile.
+    struct stat info;
+    if (fstat(file.Get(), &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<uint64_t>(info.st_size) > mostBytes)
+        return false;
+    if (!posix::ReadAll(file.Get(), contents, mostBytes)) {
+        contents.clear();
+        return false;
+    }
+    return true;
 }
 
 bool AppendToFile(const std::string& path, const std::string& data) {
-    posix::UniqueFd file(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
-    if (!file) return false;
+    // The log: never through a link planted in its place, never onto a
+    // terminal, nor a pipe (whose open would wait for a reader).
+    posix::UniqueFd file(
+        open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0666));
+    if (!file) return Failed();
+    struct stat info;
+    if (fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        errno = EINVAL;
+        return Failed();
+    }
     // Held for the moment of one append, so that entries of two processes
     // writing the same log never interleave.
     flock(file.Get(), LOCK_EX);
-    return posix::WriteAll(file.Get(), data);
+    return posix::WriteAll(file.Get(), data) || Failed();
 }
 
 bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
@@ -72,16 +103,25 @@ std::vector<std::string> ListFiles(const std::string& folder, std::string_view s
     return names;
 }
 
-namespace {
-thread_local std::string replaceFileError;
-}
-
 bool ReplaceFile(const std::string& path, const std::string& contents) {
-    if (posix::ReplaceFileAtomically(path, contents, 0666)) return true;
-    replaceFileError = text::Utf8ToCp1252(std::strerror(errno));
-    return false;
+    return posix::ReplaceFileAtomically(path, contents, 0666) || Failed();
 }
 
-std::string ReplaceFileError() { return replaceFileError; }
+std::string ThroughOwnLink(const std::string& path) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode) || info.st_uid != geteuid()) return path;
+    char resolved[PATH_MAX];
+    if (realpath(path.c_str(), resolved) != nullptr) return resolved;
+    // A target that does not exist yet, resolved as the system resolves
+    // it: relative to the link's own folder.
+    std::string target(PATH_MAX, '\0');
+    ssize_t length = readlink(path.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<size_t>(length) >= target.size()) return path;
+    target.resize(static_cast<size_t>(length));
+    if (target.front() != '/') target = posix::FolderOf(path) + "/" + target;
+    return target;
+}
+
+std::string LastFileError() { return text::Utf8ToCp1252(std::strerror(lastError)); }
 
 }  // namespace platform

@@ -16,6 +16,7 @@
 
 #include <string_view>
 
+#include "platform/clock.h"
 #include "text/text.h"
 
 namespace platform {
@@ -25,7 +26,10 @@ struct HttpTransfer {
     bool inMulti = false;
     bool ended = false;
     bool succeeded = false;
+    HttpFailure failure = HttpFailure::None;
+    size_t mostBodyBytes = MostPageBytes;
     int redirects = 0;
+    uint64_t deadline = 0;  // steady milliseconds
     std::string origin;  // where the server credentials may go: the first URL's scheme, host and port
     std::string body;
     std::string page;
@@ -50,9 +54,17 @@ CURLM* Multi() {
     return multi;
 }
 
-size_t AppendBody(char* data, size_t size, size_t count, void* transfer) {
-    static_cast<HttpTransfer*>(transfer)->body.append(data, size * count);
-    return size * count;
+// A body past the bound is refused at its first byte too many: curl then
+// ends the transfer with a write error, and nothing more is kept.
+size_t AppendBody(char* data, size_t size, size_t count, void* to) {
+    HttpTransfer& transfer = *static_cast<HttpTransfer*>(to);
+    size_t bytes = size * count;
+    if (bytes > transfer.mostBodyBytes - transfer.body.size()) {
+        transfer.failure = HttpFailure::TooLarge;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    transfer.body.append(data, bytes);
+    return bytes;
 }
 
 // Scheme, host and port of a URL ("http://127.0.0.1:80"), the empty text
@@ -130,6 +142,12 @@ void Configure(HttpTransfer& transfer, const HttpGet& request) {
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, StalledSeconds);
+    // The whole transfer's bound, from its start: a body that keeps coming
+    // a byte now and then passes the stall bound for ever. Each redirect's
+    // hop starts the clock anew, so the hops set it by what is left.
+    transfer.deadline = platform::SteadyMilliseconds() + static_cast<uint64_t>(request.deadlineMilliseconds);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request.deadlineMilliseconds));
+    transfer.mostBodyBytes = request.mostBodyBytes;
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "Mozilla/4.0 (compatible; Sendora)");
     // Mode 1 connects directly: the empty proxy overrides http_proxy. Every
     // other mode leaves curl's default, the computer's proxy configuration
@@ -144,13 +162,15 @@ void End(HttpTransfer& transfer, bool succeeded) {
     transfer.inMulti = false;
     transfer.ended = true;
     transfer.succeeded = succeeded;
+    if (!succeeded && transfer.failure == HttpFailure::None) transfer.failure = HttpFailure::Failed;
     transfer.body.clear();
     transfer.body.shrink_to_fit();
 }
 
 // Starts the next hop of a redirect on the same easy handle, which keeps the
-// options; credentials for the server go to the first URL's origin only, as
-// curl would do when it followed the redirect itself.
+// options and the first hop's deadline; credentials for the server go to
+// the first URL's origin only, as curl would do when it followed the
+// redirect itself.
 bool FollowRedirect(HttpTransfer& transfer, const std::string& location) {
     curl_multi_remove_handle(Multi(), transfer.easy);
     transfer.inMulti = false;
@@ -159,6 +179,12 @@ bool FollowRedirect(HttpTransfer& transfer, const std::string& location) {
         curl_easy_setopt(transfer.easy, CURLOPT_PASSWORD, nullptr);
     }
     curl_easy_setopt(transfer.easy, CURLOPT_URL, location.c_str());
+    uint64_t now = platform::SteadyMilliseconds();
+    if (now >= transfer.deadline) {
+        transfer.failure = HttpFailure::TooLong;
+        return false;
+    }
+    curl_easy_setopt(transfer.easy, CURLOPT_TIMEOUT_MS, static_cast<long>(transfer.deadline - now));
     transfer.body.clear();
     if (curl_multi_add_handle(Multi(), transfer.easy) != CURLM_OK) return false;
     transfer.inMulti = true;
@@ -169,6 +195,14 @@ bool FollowRedirect(HttpTransfer& transfer, const std::string& location) {
 // True when a hop has started.
 bool Complete(HttpTransfer& transfer, CURLcode result) {
     if (result != CURLE_OK) {
+        // The stall bound ends a transfer with the same code as the deadline.
+        // curl may time the start from the multi handle's last reading of its
+        // clock, a little before ours: a time-out within a second of the
+        // deadline is the deadline's.
+        constexpr uint64_t DeadlineSlackMilliseconds = 1000;
+        if (result == CURLE_OPERATION_TIMEDOUT && transfer.failure == HttpFailure::None &&
+            platform::SteadyMilliseconds() + DeadlineSlackMilliseconds >= transfer.deadline)
+            transfer.failure = HttpFailure::TooLong;
         End(transfer, false);
         return false;
     }
@@ -231,11 +265,13 @@ HttpTransferPtr StartHttpGet(const HttpGet& request) {
     transfer->easy = multi == nullptr ? nullptr : curl_easy_init();
     if (transfer->easy == nullptr) {
         transfer->ended = true;
+        transfer->failure = HttpFailure::Failed;
         return transfer;
     }
     Configure(*transfer, request);
     if (curl_multi_add_handle(multi, transfer->easy) != CURLM_OK) {
         transfer->ended = true;
+        transfer->failure = HttpFailure::Failed;
         return transfer;
     }
     transfer->inMulti = true;
@@ -249,6 +285,10 @@ bool HttpTransferEnded(HttpTransfer& transfer) {
 
 std::string HttpTransferText(HttpTransfer& transfer) {
     return transfer.ended && transfer.succeeded ? transfer.page : std::string();
+}
+
+HttpFailure HttpTransferFailure(HttpTransfer& transfer) {
+    return transfer.ended ? transfer.failure : HttpFailure::None;
 }
 
 void WaitForHttpProgress(int milliseconds) {

@@ -1,5 +1,7 @@
 #include "platform/process.h"
 
+#include <sys/prctl.h>
+
 #include "text/text.h"
 
 namespace platform {
@@ -10,6 +12,8 @@ std::vector<CommandArgument> CommandLineArguments(int argc, char** argv) {
     return arguments;
 }
 
-void PrepareCommandProcess() {}
+// No core dump and no debugger of another process of the user's reads the
+// memory, where the proxy password stands while a fetch uses it.
+void PrepareCommandProcess() { prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
 
 }  // namespace platform

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -83,10 +84,30 @@ std::string SectionOf(std::string keyPath) {
 
 // 2. Reading the file -----------------------------------------------------------
 
-enum class ReadOutcome { Read, Missing, Failed };
+enum class ReadOutcome { Read, Missing, Failed, Refused };
 
-ReadOutcome ReadSettingsFile(const std::string& path, SettingsText& file, int& error) {
-    posix::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+// The file's owner and mode, as it was read.
+struct FileStatus {
+    uid_t owner = 0;
+    mode_t mode = 0;
+};
+
+// A file that another user owns or can write is neither read nor written:
+// that user could have changed the proxy settings and the credentials, and
+// so where the password goes and whether it goes in clear text.
+bool OthersCanChange(const FileStatus& status) {
+    return status.owner != geteuid() || (status.mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+ReadOutcome ReadSettingsFile(const std::string& path, SettingsText& file, int& error,
+                             FileStatus* status = nullptr) {
+    posix::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    struct stat info;
+    if (fd && fstat(fd.Get(), &info) == 0) {
+        FileStatus found{info.st_uid, info.st_mode};
+        if (status != nullptr) *status = found;
+        if (S_ISREG(info.st_mode) && OthersCanChange(found)) return ReadOutcome::Refused;
+    }
     std::string contents;
     if (!fd || !posix::ReadAll(fd.Get(), contents)) {
         error = errno;
@@ -124,6 +145,26 @@ std::string UnreadableMessage(const std::string& path, int error) {
            "); settings are not saved until it can be.";
 }
 
+std::string ModeText(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+std::string RefusedMessage(const std::string& path, const FileStatus& status) {
+    std::string why = status.owner != geteuid()
+                          ? "it belongs to another user (uid " + std::to_string(status.owner) + ")"
+                          : "others can write it (mode " + ModeText(status.mode) + ")";
+    return "The settings file " + path + " is not used: " + why +
+           ", and whoever can change it decides where the proxy password goes; settings are neither read nor "
+           "saved until it is yours and only you can write it (chmod go-w " + path + ").";
+}
+
+std::string ReadableMessage(const std::string& path, const FileStatus& status) {
+    return "The settings file " + path + " holds the proxy password and others can read it (mode " +
+           ModeText(status.mode) + "): chmod 600 " + path;
+}
+
 std::string UnparseableMessage(const std::string& path, int lineNumber) {
     return "The settings file " + path + " cannot be used: line " + std::to_string(lineNumber) +
            " is none of [section], name=value, a comment or a blank line; settings are not saved until it is "
@@ -153,7 +194,7 @@ bool WriteValue(const std::string& keyPath, const std::string& name, const std::
     SettingsText file;
     int error = 0;
     ReadOutcome outcome = ReadSettingsFile(path, file, error);
-    if (outcome == ReadOutcome::Failed) return false;
+    if (outcome == ReadOutcome::Failed || outcome == ReadOutcome::Refused) return false;
     if (file.firstUnparseable != 0) return false;  // a file the user must correct is never overwritten
     std::string contents = WithSettingsValue(file, section, name, value);
     if (outcome == ReadOutcome::Read && contents == file.contents) return true;
@@ -203,13 +244,21 @@ std::string SettingsStoreProblem() {
     std::string path = SettingsFilePath();
     SettingsText file;
     int error = 0;
+    FileStatus status;
     std::string message;
-    switch (ReadSettingsFile(FileToReplace(path), file, error)) {
+    switch (ReadSettingsFile(FileToReplace(path), file, error, &status)) {
         case ReadOutcome::Failed:
             message = UnreadableMessage(path, error);
             break;
+        case ReadOutcome::Refused:
+            return text::Utf8ToCp1252(RefusedMessage(path, status));
         case ReadOutcome::Read:
-            if (file.firstUnparseable != 0) message = UnparseableMessage(path, file.firstUnparseable);
+            if (file.firstUnparseable != 0) {
+                message = UnparseableMessage(path, file.firstUnparseable);
+            } else if ((status.mode & (S_IRGRP | S_IROTH)) != 0 &&
+                       !ReadSettingsValue(file, "", "ProxyPassword").value_or("").empty()) {
+                message = ReadableMessage(path, status);
+            }
             break;
         case ReadOutcome::Missing:
             break;

@@ -71,7 +71,7 @@ bool ReadPipeLine(HANDLE in, std::wstring& line) {
 
 }  // namespace
 
-bool ReadHiddenLine(std::string_view prompt, std::string& text) {
+bool ReadHiddenLine(std::string_view prompt, std::string& text, bool* exact) {
     HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
     if (in == INVALID_HANDLE_VALUE || in == nullptr) return false;
     std::wstring line;
@@ -85,6 +85,14 @@ bool ReadHiddenLine(std::string_view prompt, std::string& text) {
         any = ReadPipeLine(in, line);
     }
     text = line.empty() ? std::string() : win32::WideToCodePage(line.data(), line.size(), CP_ACP);
+    if (exact != nullptr) {
+        // Back to UTF-16 in the same code page: a character it lacks came out as "?".
+        int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+        std::wstring back(static_cast<size_t>(length), L'\0');
+        if (length > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), back.data(), length);
+        *exact = back == line;
+    }
+    SecureZeroMemory(line.data(), line.size() * sizeof(wchar_t));
     return any;
 }
 

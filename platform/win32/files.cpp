@@ -30,14 +30,25 @@ bool PathExists(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& contents) {
+bool ReadWholeFile(const std::string& path, std::string& contents, size_t mostBytes) {
+    contents.clear();
     win32::UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                        FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return false;
-    contents.clear();
+    // The size first, so that a file over the bound costs no memory; the
+    // read stops there too, for a file that grows meanwhile.
+    LARGE_INTEGER size;
+    if (GetFileSizeEx(file.Get(), &size) && static_cast<unsigned long long>(size.QuadPart) > mostBytes)
+        return false;
     char buffer[65536];
     DWORD got = 0;
-    while (ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr) && got > 0) contents.append(buffer, got);
+    while (ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr) && got > 0) {
+        if (got > mostBytes - contents.size()) {
+            contents.clear();
+            return false;
+        }
+        contents.append(buffer, got);
+    }
     return true;
 }
 
@@ -84,11 +95,11 @@ std::vector<std::string> ListFiles(const std::string& folder, std::string_view s
 
 namespace {
 
-thread_local DWORD replaceFileError = NO_ERROR;
+// The error of the last failed replacement, for LastFileError.
+DWORD lastError = 0;
 
-// The error of the call that failed, kept past the clean-up after it.
 bool Failed() {
-    replaceFileError = GetLastError();
+    lastError = GetLastError();
     return false;
 }
 
@@ -115,17 +126,16 @@ bool ReplaceFile(const std::string& path, const std::string& contents) {
     return true;
 }
 
-std::string ReplaceFileError() {
-    char* message = nullptr;
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                      FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, replaceFileError, MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT),
-                                  reinterpret_cast<char*>(&message), 0, nullptr);
-    std::string text = length > 0 ? std::string(message, length) : "error " + std::to_string(replaceFileError);
-    if (message) LocalFree(message);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
-        text.pop_back();
-    return text;
+// Windows keeps its links (junctions, symbolic links) to itself: a file is
+// replaced where its path names it.
+std::string ThroughOwnLink(const std::string& path) { return path; }
+
+std::string LastFileError() {
+    char text[256] = {};
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, lastError,
+                                  MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text, sizeof text, nullptr);
+    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == '.')) --length;
+    return length > 0 ? std::string(text, length) : "error " + std::to_string(lastError);
 }
 
 }  // namespace platform

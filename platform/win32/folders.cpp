@@ -22,4 +22,8 @@ std::string SubFolder(const std::string& folder, std::string_view name) {
 
 Folders LocateFolders() { return FoldersBesideHost(HostExecutablePath()); }
 
+// The host's folder is the host's to keep: Windows guards it with its own
+// access lists, which the library takes as they are.
+std::string FolderRefusal(const std::string&) { return {}; }
+
 }  // namespace platform

@@ -141,19 +141,37 @@ struct HttpTransfer {
     ComPtr<IDispatch> object;
     ComPtr<win32::IWinHttpRequestPoll> poll;
     uint64_t startedAt = 0;
+    uint64_t deadlineMilliseconds = TransferDeadlineMilliseconds;
+    size_t mostBodyBytes = MostPageBytes;
     bool headersArrived = false;
     bool ended = false;
+    HttpFailure failure = HttpFailure::None;
     std::string page;
 
     void Abort() { Call(object.p, L"Abort", DISPATCH_METHOD, {}, nullptr); }
-    // Ends the transfer, taking the page when the response came whole.
-    void End(bool complete) {
+    // Ends the transfer, taking the page when the response came whole and
+    // within the bound. The object keeps the body to itself until its end,
+    // and is not aborted while a long body pours in (Wine's object has
+    // crashed the host so), so a page is measured here; the deadline bounds
+    // how long it may come.
+    void End(bool complete, HttpFailure why = HttpFailure::Failed) {
         ended = true;
-        if (!complete) return;
+        if (!complete) {
+            failure = why;
+            return;
+        }
         Variant body;
         if (SUCCEEDED(Call(object.p, L"ResponseText", DISPATCH_PROPERTYGET, {}, &body.v)) &&
-            body.v.vt == VT_BSTR && body.v.bstrVal != nullptr)
-            page = Narrow(body.v.bstrVal, SysStringLen(body.v.bstrVal));
+            body.v.vt == VT_BSTR && body.v.bstrVal != nullptr) {
+            UINT length = SysStringLen(body.v.bstrVal);
+            // As long as the body in a single-byte code page, shorter when
+            // it came as UTF-8: the bound holds for what is kept.
+            if (length > mostBodyBytes) {
+                failure = HttpFailure::TooLarge;
+                return;
+            }
+            page = Narrow(body.v.bstrVal, length);
+        }
     }
 };
 
@@ -165,13 +183,16 @@ void HttpTransferRelease::operator()(HttpTransfer* transfer) const {
 HttpTransferPtr StartHttpGet(const HttpGet& request) {
     HttpTransferPtr transfer(new HttpTransfer);
     transfer->startedAt = SteadyMilliseconds();
+    transfer->deadlineMilliseconds =
+        request.deadlineMilliseconds < 0 ? 0 : static_cast<uint64_t>(request.deadlineMilliseconds);
+    transfer->mostBodyBytes = request.mostBodyBytes;
     CLSID clsid;
     if (FAILED(CLSIDFromProgID(L"WinHttp.WinHttpRequest.5.1", &clsid)) ||
         FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IDispatch,
                                 reinterpret_cast<void**>(&transfer->object.p))) ||
         FAILED(transfer->object.p->QueryInterface(win32::IID_IWinHttpRequest,
                                                   reinterpret_cast<void**>(&transfer->poll.p)))) {
-        transfer->ended = true;
+        transfer->End(false);
         return transfer;
     }
     IDispatch* object = transfer->object.p;
@@ -208,6 +229,7 @@ bool HttpTransferEnded(HttpTransfer& transfer) {
     noWait.vt = VT_I4;
     noWait.lVal = 0;
     HRESULT hr = transfer.poll.p->WaitForResponse(noWait, &completed);
+    uint64_t spent = SteadyMilliseconds() - transfer.startedAt;
     if (FAILED(hr)) {
         transfer.End(false);
     } else if (completed != VARIANT_FALSE) {
@@ -217,15 +239,25 @@ bool HttpTransferEnded(HttpTransfer& transfer) {
         // looked at, so an error page is read like any other page.
         Variant status;
         transfer.headersArrived = SUCCEEDED(Call(transfer.object.p, L"Status", DISPATCH_PROPERTYGET, {}, &status.v));
-        if (!transfer.headersArrived && SteadyMilliseconds() - transfer.startedAt >= ResponseStartMilliseconds) {
+        if (!transfer.headersArrived && spent >= ResponseStartMilliseconds) {
             transfer.Abort();
             transfer.End(false);
         }
+    }
+    // Neither Windows nor Wine bounds the whole of a response: a body that
+    // brings a byte now and then never stalls for 30 s and never ends.
+    if (!transfer.ended && spent >= transfer.deadlineMilliseconds) {
+        transfer.Abort();
+        transfer.End(false, HttpFailure::TooLong);
     }
     return transfer.ended;
 }
 
 std::string HttpTransferText(HttpTransfer& transfer) { return transfer.ended ? transfer.page : std::string(); }
+
+HttpFailure HttpTransferFailure(HttpTransfer& transfer) {
+    return transfer.ended ? transfer.failure : HttpFailure::None;
+}
 
 void WaitForHttpProgress(int milliseconds) {
     // The request object works on threads of its own and signals nothing

@@ -54,16 +54,36 @@ class Result:
         self.lines = self.out.split("\n")[:-1] if self.out.endswith("\n") else self.out.split("\n")
 
 
-def sendora(home, *arguments, stdin=None, at=None):
-    """Runs the command, under a clock stopped at the moment `at` when given."""
-    env = clean_environment(home)
+def sendora(home, *arguments, stdin=None, at=None, env=None, user=None):
+    """The command in `home` (SENDORA_HOME, or with `env` the variables
+    given instead), as `user` (a uid, through setpriv) when one is given,
+    under a clock stopped at the moment `at` when given."""
+    environment = clean_environment(home)
+    if env is not None:
+        del environment["SENDORA_HOME"]
+        environment.update(env)
     command = [SENDORA, *arguments]
     if at is not None:
-        env = at.own_clock(env)
+        environment = at.own_clock(environment)
         command = at.command(command)
-    completed = subprocess.run(command, env=env, capture_output=True,
+    prefix = [] if user is None else ["setpriv", "--reuid=%d" % user, "--regid=%d" % user, "--clear-groups"]
+    completed = subprocess.run([*prefix, *command], env=environment, capture_output=True,
                                input=stdin.encode("utf-8") if stdin is not None else None, timeout=300)
     return Result(completed)
+
+
+def sendora_with_peak(home, *arguments):
+    """Runs the command as `sendora` does, and gives its result with its
+    peak resident memory in KiB, measured for this one process."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        process = subprocess.Popen([SENDORA, *arguments], env=clean_environment(home), stdin=subprocess.DEVNULL,
+                                   stdout=out, stderr=err)
+        _, status, usage = os.wait4(process.pid, 0)
+        process.returncode = os.waitstatus_to_exitcode(status)
+        out.seek(0)
+        err.seek(0)
+        completed = subprocess.CompletedProcess(process.args, process.returncode, out.read(), err.read())
+    return Result(completed), usage.ru_maxrss
 
 
 def read_bytes(path):
@@ -419,6 +439,173 @@ class SiteDown(CommandTest):
                 self.assertEqual(shows, expected_guide(3, dato).split(b"\r\n")[:-2])
 
 
+class HostileSite(CommandTest):
+    """A site that answers in the listings site's place with pages made to
+    harm: each is refused or cleaned, and costs bounded memory."""
+
+    def test_a_page_over_the_size_bound_is_a_failed_download_in_bounded_memory(self):
+        for mode in ("markerless", "huge"):
+            with self.subTest(mode=mode):
+                shutil.rmtree(os.path.join(self.home, "Sendora"), ignore_errors=True)
+                set_site_mode(mode)
+                try:
+                    result, peak = sendora_with_peak(self.home, "fetch", "DR1")
+                    self.assertEqual(result.status, 1)
+                    self.assertIn("DR1 could not be fetched from http://%s/ (the page was larger than 8 MiB)"
+                                  % ADDRESS, result.err)
+                    self.assertLess(len(read_bytes(self.cache_file("DR1.txt"))), 1024)
+                    self.assertLess(peak, 100 * 1024, "peak memory in KiB")
+                    os.remove(self.cache_file("DR1.txt"))
+                    result, peak = sendora_with_peak(self.home, "now", "DR1")
+                    self.assertEqual((result.status, result.lines), (1, ["Ingen Nuværende Udsendelse"]))
+                    self.assertIn("was refused: the page was larger than 8 MiB", result.err)
+                    self.assertLess(peak, 100 * 1024, "peak memory in KiB")
+                finally:
+                    set_site_mode("normal")
+
+    def test_line_breaks_and_escapes_in_fields_and_the_day_text_forge_no_line(self):
+        write_bytes(os.path.join(self.home, "settings.ini"),
+                    b"[sendora]\nLog=1\n[Sendora\\programid]\nKONTROL=941\n")
+        os.chmod(os.path.join(self.home, "settings.ini"), 0o600)
+        result = self.run_sendora("fetch", "KONTROL")
+        self.assertEqual(result.status, 0, result.err)
+        rest = self.run_sendora("rest", "KONTROL")
+        waybar = self.run_sendora("waybar", "KONTROL")
+        data = read_bytes(self.cache_file("KONTROL.txt"))
+        self.assertEqual(without_source_line(data), expected_guide(941))
+        # One record a show, as a reader splits them at CR.
+        self.assertEqual(data.count(b"\r"), data.count(b"\r\n"))
+        self.assertEqual(data.count(b"\r\n"), len(expected_guide(941).split(b"\r\n")))
+        self.assertFalse(re.search(rb"[\x00-\x09\x0b\x0c\x0e-\x1f\x7f]", data))
+        # Each log entry one line, the day text's line break a blank. (The
+        # day text is no weekday, so the lookup takes the day for over and
+        # fetches it again, as it would any page whose day it cannot read.)
+        with open(os.path.join(self.home, "Sendora.log"), "rb") as f:
+            entries = f.read().split(b"\r\n")
+        self.assertEqual(entries[-1], b"")
+        self.assertGreaterEqual(len(entries), 2)
+        for entry in entries[:-1]:
+            self.assertRegex(entry, rb"^\[\d\d:\d\d:\d\d \d\d/\d\d\] KONTROL.txt for [^ ]+  \[12:00:00 01/01\] "
+                                    rb"echo sendora (oprettet|har ikke flere udsendelser \([^ ]+\))$")
+        for output in (rest.out, waybar.out, json.loads(waybar.out)["text"], json.loads(waybar.out)["tooltip"]):
+            self.assertFalse(re.search("[\x00-\x09\x0b-\x1f\x7f]", output), output)
+        self.assertNotIn("OVERWRITE\n", rest.out)
+
+    def test_a_cache_file_over_its_bound_is_unreadable_and_fetched_anew(self):
+        data = b"==18:00##19:00##" + b"x" * (16 * 1024 * 1024) + b"##N/A##N/A##KanalID=3###\r\n"
+        write_bytes(self.cache_file("DR1.txt"), data)
+        result, peak = sendora_with_peak(self.home, "now", "DR1")
+        self.assertEqual(result.status, 0, result.err)
+        self.assertLess(peak, 100 * 1024, "peak memory in KiB")
+        # Read as no file at all: the meters' next try downloaded the day.
+        self.assertEqual(without_source_line(read_bytes(self.cache_file("DR1.txt"))).split(b"\r\n")[:-2],
+                         expected_guide(3, 0 if time.localtime().tm_hour >= 5 else 1).split(b"\r\n")[:-2])
+
+
+class SharedFolders(CommandTest):
+    """A cache or settings folder in a shared place: another user's links
+    are not followed, and a folder others can write is not used."""
+
+    def test_a_planted_log_link_is_left_untouched(self):
+        self.assertEqual(self.run_sendora("config", "Log", "1").status, 0)
+        victim = os.path.join(tempfile.mkdtemp(prefix="sendora-victim-"), "bashrc")
+        self.addCleanup(shutil.rmtree, os.path.dirname(victim), True)
+        write_bytes(victim, b"export PATH\n")
+        os.symlink(victim, os.path.join(self.home, "Sendora.log"))
+        result = self.run_sendora("fetch", "DR1")
+        self.assertEqual(result.status, 0, result.err)
+        self.assertEqual(read_bytes(victim), b"export PATH\n")
+        self.assertTrue(os.path.islink(os.path.join(self.home, "Sendora.log")))
+        self.assertEqual(without_source_line(read_bytes(self.cache_file("DR1.txt"))), expected_guide(3))
+
+    def test_a_folder_that_others_can_write_is_refused_before_anything_is_done(self):
+        shared = tempfile.mkdtemp(prefix="sendora-shared-")
+        self.addCleanup(shutil.rmtree, shared, True)
+        os.makedirs(os.path.join(shared, "cache", "sendora"))
+        os.makedirs(os.path.join(shared, "config", "sendora"))
+        rows = [
+            ("SENDORA_HOME", {"SENDORA_HOME": self.home}, self.home),
+            ("the XDG cache folder", {"XDG_CACHE_HOME": os.path.join(shared, "cache"), "HOME": shared},
+             os.path.join(shared, "cache", "sendora")),
+            ("the XDG config folder", {"XDG_CONFIG_HOME": os.path.join(shared, "config"), "HOME": shared},
+             os.path.join(shared, "config", "sendora")),
+        ]
+        for name, env, folder in rows:
+            with self.subTest(name):
+                os.chmod(folder, 0o777)
+                before = len(requests_log())
+                result = sendora(self.home, "now", "DR1", env=env)
+                os.chmod(folder, 0o700)
+                self.assertEqual((result.status, result.out), (1, ""))
+                self.assertEqual(result.err, "sendora: The folder %s/ is not used: others can write it (mode 0777); "
+                                 "use a folder of your own that only you can write (chmod go-w), or set "
+                                 "SENDORA_HOME.\n" % folder)
+                self.assertEqual(requests_log()[before:], [])
+                self.assertEqual(os.listdir(folder), [])
+                # The same folder, the user's alone, is used.
+                self.assertEqual(sendora(self.home, "now", "DR1", env=env).status, 0)
+
+    def test_a_folder_of_another_user_is_refused(self):
+        if os.geteuid() != 0:
+            self.skipTest("only root can run the command as another user")
+        home = tempfile.mkdtemp(prefix="sendora-theirs-")
+        self.addCleanup(shutil.rmtree, home, True)
+        os.chmod(home, 0o755)
+        before = len(requests_log())
+        result = sendora(home, "now", "DR1", user=65534)
+        self.assertEqual(result.status, 1)
+        self.assertIn("The folder %s/ is not used: it belongs to another user (uid 0)" % home, result.err)
+        self.assertEqual(requests_log()[before:], [])
+
+    def test_a_settings_file_that_others_can_write_is_refused_and_no_credentials_are_sent(self):
+        path = os.path.join(self.home, "settings.ini")
+        contents = b"ProxyUsername=seer\nProxyPassword=hemmelig kode\n[Sendora]\nProxyCredentials=0\n"
+        # The user's own file: the credentials go to the site, as set.
+        write_bytes(path, contents)
+        os.chmod(path, 0o600)
+        before = len(requests_log())
+        result = self.run_sendora("now", "DR1")
+        self.assertEqual((result.status, result.err), (0, ""))
+        requests = listing_requests(requests_log()[before:])
+        self.assertEqual(len(requests), 1)
+        self.assertTrue(requests[0].endswith(" user=seer"), requests[0])
+        # Group-writable: nothing of it is used (the program-ID table it
+        # holds neither), nothing is written, and no request carries them.
+        shutil.rmtree(os.path.join(self.home, "Sendora"))
+        write_bytes(path, contents)
+        os.chmod(path, 0o664)
+        before = len(requests_log())
+        result = self.run_sendora("now", "DR1")
+        self.assertEqual(read_bytes(path), contents)
+        self.assertEqual([r for r in requests_log()[before:] if "user=" in r], [])
+        self.assertEqual(result.status, 1)
+        self.assertIn("sendora: The settings file %s is not used: others can write it (mode 0664), and whoever can "
+                      "change it decides where the proxy password goes; settings are neither read nor saved until "
+                      "it is yours and only you can write it (chmod go-w %s).\n" % (path, path), result.err)
+        self.assertEqual(result.err.count("The settings file"), 1)
+
+    def test_output_through_the_users_own_link_updates_the_file_behind_it(self):
+        self.assertEqual(self.run_sendora("fetch", "DR1").status, 0)
+        www = os.path.join(self.home, "www")
+        os.makedirs(www)
+        write_bytes(os.path.join(www, "tv.xml"), b"old")
+        link = os.path.join(self.home, "tv.xml")
+        os.symlink("www/tv.xml", link)
+        result = self.run_sendora("xmltv", "DR1", "--output", link)
+        self.assertEqual((result.status, result.err), (0, ""))
+        self.assertTrue(os.path.islink(link))
+        self.assertEqual(os.readlink(link), "www/tv.xml")
+        self.assertTrue(read_bytes(os.path.join(www, "tv.xml")).startswith(b'<?xml version="1.0"'))
+        self.assertEqual(sorted(os.listdir(www)), ["tv.xml"])
+
+    def test_a_failed_write_says_why(self):
+        self.assertEqual(self.run_sendora("fetch", "DR1").status, 0)
+        missing = os.path.join(self.home, "missing", "tv.xml")
+        result = self.run_sendora("xmltv", "DR1", "--output", missing)
+        self.assertEqual(result.status, 1)
+        self.assertEqual(result.err, "sendora: cannot write %s: No such file or directory\n" % missing)
+
+
 HAND_EDITED = (
     "; Sendora, edited by hand\n"
     "ProxyUsername = søren\n"
@@ -470,6 +657,18 @@ class Settings(CommandTest):
         shown = self.run_sendora("config")
         self.assertIn("ProxyPassword is set", shown.lines)
         self.assertNotIn("hemmelig", shown.out + shown.err)
+
+    def test_a_password_the_settings_cannot_keep_is_refused(self):
+        # ł is not in Windows-1252: stored, the password would read "pa?s€".
+        result = self.run_sendora("config", "ProxyPassword", "-", stdin="pałs€\n")
+        self.assertEqual((result.status, result.out), (1, ""))
+        self.assertEqual(result.err, "sendora: the password holds a character that the settings cannot keep (only "
+                                     "those of Windows-1252: Danish and Western European letters); nothing was "
+                                     "changed\n")
+        self.assertEqual(self.run_sendora("config", "ProxyPassword").out, "not set\n")
+        result = self.run_sendora("config", "ProxyPassword", "-", stdin="pæs€\n")
+        self.assertEqual((result.status, result.err), (0, ""))
+        self.assertIn("ProxyPassword=pæs€\n".encode(), read_bytes(self.settings_file()))
 
     def test_an_unparseable_file_gives_one_message_and_is_never_written(self):
         contents = b"[Sendora]\nLog=0\njunk line\n"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/config_command.h"
+#include "guide/listings_host.h"
 #include "tests/cli/cli_test_support.h"
 
 namespace {
@@ -104,6 +105,37 @@ TEST_F(CommandTest, AFailedDownloadStillAnswersAndExits1) {
     EXPECT_NE(Out().find("\"class\": \"error\""), std::string::npos) << Out();
 }
 
+TEST_F(CommandTest, APageRefusedForItsSizeOrItsTimeIsToldSo) {
+    struct Row {
+        const char* name;
+        bool tooLarge;  // otherwise it never ends
+        const char* why;
+    };
+    const Row rows[] = {
+        {"over the size bound", true, "the page was larger than 8 MiB"},
+        {"never whole", false, "the page had not come whole after 120 s"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        if (row.tooLarge) {
+            fake::SetHttpResponder(
+                [](const platform::HttpGet&) { return std::string(platform::MostPageBytes + 1, 'x'); });
+        } else {
+            fake::SetHttpDelay([](const platform::HttpGet&) { return -1; });
+        }
+        EXPECT_EQ(Run({"now", "DR1"}), cli::ExitFailed);
+        EXPECT_EQ(Out(), "Ingen Nuv\xC3\xA6rende Udsendelse\n");
+        EXPECT_NE(Err().find(std::string("was refused: ") + row.why), std::string::npos) << Err();
+        EXPECT_LT(cli_test::ReadBytes(CacheFile("DR1.txt")).size(), 1024u);
+        EXPECT_EQ(Run({"fetch", "DR2"}), cli::ExitFailed);
+        EXPECT_NE(Err().find("DR2 could not be fetched from http://" + std::string(guide::ListingsHost()) + "/ (" +
+                             row.why + "); its file holds no shows"),
+                  std::string::npos)
+            << Err();
+    }
+}
+
 TEST_F(CommandTest, TheDownloadsAreWaitedForToTheirEnd) {
     // Far longer than the 2 s a meter call of the library waits.
     fake::SetHttpDelay([](const platform::HttpGet&) { return 45000; });
@@ -155,6 +187,23 @@ TEST_F(CommandTest, WaybarEscapesWhatJsonStringsCannotHold) {
         "{\"text\": \"Quizzen \\\"Hvem\\\" \\\\ \xC3\x86r\xC3\xB8\\t 25\", \"tooltip\": \"20:00 Quizzen "
         "\\\"Hvem\\\" \\\\ \xC3\x86r\xC3\xB8 \", \"percentage\": 25, \"class\": \"on\"}\n");
     EXPECT_TRUE(fake::HttpRequests().empty());
+}
+
+TEST_F(CommandTest, WaybarCleansControlCharactersAsNowAndRestPrintThem) {
+    // A file of an older make, or one planted, whose title holds an escape
+    // sequence and a lone LF: JSON would carry them as \u001b and \n, and
+    // `jq -r` would put them on the terminal raw.
+    cli_test::WriteBytes(CacheFile("DR1.txt"),
+                         "[Data fra x for DR1 Fredag opdateret d. 18/10/2024 kl. 06:00:00]\r\n"
+                         "==20:00##21:00##R\x1B[31m\x7F\nd##N/A##N/A##KanalID=3###\r\n"
+                         "[Channel Info: Day = \"Fredag\" LastDayEnd = \"21:00\"]\r\n");
+    EXPECT_EQ(Run({"now", "DR1"}), cli::ExitAnswer);
+    EXPECT_EQ(Out(), "20:00 R?[31m?\nd \n");
+    EXPECT_EQ(Run({"waybar", "DR1"}), cli::ExitAnswer);
+    EXPECT_EQ(Out(),
+              "{\"text\": \"20:00 R?[31m?\\nd \", \"tooltip\": \"20:00 R?[31m?\\nd \", \"percentage\": 25, "
+              "\"class\": \"on\"}\n");
+    EXPECT_EQ(Out().find("\\u00"), std::string::npos);
 }
 
 TEST_F(CommandTest, FetchDownloadsTodayOnceForEachChannelAndPrintsWhereTheFilesAre) {
@@ -252,6 +301,18 @@ TEST_F(CommandTest, ThePasswordIsReadFromStandardInputAndNeverShown) {
     EXPECT_EQ(fake::StandardOutput().find("hemmelig"), std::string::npos);
     EXPECT_EQ(fake::StandardError().find("hemmelig"), std::string::npos);
     EXPECT_EQ(Log().find("hemmelig"), std::string::npos);
+}
+
+TEST_F(CommandTest, APasswordTheSettingsCannotKeepIsRefused) {
+    // "pałs€" typed: ł is not in Windows-1252, so "pa?s€" would be stored.
+    fake::SetStandardInput("pa?s\x80\n");
+    fake::SetHiddenLineExact(false);
+    EXPECT_EQ(Run({"config", "ProxyPassword", "-"}), cli::ExitFailed);
+    EXPECT_NE(Err().find("the password holds a character that the settings cannot keep"), std::string::npos)
+        << Err();
+    EXPECT_NE(Err().find("nothing was changed"), std::string::npos);
+    EXPECT_FALSE(fake::RegistryHas(settings::HostSettingsKey, "ProxyPassword"));
+    EXPECT_EQ(Err().find("pa?s"), std::string::npos);
 }
 
 TEST(FindSetting, KnowsTheTableTheCategoriesAndTheTwoHostValues) {

@@ -127,12 +127,33 @@ TEST_F(BadPage, AWellFormedPageGivesItsShowsAndDay) {
         << file;
 }
 
-TEST_F(BadPage, AFiftyMegabytePageStillGivesItsShows) {
-    PageShape shape;
-    shape.headFiller = std::string(50 * 1024 * 1024, 'x');
-    std::string file = Download(Page(shape));
-    EXPECT_EQ(ShowLines(file), 5);
-    EXPECT_NE(file.find("Day = \"Fredag\""), std::string::npos);
+// The transfers take a page of up to 8 MiB; a longer one is a failed
+// download, whose file is the small one of an empty page.
+TEST_F(BadPage, APageUpToTheSizeBoundGivesItsShowsAndALongerOneIsAFailedDownload) {
+    const size_t pageBytes = Page({}).size();
+    struct Row {
+        const char* name;
+        size_t filler;
+        int showLines;
+        const char* day;
+    };
+    const Row rows[] = {
+        {"8 MiB exactly", platform::MostPageBytes - pageBytes + 600, 5, "Fredag"},
+        {"one byte more", platform::MostPageBytes - pageBytes + 601, 1, ""},
+        {"50 MB", 50 * 1024 * 1024, 1, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        PageShape shape;
+        shape.headFiller = std::string(row.filler, 'x');
+        std::string file = Download(Page(shape));
+        EXPECT_EQ(ShowLines(file), row.showLines);
+        EXPECT_NE(file.find("Day = \"" + std::string(row.day) + "\""), std::string::npos);
+        if (row.showLines == 1) {
+            EXPECT_LT(file.size(), 1024u);
+        }
+    }
 }
 
 TEST_F(BadPage, BytesOutsideWindows1252AreKeptAsTheyCame) {

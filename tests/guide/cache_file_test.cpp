@@ -186,4 +186,32 @@ TEST_F(GuideCacheFile, ReadGivesTheLinesOrFalseForAMissingFile) {
     EXPECT_EQ(loaded, "untouched");
 }
 
+TEST_F(GuideCacheFile, AFileOverTheBoundIsUnreadable) {
+    std::filesystem::create_directories(folder_ + "/Sendora");
+    const std::string line = "==18:00##19:00##Titel##Beskrivelse##N/A##KanalID=3###\r\n";
+    struct Row {
+        const char* name;
+        size_t bytes;
+        bool readable;
+    };
+    const Row rows[] = {
+        {"at the bound", guide::MostCacheFileBytes, true},
+        {"one byte over", guide::MostCacheFileBytes + 1, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string contents;
+        while (contents.size() + line.size() <= row.bytes) contents += line;
+        contents.resize(row.bytes, 'x');
+        std::ofstream(CacheFile("DR1.txt"), std::ios::binary | std::ios::trunc) << contents;
+        std::string loaded = "untouched";
+        EXPECT_EQ(guide::ReadGuideCacheFile("DR1", loaded), row.readable);
+        if (row.readable) {
+            EXPECT_GE(loaded.size(), row.bytes);  // every line, each with its CR LF
+        } else {
+            EXPECT_EQ(loaded, "untouched");
+        }
+    }
+}
+
 }  // namespace

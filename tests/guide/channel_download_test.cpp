@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "guide/downloads.h"
 #include "guide/listings_host.h"
 #include "settings/category_table.h"
 #include "tests/guide/guide_test_support.h"
@@ -133,6 +134,74 @@ TEST_F(ChannelDownload, AnEmptyListingPageIsTold) {
     guide::AwaitDownload(download);
     EXPECT_TRUE(download.ListingPageEmpty());
     EXPECT_NE(ReadCacheFile("DR1.txt").find("==##00:35##N/A####N/A##KanalID=3###"), std::string::npos);
+}
+
+TEST_F(ChannelDownload, ATransferThatNeverEndsFailsAtItsDeadline) {
+    // The site sends the headers and then a byte now and then, for ever:
+    // the client ends it at the deadline, whatever still comes.
+    Serve(guide_test::FixturePage("listing_basic.html"));
+    fake::SetHttpDelay([](const platform::HttpGet&) { return -1; });
+    uint64_t start = fake::SteadyNow();
+    guide::ChannelDownload download("DR1", "0", "0");
+    guide::AwaitDownload(download);
+    EXPECT_EQ(fake::SteadyNow() - start, static_cast<uint64_t>(platform::TransferDeadlineMilliseconds));
+    EXPECT_TRUE(download.ListingPageEmpty());
+    EXPECT_EQ(download.ListingPageFailure(), platform::HttpFailure::TooLong);
+    EXPECT_NE(ReadCacheFile("DR1.txt").find("==##00:35##N/A####N/A##KanalID=3###"), std::string::npos);
+}
+
+TEST_F(ChannelDownload, ACategoryPageThatNeverEndsLeavesTheListingToItsDeadline) {
+    EnableAllCategories();
+    ServePaced(0, FilmAndNews);
+    fake::SetHttpDelay([](const platform::HttpGet& request) -> int64_t {
+        return request.url.find("&Kategori=13&") != std::string::npos ? -1 : 0;
+    });
+    uint64_t start = fake::SteadyNow();
+    guide::DOWNLOADTVGUIDE("DR1", "0", "0");
+    EXPECT_EQ(fake::SteadyNow() - start, static_cast<uint64_t>(platform::TransferDeadlineMilliseconds));
+    // The listing is kept; the film page that never came tags nothing.
+    std::string file = ReadCacheFile("DR1.txt");
+    EXPECT_NE(file.find("==19:30##20:00##Titel 1##Beskrivelse 1##"), std::string::npos) << file;
+    EXPECT_EQ(file.find("##Film##"), std::string::npos);
+}
+
+TEST_F(ChannelDownload, APageOverTheSizeBoundIsAFailedDownloadAndTold) {
+    Serve(std::string(platform::MostPageBytes + 1, 'x'));
+    int before = guide::ListingPagesFailedFor(platform::HttpFailure::TooLarge);
+    guide::ChannelDownload download("DR1", "0", "0");
+    guide::AwaitDownload(download);
+    EXPECT_TRUE(download.ListingPageEmpty());
+    EXPECT_EQ(download.ListingPageFailure(), platform::HttpFailure::TooLarge);
+    EXPECT_EQ(guide::ListingPagesFailedFor(platform::HttpFailure::TooLarge), before + 1);
+    EXPECT_LT(ReadCacheFile("DR1.txt").size(), 1024u);
+}
+
+TEST_F(ChannelDownload, TheMetersNextTryStartsOnceADownloadHasMetItsDeadline) {
+    // The channel holds one download at a time: while the endless one is
+    // under way no other starts; at its deadline it has ended, and the next
+    // try of the channel starts a transfer of its own.
+    Serve(guide_test::FixturePage("listing_basic.html"));
+    fake::SetHttpDelay([](const platform::HttpGet&) { return -1; });
+    guide::AbortDownloads();
+    uint64_t start = fake::SteadyNow();
+    guide::CallWait first;
+    EXPECT_FALSE(guide::DownloadWithinWait("DR1", "0", "0", guide::DownloadKind::ListingDay, first));
+    EXPECT_TRUE(guide::DownloadUnderWay("DR1"));
+    fake::AdvanceSteadyClock(start + platform::TransferDeadlineMilliseconds - 1 - fake::SteadyNow());
+    guide::CallWait between;
+    guide::FinishArrivedDownloads(between);
+    EXPECT_TRUE(guide::DownloadUnderWay("DR1"));
+    fake::AdvanceSteadyClock(1);
+    guide::FinishArrivedDownloads(between);
+    EXPECT_FALSE(guide::DownloadUnderWay("DR1"));
+    ASSERT_EQ(fake::Transfers().size(), 1u);
+    EXPECT_FALSE(fake::Transfers()[0].aborted);
+
+    fake::SetHttpDelay(nullptr);
+    guide::CallWait next;
+    EXPECT_TRUE(guide::DownloadWithinWait("DR1", "0", "0", guide::DownloadKind::ListingDay, next));
+    EXPECT_EQ(fake::Transfers().size(), 2u);
+    EXPECT_NE(ReadCacheFile("DR1.txt").find("Fredag"), std::string::npos);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // The listing scraper as it was first written, step by step over the text
 // primitives: the reference that the product's faster scan must match byte
 // for byte (tests/guide/listing_scraper_reference_test.cpp, the listing
-// scraper's fuzz target). Not part of the product.
+// scraper's fuzz target), with the bounds and the cleaning of hostile
+// pages added as plainly: each field cut at MostFieldBytes with its control
+// characters as blanks, and no line that would take the block (normalised)
+// past MostShowBlockBytes. Not part of the product.
 #pragma once
 
 #include <cstdio>
@@ -31,6 +34,16 @@ inline std::string SourceLine(const std::string& channel, const std::string& day
            " kl. " + ClockText(now) + "]\r\n";
 }
 
+inline std::string Field(const std::string& text) {
+    return text::BlankControls(text.substr(0, guide::MostFieldBytes));
+}
+
+inline std::string Normalised(const std::string& block) {
+    std::string normalised = text::ReplaceEvery(block, "####", "##N/A##");
+    normalised = text::ReplaceEvery(normalised, "#24:", "#00:");
+    return text::ReplaceEvery(normalised, "#0:", "#00:");
+}
+
 struct ShowScan {
     std::string block;
     std::string lastEnd;
@@ -51,11 +64,16 @@ inline ShowScan ScanShows(std::string_view page, const std::string& link) {
         ElementText title = CutElementText(page, "onclick=", start.end);
         ElementText description = CutElementText(page, "id=", title.end);
         long nextShow = text::Find(page, ">", text::Find(page, "<div>", description.end) + 5) + 1;
-        scan.lastEnd = nextShow < 500 ? guide::ComputedEndTime(start.text)
-                                      : text::Cut(page, nextShow, text::Find(page, "<", nextShow) - nextShow);
+        std::string end = nextShow < 500 ? guide::ComputedEndTime(Field(start.text))
+                                         : Field(text::Cut(page, nextShow, text::Find(page, "<", nextShow) - nextShow));
         position = description.end;
-        scan.block += "==" + start.text + "##" + scan.lastEnd + "##" + title.text + "##" + description.text +
-                      "##[category]##" + link + "###\r\n";
+        std::string line = "==" + Field(start.text) + "##" + end + "##" + Field(title.text) + "##" +
+                           Field(description.text) + "##[category]##" + link + "###\r\n";
+        if (scan.block.size() + line.size() > guide::MostShowBlockBytes / 2 &&
+            Normalised(scan.block).size() + line.size() > guide::MostShowBlockBytes)
+            break;
+        scan.lastEnd = end;
+        scan.block += line;
         if (start.text == lastStart) return scan;
     }
     return onePass ? *onePass : scan;
@@ -66,10 +84,8 @@ inline guide::ScrapedListing ScrapeListingPage(std::string_view page, const std:
                                                const platform::LocalTime& now) {
     guide::ScrapedListing listing;
     listing.dayText = guide::DayText(page);
-    ShowScan scan = ScanShows(page, text::ReplaceEvery("KanalID=" + listingId, " ", ""));
-    std::string block = text::ReplaceEvery(scan.block, "####", "##N/A##");
-    block = text::ReplaceEvery(block, "#24:", "#00:");
-    block = text::ReplaceEvery(block, "#0:", "#00:");
+    ShowScan scan = ScanShows(page, text::BlankControls(text::ReplaceEvery("KanalID=" + listingId, " ", "")));
+    std::string block = Normalised(scan.block);
     std::string dayEnd = lastDayEnd == "0" ? scan.lastEnd : lastDayEnd;
     std::string infoLine = text::ReplaceEvery(
         "[Channel Info: Day = \"" + listing.dayText + "\" LastDayEnd = \"" + dayEnd + "\"]", "\"0:", "\"00:");

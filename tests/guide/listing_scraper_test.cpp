@@ -4,9 +4,11 @@
 
 #include <map>
 
+#include "guide/cache_file.h"
 #include "guide/channel_download.h"
 #include "guide/listings_host.h"
 #include "tests/guide/guide_test_support.h"
+#include "text/text.h"
 
 namespace {
 
@@ -123,10 +125,10 @@ TEST(ScrapeListingPage, StopsAtTheFirstShowThatStartsLikeTheLast) {
 
 TEST(ScrapeListingPage, APageWithoutDivGivesOneLineCutFromTheTop) {
     // The start text is what follows the page's first ">" from position 5:
-    // the line break after the document type.
+    // the line break after the document type, written as a blank.
     EXPECT_EQ(Scrape("listing_no_div.html"),
               SourceLine("DR1", "Fredag") +
-                  "==\n##00:35##Titel 1##Beskrivelse 1##[category]##KanalID=3###\r\n"
+                  "== ##00:35##Titel 1##Beskrivelse 1##[category]##KanalID=3###\r\n"
                   "[Channel Info: Day = \"Fredag\" LastDayEnd = \"00:35\"]");
 }
 
@@ -142,14 +144,15 @@ TEST(ScrapeListingPage, APageThatWouldLoopForEverEndsAfterOnePass) {
 
 TEST(ScrapeListingPage, APageThatReachesItsLastStartAfterWrappingKeepsEveryRound) {
     // Show 2 takes show 3's description and runs past the last "<div>"; the
-    // next round starts at the top (start text: the line break after <html>),
+    // next round starts at the top (start text: the line break after <html>,
+    // written as a blank),
     // takes show 1's title and show 2's description, and the round after it
     // reaches show 3, the last start. The scan stops there, as it would
     // without any bound.
     EXPECT_EQ(Scrape("listing_wraps_then_ends.html"),
               SourceLine("DR1", "Fredag") +
                   "==19:00##19:35##Titel 2##Beskrivelse 3##[category]##KanalID=3###\r\n"
-                  "==\n##20:00##Titel 1##Beskrivelse 2##[category]##KanalID=3###\r\n"
+                  "== ##20:00##Titel 1##Beskrivelse 2##[category]##KanalID=3###\r\n"
                   "==20:00##20:35##Titel 3##Beskrivelse 3##[category]##KanalID=3###\r\n"
                   "[Channel Info: Day = \"Fredag\" LastDayEnd = \"20:35\"]");
 }
@@ -159,6 +162,111 @@ TEST(ScrapeListingPage, TheLinkHasTheListingIdWithoutBlanks) {
         guide::ScrapeListingPage(guide_test::FixturePage("listing_basic.html"), "X", " 1 2 ", "0", Friday)
             .guideText;
     EXPECT_NE(text.find("##[category]##KanalID=12###\r\n==20:00"), std::string::npos) << text;
+}
+
+// A page of `shows` shows in the site's shape, each with `title` as its title.
+std::string PageOfShows(int shows, const std::string& title) {
+    std::string page = "<html>" + std::string(600, ' ') + "<td>DR1&nbsp;&nbsp;Fredag d. 18.</td></table>\n";
+    for (int i = 0; i < shows; ++i)
+        page += "<div><b>" + text::TwoDigits(i % 24) + ":" + text::TwoDigits(i / 24) + "</b><a onclick=\"v()\">" + title +
+                "</a><span id=\"b\">Beskrivelse</span></div>\n";
+    return page;
+}
+
+TEST(ScrapeListingPage, AFieldOrADayTextWithoutItsEndIsCutAtTheFieldBound) {
+    const std::string longText(guide::MostFieldBytes + 1000, 'y');
+    const std::string bounded(guide::MostFieldBytes, 'y');
+    struct Row {
+        const char* name;
+        std::string page;
+        std::string expectedField;  // in the first show line, between "##" and "##"
+        std::string expectedDay;
+    };
+    const std::string head = std::string(600, ' ') + "<td>DR1&nbsp;&nbsp;Fredag d. 18.</td></table>\n";
+    const Row rows[] = {
+        {"a title that never closes", head + "<div><b>18:00</b><a onclick=\"v()\">" + longText,
+         "##" + bounded + "##", "Fredag"},
+        {"a long description",
+         head + "<div><b>18:00</b><a onclick=\"v()\">T</a><span id=\"b\">" + longText + "</span></div>",
+         "##T##" + bounded + "##[category]##", "Fredag"},
+        {"a day text without its d.", std::string(600, ' ') + "&nbsp;&nbsp;" + longText, "", bounded},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        guide::ScrapedListing listing = guide::ScrapeListingPage(row.page, "DR1", "3", "0", Friday);
+        EXPECT_TRUE(listing.dayText == row.expectedDay);
+        EXPECT_TRUE(guide::DayText(row.page) == row.expectedDay);
+        std::string firstLine = listing.guideText.substr(listing.guideText.find("\r\n") + 2);
+        firstLine.resize(firstLine.find("\r\n"));
+        EXPECT_NE(firstLine.find(row.expectedField), std::string::npos);
+        EXPECT_EQ(firstLine.find(bounded + "y"), std::string::npos);
+        // Each field at most the bound: the whole file a small multiple of it.
+        EXPECT_LT(listing.guideText.size(), 7 * guide::MostFieldBytes);
+    }
+}
+
+TEST(ScrapeListingPage, FieldsUpToTheBoundAndPagesOfEveryShowAreKeptWhole) {
+    const std::string title(guide::MostFieldBytes, 't');
+    std::string text = guide::ScrapeListingPage(PageOfShows(3, title), "DR1", "3", "0", Friday).guideText;
+    EXPECT_NE(text.find("==00:00##01:00##" + title + "##Beskrivelse##"), std::string::npos);
+    EXPECT_NE(text.find("==02:00##02:35##" + title + "##Beskrivelse##"), std::string::npos);
+}
+
+TEST(ScrapeListingPage, TheShowBlockStopsGrowingAtItsBound) {
+    // Longer than any page a transfer takes, so that only the block's own
+    // bound ends it: the lines before it whole, no part of a line after.
+    const std::string title(guide::MostFieldBytes, 't');
+    const int shows = static_cast<int>(guide::MostShowBlockBytes / title.size()) + 8;
+    std::string text = guide::ScrapeListingPage(PageOfShows(shows, title), "DR1", "3", "0", Friday).guideText;
+    size_t block = text.size() - text.find("\r\n") - 2;
+    EXPECT_LE(block, guide::MostShowBlockBytes + 256);
+    EXPECT_GT(block, guide::MostShowBlockBytes - 2 * title.size());
+    size_t info = text.rfind("\r\n[Channel Info: Day = \"Fredag\" LastDayEnd = \"");
+    ASSERT_NE(info, std::string::npos);
+    EXPECT_EQ(text.substr(info - 3, 3), "###");
+}
+
+TEST(ScrapeListingPage, ControlCharactersInAFieldOrTheDayTextBecomeBlanks) {
+    struct Row {
+        const char* name;
+        std::string title;
+        std::string day;
+        std::string writtenTitle;
+        std::string writtenDay;
+    };
+    const Row rows[] = {
+        {"CR in a title", "Three\rOVERWRITE", "Fredag", "Three OVERWRITE", "Fredag"},
+        {"LF in a title", "Linje\nskift", "Fredag", "Linje skift", "Fredag"},
+        {"escape, tab and DEL in a title", "R\x1B[31m\t\x7F", "Fredag", "R [31m  ", "Fredag"},
+        {"a forged record after CR LF", "A\r\n==05:00##06:00##B", "Fredag", "A  ==05:00##06:00##B", "Fredag"},
+        {"CR LF and a command in the day text", "Titel", "Fredag\r\n[12:00:00 18/10] rm -rf ~", "Titel",
+         "Fredag  [12:00:00 18/10] rm -rf ~"},
+        {"Windows-1252 letters and C1 bytes stay", "\xC6r\xF8 \x80\x81\x9F", "L\xF8rdag", "\xC6r\xF8 \x80\x81\x9F",
+         "L\xF8rdag"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string page = "<html>" + std::string(600, ' ') + "<td>DR1&nbsp;&nbsp;" + row.day +
+                           " d. 18.</td></table>\n";
+        for (const char* start : {"18:00", "19:00", "20:00"})
+            page += std::string("<div><b>") + start + "</b><a onclick=\"v()\">" + row.title +
+                    "</a><span id=\"b\">" + row.title + "</span></div>\n";
+        guide::ScrapedListing listing = guide::ScrapeListingPage(page, "DR1", "3", "0", Friday);
+        EXPECT_EQ(listing.dayText, row.writtenDay);
+        // Read back as a reader splits it: the source line, three shows, the
+        // channel info line; no control character but the line ends.
+        std::string lines = guide::SplitIntoLines(listing.guideText);
+        size_t count = 0;
+        for (size_t at = 0; (at = lines.find("\r\n", at)) != std::string::npos; at += 2) ++count;
+        EXPECT_EQ(count, 5u) << lines;
+        std::string withoutLineEnds = text::ReplaceEvery(listing.guideText, "\r\n", "");
+        EXPECT_EQ(text::BlankControls(withoutLineEnds), withoutLineEnds);
+        EXPECT_NE(listing.guideText.find("\r\n==18:00##19:00##" + row.writtenTitle + "##" + row.writtenTitle + "##"),
+                  std::string::npos)
+            << listing.guideText;
+        EXPECT_NE(listing.guideText.find(" for DR1 " + row.writtenDay + " opdateret d. "), std::string::npos);
+        EXPECT_NE(listing.guideText.find("[Channel Info: Day = \"" + row.writtenDay + "\""), std::string::npos);
+    }
 }
 
 class Download : public guide_test::LoadedPlugin {
@@ -246,6 +354,18 @@ TEST_F(Download, ADayFileTakesItsOffsetAsGivenAndLeavesTheCacheFileAlone) {
     EXPECT_NE(guide_test::ReadBytes(folder_ + "/Sendora/Dage/DR1.1.txt").find("Day = \"\""),
               std::string::npos);
     EXPECT_EQ(ReadCacheFile("DR1.txt"), cacheFile);
+}
+
+TEST_F(Download, ADayTextWithLineBreaksMakesOneLogEntryOfOneLine) {
+    LoadWithLogLevel("1");
+    std::string page = guide_test::FixturePage("listing_basic.html");
+    page = text::ReplaceEvery(page, "&nbsp;&nbsp;Fredag d.", "&nbsp;&nbsp;Fredag\r\n[12:00:00 18/10] echo hej\x1B\n d.");
+    Serve(page);
+    std::string before = Log();
+    guide::DOWNLOADTVGUIDE("DR1", "0", "0");
+    std::string entries = Log().substr(before.size());
+    // The escape and the LF become blanks; the blank before "d." is left out.
+    EXPECT_EQ(entries, "[12:00:00 18/10] DR1.txt for Fredag  [12:00:00 18/10] echo hej   oprettet\r\n");
 }
 
 TEST_F(Download, WithoutAnEnabledCategoryNoCategoryPageIsFetched) {

@@ -111,6 +111,27 @@ class PageShape(unittest.TestCase):
         self.assertNotIn("id=", loop[-2])
         self.assertEqual(sum("id=" not in show for show in loop), 1)
 
+    def test_the_markerless_page_is_over_twenty_mebibytes_without_a_marker_or_a_tag(self):
+        page = site.page_for("markerless", "931", DAYS[0], None)
+        self.assertGreater(len(page), 20 * 1024 * 1024)
+        for marker in ("<", ">", "&nbsp;&nbsp;", "d."):
+            self.assertNotIn(marker, page)
+
+    def test_the_controls_page_holds_line_breaks_and_escapes_in_fields_and_day_text(self):
+        day = DAYS[0]
+        page = site.page_for("controls", "941", day, None)
+        self.assertIn(">Tre\rOVERWRITE<", page)
+        self.assertIn(">Linje\nskift<", page)
+        self.assertIn("\x1b[31m", page)
+        self.assertIn("&nbsp;&nbsp;Fredag\r\n[12:00:00 01/01] echo sendora d. 18.", page)
+        guide = site.expected_guide("controls", "941", day, set()).decode("cp1252")
+        lines = guide.split("\r\n")
+        self.assertEqual(len(lines), len(site.make_shows("941", day)) + 2)
+        self.assertIn("##Tre OVERWRITE##", guide)
+        self.assertIn("##Tab og slet  Falsk linje##", guide)
+        self.assertIn('Day = "Fredag  [12:00:00 01/01] echo sendora"', lines[-2])
+        self.assertFalse(any(ord(c) < 0x20 or c == "\x7f" for line in lines for c in line))
+
     def test_the_foreign_page_needs_utf8_and_reads_with_question_marks(self):
         status, _, text, charset = site.response_for("unicode", "940", DAYS[0], None)
         self.assertEqual((status, charset), (200, "utf-8"))
@@ -230,6 +251,23 @@ class ServedSite(unittest.TestCase):
         self.assertEqual((method, target), ("GET", "/tv/listning.php?KanalID=903&Kategori=28&1"))
         # The log keeps milliseconds, each rounded: the pace shows within one.
         self.assertGreaterEqual(float(answered) - float(arrived), site.PACED_SECONDS - 0.001)
+
+    def test_the_endless_body_brings_a_byte_every_few_seconds_and_never_ends(self):
+        whole = self.get("/expected/page?KanalID=951&Dato=0")[2]
+        host, port = self.address.rsplit(":", 1)
+        with socket.create_connection((host, int(port)), timeout=10) as sock:
+            sock.sendall(b"GET /tv/listning.php?KanalID=951&1 HTTP/1.1\r\nHost: x\r\n\r\n")
+            response = b""
+            while b"\r\n\r\n" not in response:
+                response += sock.recv(65536)
+            head, body = response.split(b"\r\n\r\n", 1)
+            self.assertIn(f"Content-Length: {len(whole)}".encode(), head)
+            started = time.monotonic()
+            while len(body) < 2:
+                body += sock.recv(65536)
+            self.assertGreaterEqual(time.monotonic() - started, site.ENDLESS_PAUSE - 0.5)
+            self.assertEqual(body, whole[:2])
+        self.assertGreater(len(whole) * site.ENDLESS_PAUSE, site.ENDLESS_SECONDS)
 
     def test_cut_and_empty_bodies(self):
         whole = self.get("/expected/page?KanalID=907&Dato=0")[2]

@@ -77,12 +77,17 @@ TEST(Console, LinesFromAPipeComeInWindows1252OneAtATime) {
     ScopedDescriptor in(STDIN_FILENO, ends[0]);
     close(ends[0]);
     std::string line;
-    ASSERT_TRUE(platform::ReadHiddenLine("Kode: ", line));
+    bool exact = false;
+    ASSERT_TRUE(platform::ReadHiddenLine("Kode: ", line, &exact));
     EXPECT_EQ(line, "hemmelig søren");
-    ASSERT_TRUE(platform::ReadHiddenLine("Kode: ", line));
+    EXPECT_TRUE(exact);
+    // Ж is not in Windows-1252: the line does not give back what came.
+    ASSERT_TRUE(platform::ReadHiddenLine("Kode: ", line, &exact));
     EXPECT_EQ(line, "to=2 € ?");
-    ASSERT_TRUE(platform::ReadHiddenLine("Kode: ", line));
+    EXPECT_FALSE(exact);
+    ASSERT_TRUE(platform::ReadHiddenLine("Kode: ", line, &exact));
     EXPECT_EQ(line, "last");
+    EXPECT_TRUE(exact);
     EXPECT_FALSE(platform::ReadHiddenLine("Kode: ", line));
 }
 

@@ -83,6 +83,51 @@ TEST(AppendToFile, CreatesTheFileThenAddsAtItsEnd) {
     EXPECT_FALSE(platform::AppendToFile(root.Path(), "x"));
 }
 
+TEST(AppendToFile, NeverThroughAPlantedLinkNorIntoAPipe) {
+    posix_test::TempFolder root;
+    const std::string victim = root / "bashrc";
+    WriteFile(victim, "export PATH\n");
+    ASSERT_EQ(symlink(victim.c_str(), (root / "Sendora.log").c_str()), 0);
+    EXPECT_FALSE(platform::AppendToFile(root / "Sendora.log", "[12:00:00 18/10] rm -rf ~\r\n"));
+    EXPECT_EQ(ReadFile(victim), "export PATH\n");
+    struct stat info;
+    ASSERT_EQ(lstat((root / "Sendora.log").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));  // left as it was
+    EXPECT_NE(platform::LastFileError(), "");
+    // A pipe without a reader would hold the open for ever; it is refused at once.
+    ASSERT_EQ(mkfifo((root / "pipe.log").c_str(), 0600), 0);
+    EXPECT_FALSE(platform::AppendToFile(root / "pipe.log", "x\r\n"));
+}
+
+TEST(ThroughOwnLink, TheTargetOfTheUsersOwnLinkAndThePathForAnythingElse) {
+    posix_test::TempFolder root;
+    ASSERT_EQ(mkdir((root / "www").c_str(), 0700), 0);
+    WriteFile(root / "www/tv.xml", "old");
+    ASSERT_EQ(symlink("www/tv.xml", (root / "tv.xml").c_str()), 0);
+    ASSERT_EQ(symlink("www/new.xml", (root / "new.xml").c_str()), 0);
+    EXPECT_EQ(platform::ThroughOwnLink(root / "tv.xml"),
+              std::filesystem::canonical(root / "www/tv.xml").string());
+    EXPECT_EQ(platform::ThroughOwnLink(root / "new.xml"), root / "www/new.xml");  // not there yet
+    EXPECT_EQ(platform::ThroughOwnLink(root / "www/tv.xml"), root / "www/tv.xml");
+    EXPECT_EQ(platform::ThroughOwnLink(root / "missing.xml"), root / "missing.xml");
+    if (geteuid() == 0) {
+        // Another user's link is not followed: its file is replaced by the user's own.
+        ASSERT_EQ(lchown((root / "tv.xml").c_str(), 65534, 65534), 0);
+        EXPECT_EQ(platform::ThroughOwnLink(root / "tv.xml"), root / "tv.xml");
+    }
+}
+
+TEST(LastFileError, TheSystemsWordsForTheLastFailure) {
+    posix_test::TempFolder root;
+    EXPECT_FALSE(platform::ReplaceFile(root / "missing/tv.xml", "x"));
+    EXPECT_EQ(platform::LastFileError(), "No such file or directory");
+    ASSERT_EQ(mkdir((root / "closed").c_str(), 0500), 0);
+    if (geteuid() != 0) {  // root writes anywhere
+        EXPECT_FALSE(platform::ReplaceFile(root / "closed/tv.xml", "x"));
+        EXPECT_EQ(platform::LastFileError(), "Permission denied");
+    }
+}
+
 TEST(RemoveFile, RemovesOneFileAndFailsWhenMissing) {
     posix_test::TempFolder root;
     WriteFile(root / "DR1.txt", "x");

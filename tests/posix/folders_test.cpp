@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -114,6 +115,58 @@ TEST_F(Folders, SubFolderJoinsWithASlash) {
     EXPECT_EQ(platform::SubFolder("/home/bo/.local/share/sendora/TvIkoner/", "Category"),
               "/home/bo/.local/share/sendora/TvIkoner/Category/");
     EXPECT_EQ(platform::SubFolder("/srv/", "Skins"), "/srv/Skins/");
+}
+
+TEST(FolderRefusal, OnlyAFolderOfTheUsersOwnThatNoOneElseCanWriteIsUsed) {
+    posix_test::TempFolder root;
+    struct Row {
+        const char* name;
+        const char* folder;
+        mode_t mode;         // 0: not made
+        const char* refusal;  // a part of the message, empty when used
+    };
+    const Row rows[] = {
+        {"missing", "missing", 0, ""},
+        {"the user's alone", "own", 0700, ""},
+        {"readable by all", "readable", 0755, ""},
+        {"group-writable", "group", 0770, "others can write it (mode 0770)"},
+        {"world-writable", "world", 0777, "others can write it (mode 0777)"},
+        {"world-writable with the sticky bit", "sticky", 01777, "others can write it (mode 1777)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string folder = root / row.folder;
+        if (row.mode != 0) {
+            ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+            ASSERT_EQ(chmod(folder.c_str(), row.mode), 0);
+        }
+        std::string refusal = platform::FolderRefusal(folder + "/");
+        if (*row.refusal == 0) {
+            EXPECT_EQ(refusal, "");
+        } else {
+            EXPECT_NE(refusal.find("The folder " + folder + "/ is not used: " + row.refusal), std::string::npos)
+                << refusal;
+        }
+    }
+    // A link of the user's own is judged by its folder.
+    ASSERT_EQ(symlink((root / "own").c_str(), (root / "to-own").c_str()), 0);
+    ASSERT_EQ(symlink((root / "world").c_str(), (root / "to-world").c_str()), 0);
+    EXPECT_EQ(platform::FolderRefusal(root / "to-own/"), "");
+    EXPECT_NE(platform::FolderRefusal(root / "to-world/"), "");
+}
+
+TEST(FolderRefusal, AFolderOrALinkOfAnotherUserIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
+    posix_test::TempFolder root;
+    ASSERT_EQ(mkdir((root / "theirs").c_str(), 0755), 0);
+    ASSERT_EQ(chown((root / "theirs").c_str(), 65534, 65534), 0);
+    EXPECT_NE(platform::FolderRefusal(root / "theirs/").find("it belongs to another user (uid 65534)"),
+              std::string::npos);
+    ASSERT_EQ(mkdir((root / "own").c_str(), 0700), 0);
+    ASSERT_EQ(symlink((root / "own").c_str(), (root / "planted").c_str()), 0);
+    ASSERT_EQ(lchown((root / "planted").c_str(), 65534, 65534), 0);
+    EXPECT_NE(platform::FolderRefusal(root / "planted/").find("a symbolic link that another user (uid 65534) made"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ platform::HttpGet Get(const std::string& url, const std::string& proxy = "0", co
 struct Outcome {
     bool ended = false;
     std::string text;
+    platform::HttpFailure failure = platform::HttpFailure::None;
     uint64_t milliseconds = 0;
 };
 
@@ -47,6 +48,7 @@ Outcome Fetch(const platform::HttpGet& request, uint64_t limitMs = 20000) {
            platform::SteadyMilliseconds() - start < limitMs)
         platform::WaitForHttpProgress(100);
     outcome.text = platform::HttpTransferText(*transfer);
+    outcome.failure = platform::HttpTransferFailure(*transfer);
     outcome.milliseconds = platform::SteadyMilliseconds() - start;
     return outcome;
 }
@@ -362,6 +364,84 @@ TEST_F(Http, FailuresEndWithoutAPage) {
     }
     // A refused loopback port is told at once, without any time-out.
     EXPECT_LT(Fetch(Get(rows[0].url)).milliseconds, 2000u);
+}
+
+TEST_F(Http, FailuresSayWhyOnlyForTheSizeAndTheDeadline) {
+    Outcome refused = Fetch(Get("http://127.0.0.1:" + std::to_string(LoopbackServer::UnusedPort()) + "/"));
+    EXPECT_EQ(refused.failure, platform::HttpFailure::Failed);
+    LoopbackServer server([](const ReceivedRequest&) { return Page("a page"); });
+    Outcome page = Fetch(Get(server.Url("/page")));
+    EXPECT_EQ(page.text, "a page");
+    EXPECT_EQ(page.failure, platform::HttpFailure::None);
+}
+
+TEST_F(Http, ABodyLongerThanTheBoundIsRefusedWithOrWithoutItsLength) {
+    constexpr size_t Bound = 100000;
+    struct Row {
+        const char* name;
+        size_t bytes;
+        bool withLength;
+        bool refused;
+    };
+    const Row rows[] = {
+        {"at the bound, with its length", Bound, true, false},
+        {"at the bound, to the connection's end", Bound, false, false},
+        {"one byte over, with its length", Bound + 1, true, true},
+        {"one byte over, to the connection's end", Bound + 1, false, true},
+        {"twenty times over", 20 * Bound, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LoopbackServer server([&row](const ReceivedRequest&) {
+            Reply reply = Page(std::string(row.bytes, 'x'));
+            reply.withLength = row.withLength;
+            return reply;
+        });
+        platform::HttpGet request = Get(server.Url("/page"));
+        request.mostBodyBytes = Bound;
+        Outcome outcome = Fetch(request);
+        EXPECT_TRUE(outcome.ended);
+        EXPECT_EQ(outcome.text.size(), row.refused ? 0 : row.bytes);
+        EXPECT_EQ(outcome.failure, row.refused ? platform::HttpFailure::TooLarge : platform::HttpFailure::None);
+    }
+}
+
+TEST_F(Http, ABodyThatTricklesForEverEndsAtTheDeadline) {
+    // A byte every 400 ms never lets the 30 s stall bound end it; with a
+    // 3 s deadline (the product's is 120 s) the transfer ends then.
+    LoopbackServer server([](const ReceivedRequest&) {
+        Reply reply = Page("<html>");
+        reply.withLength = false;
+        reply.trickleEveryMs = 400;
+        return reply;
+    });
+    platform::HttpGet request = Get(server.Url("/endless"));
+    request.deadlineMilliseconds = 3000;
+    Outcome outcome = Fetch(request, 20000);
+    EXPECT_TRUE(outcome.ended);
+    EXPECT_EQ(outcome.text, "");
+    EXPECT_EQ(outcome.failure, platform::HttpFailure::TooLong);
+    EXPECT_GE(outcome.milliseconds, 2900u);
+    EXPECT_LT(outcome.milliseconds, 8000u);
+    EXPECT_EQ(platform::TransferDeadlineMilliseconds, 120000);
+}
+
+TEST_F(Http, TheDeadlineCountsFromTheFirstRequestAcrossRedirects) {
+    // Each hop answers after 1 s; with a 2.5 s deadline the third hop is
+    // cut off, although no hop of its own took long.
+    LoopbackServer server([](const ReceivedRequest& request) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        if (request.target == "/page") return Page("the page");
+        return Redirect(302, request.target == "/first" ? "/second" : "/page");
+    });
+    platform::HttpGet request = Get(server.Url("/first"));
+    request.deadlineMilliseconds = 2500;
+    Outcome outcome = Fetch(request, 20000);
+    EXPECT_EQ(outcome.text, "");
+    EXPECT_EQ(outcome.failure, platform::HttpFailure::TooLong);
+    EXPECT_LT(outcome.milliseconds, 3500u);
+    request.deadlineMilliseconds = 5000;
+    EXPECT_EQ(Fetch(request, 20000).text, "the page");
 }
 
 TEST_F(Http, DestroyingATransferUnderWayAbortsItAtOnce) {

@@ -45,6 +45,7 @@ struct Reply {
     // The head and this many bytes of the body (whose whole length the head
     // promises), then nothing more on the open connection.
     std::optional<size_t> stallAfter;
+    int trickleEveryMs = 0;    // > 0: the headers and body, then one more byte this often, for ever
 };
 
 class LoopbackServer {
@@ -157,12 +158,22 @@ private:
         return request;
     }
 
-    static void SendAll(int fd, const std::string& data) {
+    static bool SendAll(int fd, const std::string& data) {
         size_t done = 0;
         while (done < data.size()) {
             ssize_t sent = send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
-            if (sent <= 0) return;
+            if (sent <= 0) return false;
             done += static_cast<size_t>(sent);
+        }
+        return true;
+    }
+
+    // A byte every `everyMs` until the client goes or the server stops.
+    void Trickle(int fd, int everyMs) {
+        while (!stopping_) {
+            for (int slept = 0; slept < everyMs && !stopping_; slept += 10)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (stopping_ || !SendAll(fd, "x")) return;
         }
     }
 
@@ -181,7 +192,9 @@ private:
                 for (const std::string& header : reply.headers) out += header + "\r\n";
                 if (reply.withLength) out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
                 out += "Connection: close\r\n\r\n";
-                SendAll(fd, out + (reply.stallAfter ? reply.body.substr(0, *reply.stallAfter) : reply.body));
+                if (SendAll(fd, out + (reply.stallAfter ? reply.body.substr(0, *reply.stallAfter) : reply.body)) &&
+                    !reply.stallAfter && reply.trickleEveryMs > 0)
+                    Trickle(fd, reply.trickleEveryMs);
             }
             if (reply.neverAnswer || reply.stallAfter) {
                 char byte;

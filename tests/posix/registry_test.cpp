@@ -41,6 +41,8 @@ std::string HandEditedFile() { return ReadFile(SENDORA_FIXTURES_DIR "settings_ha
 
 TEST_F(SettingsFile, ReadsFindValuesByKeyAndNameInAnyLetterCase) {
     WriteFile(FilePath(), HandEditedFile());
+    // It holds a password: as the command writes it, for the user alone.
+    ASSERT_EQ(chmod(FilePath().c_str(), 0600), 0);
     struct Row {
         const char* name;
         std::string key;
@@ -282,6 +284,59 @@ TEST_F(SettingsFile, AFileWithALineThatDoesNotParseIsNeverWritten) {
         EXPECT_EQ(ReadFile(FilePath()), row.contents);
         EXPECT_EQ(platform::RegistryReadText(row.key, row.valueName), row.readable);
     }
+}
+
+TEST_F(SettingsFile, AFileThatOthersCanChangeIsNeitherReadNorWritten) {
+    const std::string contents =
+        "ProxyCredentials=0\nProxyUsername=seer\nProxyPassword=hemmelig kode\n[Sendora]\nLog=1\n";
+    struct Row {
+        const char* name;
+        mode_t mode;
+        bool otherOwner;
+        const char* why;
+    };
+    const Row rows[] = {
+        {"group-writable", 0660, false, "others can write it (mode 0660)"},
+        {"world-writable", 0606, false, "others can write it (mode 0606)"},
+        {"another user's", 0600, true, "it belongs to another user (uid 65534)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.otherOwner && geteuid() != 0) continue;  // only root gives a file away
+        WriteFile(FilePath(), contents);
+        ASSERT_EQ(chmod(FilePath().c_str(), row.mode), 0);
+        if (row.otherOwner) {
+            ASSERT_EQ(chown(FilePath().c_str(), 65534, 65534), 0);
+        }
+        // Nothing of it is taken: the credentials and the proxy mode are its writer's.
+        EXPECT_EQ(platform::RegistryReadText(Host, "ProxyPassword"), "");
+        EXPECT_EQ(platform::RegistryReadText(Host, "ProxyCredentials"), "");
+        EXPECT_EQ(platform::RegistryReadText(Settings, "Log"), "");
+        EXPECT_TRUE(platform::RegistryValueNames(Settings).empty());
+        EXPECT_FALSE(platform::RegistryWriteText(Settings, "Log", "2"));
+        EXPECT_EQ(ReadFile(FilePath()), contents);
+        std::string problem = platform::SettingsStoreProblem();
+        EXPECT_EQ(problem, "The settings file " + FilePath() + " is not used: " + row.why +
+                               ", and whoever can change it decides where the proxy password goes; settings are "
+                               "neither read nor saved until it is yours and only you can write it (chmod go-w " +
+                               FilePath() + ").");
+        unlink(FilePath().c_str());
+    }
+}
+
+TEST_F(SettingsFile, AFileThatOthersCanReadIsToldOfOnlyWhileItHoldsAPassword) {
+    WriteFile(FilePath(), "ProxyPassword=hemmelig kode\n[Sendora]\nLog=1\n");
+    ASSERT_EQ(chmod(FilePath().c_str(), 0644), 0);
+    EXPECT_EQ(platform::RegistryReadText(Settings, "Log"), "1");  // used all the same
+    EXPECT_EQ(platform::SettingsStoreProblem(), "The settings file " + FilePath() +
+                                                    " holds the proxy password and others can read it (mode "
+                                                    "0644): chmod 600 " +
+                                                    FilePath());
+    ASSERT_EQ(chmod(FilePath().c_str(), 0600), 0);
+    EXPECT_EQ(platform::SettingsStoreProblem(), "");
+    WriteFile(FilePath(), "ProxyPassword=\n[Sendora]\nLog=1\n");
+    ASSERT_EQ(chmod(FilePath().c_str(), 0644), 0);
+    EXPECT_EQ(platform::SettingsStoreProblem(), "");
 }
 
 TEST_F(SettingsFile, AFolderInPlaceOfTheFileIsNeverWritten) {

@@ -217,4 +217,26 @@ TEST(Compare, EveryPairOfShortTextsInUnsignedByteOrder) {
     }
 }
 
+TEST(BlankControls, EveryC0ByteAndDelBecomeABlankAndNothingElseChanges) {
+    struct Row {
+        const char* name;
+        std::string in;
+        std::string out;
+    };
+    const Row rows[] = {
+        {"line breaks", "a\rb\nc\r\nd", "a b c  d"},
+        {"tab, escape, NUL and DEL", std::string("\t\x1B[0m\0x\x7F", 8), "  [0m x "},
+        {"Windows-1252 letters and C1 bytes stay", "\xC6\xD8\xC5 \x80\x81\x9F\xFF", "\xC6\xD8\xC5 \x80\x81\x9F\xFF"},
+        {"blanks and printable ASCII stay", " ~!#<>", " ~!#<>"},
+        {"empty", "", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(text::BlankControls(row.in), row.out);
+        std::string appended = "\r";
+        text::AppendBlankingControls(appended, row.in);
+        EXPECT_EQ(appended, "\r" + row.out);  // what was there before is left as it was
+    }
+}
+
 }  // namespace

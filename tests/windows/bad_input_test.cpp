@@ -153,4 +153,38 @@ TEST_F(BadInput, InstanceNumbersAtTheEdgesKeepTheirOwnAnswers) {
     }
 }
 
+// A page whose fields and day text hold line breaks, escapes, tab and DEL
+// (the site's controls mode): the cache file keeps one record a show and
+// the log one entry a line, every control character a blank.
+TEST_F(BadInput, LineBreaksAndEscapesFromThePageForgeNoLineOfTheFileOrTheLog) {
+    WriteText(SettingsKey, "Log", "1");
+    AddProgramId("KONTROL", fault_id::Controls);
+    HostProcess host(folder_);
+    host.Call({"ToolTip", "1", "KONTROL"});
+    std::string file = folder_.Read("Sendora\\KONTROL.txt");
+    ASSERT_FALSE(file.empty());
+    EXPECT_TRUE(file.substr(file.find("\r\n") + 2) == ExpectedGuide(fault_id::Controls, "0"))
+        << file.substr(0, 600);
+    size_t lineEnds = 0, crs = 0;
+    for (size_t i = 0; i < file.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(file[i]);
+        if (c == '\r') ++crs;
+        if (c == '\r' && i + 1 < file.size() && file[i + 1] == '\n') ++lineEnds;
+        if (c < 0x20 && c != '\r' && c != '\n') ADD_FAILURE() << "control byte " << int(c) << " at " << i;
+        if (c == '\n' && (i == 0 || file[i - 1] != '\r')) ADD_FAILURE() << "lone LF at " << i;
+    }
+    EXPECT_EQ(crs, lineEnds);
+    std::string log = folder_.Read("Sendora.log");
+    // The load entry is two lines by design; every other entry is one.
+    size_t oprettet = log.find(" KONTROL.txt for ");
+    ASSERT_NE(oprettet, std::string::npos) << log;
+    std::string entry = log.substr(log.rfind("\r\n", oprettet) + 2);
+    entry = entry.substr(0, entry.find("\r\n") + 2);
+    EXPECT_NE(entry.find("  [12:00:00 01/01] echo sendora oprettet\r\n"), std::string::npos) << entry;
+    EXPECT_EQ(entry[0], '[');
+    EXPECT_EQ(entry.find_first_of("\r\n"), entry.size() - 2);
+    std::string tooltip = host.Call({"ToolTip", "2", "KONTROL"});
+    EXPECT_EQ(tooltip.find('\x1B'), std::string::npos);
+}
+
 }  // namespace

@@ -79,9 +79,10 @@ private:
 };
 
 // One GET to its end, as the plug-in's blocking routines wait for one.
-std::string Fetch(const platform::HttpGet& request) {
+std::string Fetch(const platform::HttpGet& request, platform::HttpFailure* failure = nullptr) {
     platform::HttpTransferPtr transfer = platform::StartHttpGet(request);
     while (!platform::HttpTransferEnded(*transfer)) platform::WaitForHttpProgress(10);
+    if (failure) *failure = platform::HttpTransferFailure(*transfer);
     return platform::HttpTransferText(*transfer);
 }
 
@@ -113,17 +114,59 @@ TEST_F(HttpTransfer, ReturnsTheBodyTheSiteSentWhateverItsStatusAndPace) {
         {"empty body", fault_id::EmptyBody},
         {"slow page", fault_id::Slow},
         {"page that keeps coming for longer than 30 s", fault_id::Trickle},
-        {"huge page", fault_id::Huge},
         {"page without shows", fault_id::NoShows},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::string expected = ExpectedPage(row.listingId, "0");
-        std::string page = Fetch(Request(row.listingId));
+        platform::HttpFailure failure = platform::HttpFailure::Failed;
+        std::string page = Fetch(Request(row.listingId), &failure);
         EXPECT_EQ(page.size(), expected.size());
         EXPECT_TRUE(page == expected) << page.substr(0, 200);
+        EXPECT_EQ(failure, platform::HttpFailure::None);
     }
-    EXPECT_GT(ExpectedPage(fault_id::Huge, "0").size(), 10u * 1024 * 1024);
+}
+
+TEST_F(HttpTransfer, APageOverTheSizeBoundIsRefusedWhetherItsLengthIsKnownOrNot) {
+    struct Row {
+        const char* name;
+        const char* listingId;
+        size_t bound;
+    };
+    const Row rows[] = {
+        {"24 MB page with its length", fault_id::Huge, platform::MostPageBytes},
+        {"20 MiB without a marker", fault_id::Markerless, platform::MostPageBytes},
+        // The object keeps a body to itself until its end: it is measured then.
+        {"a page one byte over a bound of its own size", "1", ExpectedPage("1", "0").size() - 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_GT(ExpectedPage(row.listingId, "0").size(), row.bound);
+        platform::HttpGet request = Request(row.listingId);
+        request.mostBodyBytes = row.bound;
+        platform::HttpFailure failure = platform::HttpFailure::None;
+        EXPECT_EQ(Fetch(request, &failure), "");
+        EXPECT_EQ(failure, platform::HttpFailure::TooLarge);
+    }
+    platform::HttpGet atTheBound = Request("1");
+    atTheBound.mostBodyBytes = ExpectedPage("1", "0").size();
+    EXPECT_TRUE(Fetch(atTheBound) == ExpectedPage("1", "0"));
+}
+
+TEST_F(HttpTransfer, ABodyThatNeverEndsEndsAtTheDeadline) {
+    // A byte every 5 s keeps the object's own stall bound from ever ending
+    // it; a deadline of 12 s here (the product's is 120 s) does.
+    RequestLog log;
+    platform::HttpGet request = Request(fault_id::Endless);
+    request.deadlineMilliseconds = 12000;
+    DWORD start = GetTickCount();
+    platform::HttpFailure failure = platform::HttpFailure::None;
+    EXPECT_EQ(Fetch(request, &failure), "");
+    DWORD took = GetTickCount() - start;
+    EXPECT_EQ(failure, platform::HttpFailure::TooLong);
+    EXPECT_GE(took, 11900u);
+    EXPECT_LT(took, 20000u);
+    EXPECT_EQ(log.ListingRequestsSince().size(), 1u);
 }
 
 TEST_F(HttpTransfer, CharactersOutsideWindows1252BecomeQuestionMarksNotLookAlikes) {

@@ -2,11 +2,11 @@
 // sendora-host.exe runs three "Program Oversigt" meters and a "ToolTip" on
 // TV2, with no cache file, while the site is down, answers with an error
 // page, an empty body or a body cut short, never answers, trickles, stalls
-// mid-body, sends 24 MB or answers slowly. No call may hold the host for
-// long: the call that starts a download waits at most 2 s, and the others
-// answer at once. Once the site is back, the next refresh after the failing
-// request has ended shows the real show. A failed write of the cache file
-// keeps the good file that was there.
+// mid-body, sends 24 MB (more than a page may be) or answers slowly. No call
+// may hold the host for long: the call that starts a download waits at most
+// 2 s, and the others answer at once. Once the site is back, the next
+// refresh after the failing request has ended shows the real show. A failed
+// write of the cache file keeps the good file that was there.
 #include <gtest/gtest.h>
 #include <windows.h>
 

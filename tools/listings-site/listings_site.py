@@ -215,7 +215,8 @@ FAULT_IDS = {
     "906": "empty", "907": "cut", "908": "stall",
     "911": "no-nbsp", "912": "no-date", "913": "no-table", "914": "no-div",
     "915": "no-title", "916": "no-description", "917": "loop",
-    "920": "noshows", "930": "huge", "940": "unicode", "950": "silent", "960": "auth",
+    "920": "noshows", "930": "huge", "931": "markerless", "940": "unicode", "941": "controls",
+    "950": "silent", "951": "endless", "960": "auth",
     "970": "emptylate", "971": "errorlate",
 }
 
@@ -231,6 +232,19 @@ SILENT_SECONDS = 120
 LATE_SECONDS = 3
 PACED_SECONDS = 0.4
 HUGE_FILLER_BYTES = 24 * 1024 * 1024
+MARKERLESS_BYTES = 20 * 1024 * 1024
+# The endless body: a byte this often, for longer than any client's deadline
+# (the site itself stops after ENDLESS_SECONDS, so that no test server runs
+# on by itself).
+ENDLESS_PAUSE = 5.0
+ENDLESS_SECONDS = 600
+
+# Control characters in fields and in the day text: a page that would add
+# lines of its own to the cache file and the log, or send a terminal its
+# escape sequences.
+CONTROL_TITLES = {0: "Tre\rOVERWRITE", 1: "Linje\nskift", 2: "Farve\x1b[31mr\u00f8d\x1b[0m"}
+CONTROL_DESCRIPTION = "Tab\tog\x7fslet\r\nFalsk linje"
+CONTROL_DAY_TAIL = "\r\n[12:00:00 01/01] echo sendora"
 
 
 def malformed_shape(mode, count):
@@ -249,6 +263,10 @@ def malformed_shape(mode, count):
 
 def shows_for(mode, channel_id, day):
     shows = make_shows(channel_id, day)
+    if mode == "controls":
+        for index, title in CONTROL_TITLES.items():
+            shows[index].title = title
+        shows[3].description = CONTROL_DESCRIPTION
     if mode == "unicode":
         for show in shows[::3]:
             show.title = FOREIGN_TITLES[show.number % len(FOREIGN_TITLES)]
@@ -265,9 +283,17 @@ def page_for(mode, channel_id, day, category):
         shape.filler = line * (HUGE_FILLER_BYTES // len(line))
     if mode == "noshows":
         shows = []
+    if mode == "markerless":
+        # No marker at all, and no "<" that would end a field.
+        line = "Lorem ipsum dolor sit amet, consectetur adipiscing elit.\n"
+        return line * (MARKERLESS_BYTES // len(line) + 1)
     if category is not None:
         shows = category_part(shows, category)
-    return page_html(channel_id, day, shows, shape)
+    page = page_html(channel_id, day, shows, shape)
+    if mode == "controls":
+        weekday = WEEKDAYS[day.weekday()]
+        page = page.replace("&nbsp;&nbsp;" + weekday, "&nbsp;&nbsp;" + weekday + CONTROL_DAY_TAIL, 1)
+    return page
 
 
 def response_for(mode, channel_id, day, category):
@@ -295,6 +321,11 @@ def expected_text(text):
     return text.encode("cp1252", errors="replace")
 
 
+def blanked(text):
+    """A field as Sendora writes it: every control character a blank."""
+    return "".join(" " if ord(c) < 0x20 or c == "\x7f" else c for c in text)
+
+
 def expected_guide(mode, channel_id, day, categories):
     """The cache file Sendora writes from a well-formed page, without its
     source line: one show line per show and the channel info line, each
@@ -307,8 +338,10 @@ def expected_guide(mode, channel_id, day, categories):
         end = shows[i + 1].start if i + 1 < len(shows) else "05:00"
         category = labels[show.category] if show.category in categories else "N/A"
         fields = [show.start, end, show.title or "N/A", show.description or "N/A", category, link]
-        lines.append("==" + "##".join(fields) + "###")
+        lines.append("==" + "##".join(blanked(field) for field in fields) + "###")
     weekday = WEEKDAYS[day.weekday()]
+    if mode == "controls":
+        weekday = blanked(weekday + CONTROL_DAY_TAIL)
     lines.append(f'[Channel Info: Day = "{weekday}" LastDayEnd = "05:00"]')
     return expected_text("".join(line + "\r\n" for line in lines))
 
@@ -489,6 +522,17 @@ class Connection:
         if mode == "trickle":
             # Longer in all than any 30 s bound, never 30 s without data.
             self.trickle(body, charset, wait_first=1.0, pieces=20, pause=2.0)
+            return
+        if mode == "endless":
+            # The headers promise the whole page; its bytes come one at a
+            # time, 5 s apart: never a stall, never an end.
+            self.send_head(status, reason, len(body), charset=charset)
+            deadline = time.monotonic() + ENDLESS_SECONDS
+            for byte in body:
+                if time.monotonic() >= deadline:
+                    break
+                self.sock.sendall(bytes([byte]))
+                time.sleep(ENDLESS_PAUSE)
             return
         self.respond(status, reason, body, charset=charset)
 
