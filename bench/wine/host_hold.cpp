@@ -96,8 +96,8 @@ void MeasureCategories(bool all) {
 
 int main(int argc, char** argv) {
     int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
-    const char* modes[] = {"down",    "notfound", "servererror", "empty", "cut",       "silent",
-                           "trickle", "stall",    "huge",        "slow",  "emptylate", "errorlate"};
+    const char* modes[] = {"down",  "notfound", "servererror", "empty",     "cut",       "silent",  "trickle",
+                           "stall", "huge",     "slow",        "emptylate", "errorlate", "endless"};
     for (const char* mode : modes) MeasureFault(mode, seconds);
     for (const char* mode : modes) MeasureRequests(mode, seconds);
     MeasureCategories(false);
