@@ -51,6 +51,9 @@ void UseSettingsFile(const wchar_t* settingsFile) {
     settingsFolder = slash == std::wstring::npos ? std::string() : AnsiFolder(path.substr(0, slash + 1));
     for (char& c : settingsFolder)
         if (c == '/') c = '\\';
+    // The log lies in the cache folder, so it is there from the load on
+    // (the library's log lies in the host's folder, which always is).
+    if (!settingsFolder.empty()) CreateDirectoryA((settingsFolder + "Sendora").c_str(), nullptr);
 }
 
 }  // namespace rainmeter

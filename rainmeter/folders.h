@@ -5,8 +5,9 @@
 namespace rainmeter {
 
 // Takes the settings file's full path (RMG_SETTINGSFILE) before the load
-// sequence computes the paths; an empty path falls back to the folders
-// beside the host's executable, as the library's are.
+// sequence computes the paths, and makes the cache folder (the log's) when
+// it is missing; an empty path falls back to the folders beside the host's
+// executable, as the library's are.
 void UseSettingsFile(const wchar_t* settingsFile);
 
 }  // namespace rainmeter

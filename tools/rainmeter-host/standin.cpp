@@ -17,6 +17,7 @@
 // the program.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -492,9 +493,17 @@ void UpdateSkin() {
         Out("close\t" + std::to_string(n));
         LARGE_INTEGER start, stop;
         QueryPerformanceCounter(&start);
+        std::vector<std::wstring> plugins;
+        for (auto& measure : skin.measures)
+            if (const std::wstring* plugin = measure->section->Find(L"Plugin"))
+                if (std::find(plugins.begin(), plugins.end(), PluginPath(*plugin)) == plugins.end())
+                    plugins.push_back(PluginPath(*plugin));
         DestroyMeasures(skin);
         QueryPerformanceCounter(&stop);
         Out("closed\t" + Number(Milliseconds(start, stop)));
+        // Every measure freed its library: none may stay loaded.
+        for (const std::wstring& plugin : plugins)
+            Out(std::string(GetModuleHandleW(plugin.c_str()) ? "loaded\t" : "unloaded\t") + Utf8(plugin));
         run->closed = true;
     }
     SYSTEMTIME now;
