@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <fstream>
 #include <map>
@@ -463,6 +464,8 @@ struct Schedule {
     std::multimap<int, std::wstring> refreshes, bangs;
     int closeAt = 0;
     bool quiet = false;  // the numbers and strings only of the last update
+    bool show = false;   // for a person: a block of every measure's answer
+    int printEvery = 1;  // printed: every n-th update (and the first)
 };
 
 struct Run {
@@ -470,6 +473,7 @@ struct Run {
     Schedule schedule;
     int done = 0;
     bool closed = false;
+    bool visible = false;  // the skin's window shown on the desktop
     LARGE_INTEGER frequency{};
 };
 
@@ -477,6 +481,132 @@ Run* run = nullptr;
 
 double Milliseconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
     return 1000.0 * static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(run->frequency.QuadPart);
+}
+
+// A measure for a person: its name, its number, its string's lines.
+void Show(const Measure& measure) {
+    char name[64];
+    std::snprintf(name, sizeof name, "  %-14s %5s  ", Utf8(measure.section->name).c_str(),
+                  Number(measure.number).c_str());
+    std::wstring text = measure.text;
+    std::string indent(std::strlen(name), ' ');
+    std::string line = name;
+    for (size_t from = 0;;) {
+        size_t end = text.find(L"\r\n", from);
+        line += Utf8(text.substr(from, end == std::wstring::npos ? std::wstring::npos : end - from));
+        Out(line);
+        if (end == std::wstring::npos) break;
+        from = end + 2;
+        line = indent;
+    }
+}
+
+// ------------------------------------------------------- drawing the meters
+
+// An option of a meter, or of the section its MeterStyle names.
+const std::wstring* MeterOption(const Skin& skin, const Section& meter, const wchar_t* option) {
+    if (const std::wstring* value = meter.Find(option)) return value;
+    if (const std::wstring* style = meter.Find(L"MeterStyle"))
+        for (const Section& section : skin.sections)
+            if (Lower(section.name) == Lower(*style)) return section.Find(option);
+    return nullptr;
+}
+
+int MeterNumber(const Skin& skin, const Section& meter, const wchar_t* option, int otherwise) {
+    const std::wstring* value = MeterOption(skin, meter, option);
+    return value ? _wtoi(ReplaceVariables(skin, *value).c_str()) : otherwise;
+}
+
+// "R,G,B[,A]" over the desktop's colour, the alpha mixed in.
+COLORREF MeterColour(const Skin& skin, const Section& meter, const wchar_t* option, COLORREF otherwise,
+                     COLORREF below) {
+    const std::wstring* value = MeterOption(skin, meter, option);
+    if (!value) return otherwise;
+    int rgba[4] = {0, 0, 0, 255};
+    std::swscanf(value->c_str(), L"%d,%d,%d,%d", &rgba[0], &rgba[1], &rgba[2], &rgba[3]);
+    auto mix = [&](int top, int under) { return (top * rgba[3] + under * (255 - rgba[3])) / 255; };
+    return RGB(mix(rgba[0], GetRValue(below)), mix(rgba[1], GetGValue(below)), mix(rgba[2], GetBValue(below)));
+}
+
+const Measure* MeterMeasure(const Skin& skin, const Section& meter, const wchar_t* option) {
+    const std::wstring* name = meter.Find(option);
+    if (!name) return nullptr;
+    for (const auto& measure : skin.measures)
+        if (Lower(measure->section->name) == Lower(*name)) return measure.get();
+    return nullptr;
+}
+
+constexpr COLORREF Desktop = RGB(38, 50, 66);
+
+// String, Bar and Image meters, drawn as the host lays them out: a String
+// meter's Text with %1 and %2 its measures' strings, a Bar the number of
+// its measure against the measure's maximum, an Image the frame of its
+// picture with the picture's file name (the stand-in reads no pictures).
+// Returns the bounds of everything drawn.
+RECT DrawMeters(const Skin& skin, HDC dc) {
+    RECT bounds = {0, 0, 0, 0};
+    auto grow = [&](const RECT& r) { UnionRect(&bounds, &bounds, &r); };
+    SetBkMode(dc, TRANSPARENT);
+    for (const Section& meter : skin.sections) {
+        const std::wstring* kind = meter.Find(L"Meter");
+        if (!kind) continue;
+        int x = MeterNumber(skin, meter, L"X", 0), y = MeterNumber(skin, meter, L"Y", 0);
+        int w = MeterNumber(skin, meter, L"W", 0), h = MeterNumber(skin, meter, L"H", 0);
+        std::wstring type = Lower(*kind);
+        if (type == L"string") {
+            std::wstring text = MeterOption(skin, meter, L"Text") ? *MeterOption(skin, meter, L"Text") : L"%1";
+            text = ReplaceVariables(skin, text);
+            const Measure* first = MeterMeasure(skin, meter, L"MeasureName");
+            const Measure* second = MeterMeasure(skin, meter, L"MeasureName2");
+            for (auto [mark, measure] : {std::pair{L"%1", first}, std::pair{L"%2", second}})
+                for (size_t at; measure && (at = text.find(mark)) != std::wstring::npos;)
+                    text.replace(at, 2, measure->text);
+            const std::wstring* face = MeterOption(skin, meter, L"FontFace");
+            int size = MeterNumber(skin, meter, L"FontSize", 10);
+            HFONT font = CreateFontW(-MulDiv(size, 96, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH,
+                                     face ? face->c_str() : L"Tahoma");
+            HGDIOBJ old = SelectObject(dc, font);
+            SetTextColor(dc, MeterColour(skin, meter, L"FontColor", RGB(255, 255, 255), Desktop));
+            RECT r = {x, y, x + 2000, y + 2000};
+            DrawTextW(dc, text.c_str(), -1, &r, DT_CALCRECT | DT_NOPREFIX);
+            DrawTextW(dc, text.c_str(), -1, &r, DT_NOPREFIX);
+            SelectObject(dc, old);
+            DeleteObject(font);
+            grow(r);
+        } else if (type == L"bar") {
+            RECT r = {x, y, x + w, y + h};
+            HBRUSH back = CreateSolidBrush(MeterColour(skin, meter, L"SolidColor", Desktop, Desktop));
+            FillRect(dc, &r, back);
+            DeleteObject(back);
+            const Measure* measure = MeterMeasure(skin, meter, L"MeasureName");
+            double part = measure && measure->maxValue > 0 ? measure->number / measure->maxValue : 0;
+            RECT filled = {x, y, x + static_cast<int>(w * (part < 0 ? 0 : part > 1 ? 1 : part) + 0.5), y + h};
+            HBRUSH bar = CreateSolidBrush(MeterColour(skin, meter, L"BarColor", RGB(0, 255, 0), Desktop));
+            FillRect(dc, &filled, bar);
+            DeleteObject(bar);
+            grow(r);
+        } else if (type == L"image") {
+            RECT r = {x, y, x + w, y + h};
+            HBRUSH frame = CreateSolidBrush(RGB(150, 160, 175));
+            FrameRect(dc, &r, frame);
+            DeleteObject(frame);
+            if (const Measure* measure = MeterMeasure(skin, meter, L"MeasureName")) {
+                std::wstring file = measure->text.substr(measure->text.find_last_of(L'\\') + 1);
+                file = file.substr(0, file.find(L'.'));
+                HFONT font = CreateFontW(-9, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                         CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH, L"Tahoma");
+                HGDIOBJ old = SelectObject(dc, font);
+                SetTextColor(dc, RGB(220, 225, 235));
+                RECT inside = r;
+                DrawTextW(dc, file.c_str(), -1, &inside, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+                SelectObject(dc, old);
+                DeleteObject(font);
+            }
+            grow(r);
+        }
+    }
+    return bounds;
 }
 
 void UpdateSkin() {
@@ -512,7 +642,9 @@ void UpdateSkin() {
     std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d.%03d", now.wHour, now.wMinute, now.wSecond,
                   now.wMilliseconds);
     bool print = !run->schedule.quiet || n == run->schedule.updates;
-    if (print) Out("update\t" + std::to_string(n) + "\t" + stamp);
+    print = print && (n == 1 || (n - 1) % run->schedule.printEvery == 0);
+    if (print && !run->schedule.show) Out("update\t" + std::to_string(n) + "\t" + stamp);
+    if (print && run->schedule.show) Out(std::string("--- ") + stamp + " ---");
     for (auto& measure : skin.measures) {
         LARGE_INTEGER start, stop;
         QueryPerformanceCounter(&start);
@@ -521,16 +653,36 @@ void UpdateSkin() {
         LPCWSTR text = measure->getString ? measure->getString(measure->data) : nullptr;
         measure->text = text ? std::wstring(text) : Wide(Number(measure->number));
         QueryPerformanceCounter(&stop);
-        if (print)
+        if (print && !run->schedule.show)
             Out("measure\t" + Utf8(measure->section->name) + "\t" + Number(measure->number) + "\t" +
                 Number(Milliseconds(start, stop)) + "\t" + Escaped(measure->text));
+        if (print && run->schedule.show) Show(*measure);
     }
+    if (skin.window) InvalidateRect(skin.window, nullptr, TRUE);
     if (run->schedule.updates > 0 && n >= run->schedule.updates) PostQuitMessage(0);
 }
 
 LRESULT CALLBACK SkinWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_TIMER) {
         UpdateSkin();
+        return 0;
+    }
+    if (message == WM_PAINT && run) {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, &paint);
+        RECT all;
+        GetClientRect(window, &all);
+        HBRUSH desktop = CreateSolidBrush(Desktop);
+        FillRect(dc, &all, desktop);
+        DeleteObject(desktop);
+        RECT bounds = DrawMeters(run->skin, dc);
+        EndPaint(window, &paint);
+        // The window grows to what its meters need, as DynamicWindowSize.
+        int width = bounds.right + 8, height = bounds.bottom + 8;
+        if (width != all.right || height != all.bottom) {
+            SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            Out("window\t0 0 " + std::to_string(width) + " " + std::to_string(height));
+        }
         return 0;
     }
     if (message == WM_CLOSE) {
@@ -543,7 +695,8 @@ LRESULT CALLBACK SkinWindow(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 int Usage() {
     std::fprintf(stderr,
                  "usage: Rainmeter.exe SKIN.ini [--settings FILE] [--updates N] [--refresh-at N]...\n"
-                 "                     [--bang-at N MEASURE ARGS]... [--close-at N] [--quiet]\n");
+                 "                     [--bang-at N MEASURE ARGS]... [--close-at N] [--quiet]\n"
+                 "                     [--show] [--print-every N] [--visible]\n");
     return 2;
 }
 
@@ -576,6 +729,12 @@ extern "C" __declspec(dllexport) int StandInRun(int argc, wchar_t** argv) {
             state.schedule.closeAt = _wtoi(args[++i].c_str());
         } else if (arg == L"--quiet") {
             state.schedule.quiet = true;
+        } else if (arg == L"--show") {
+            state.schedule.show = true;
+        } else if (arg == L"--print-every" && more) {
+            state.schedule.printEvery = std::max(1, _wtoi(args[++i].c_str()));
+        } else if (arg == L"--visible") {
+            state.visible = true;
         } else {
             return Usage();
         }
@@ -603,6 +762,7 @@ extern "C" __declspec(dllexport) int StandInRun(int argc, wchar_t** argv) {
     state.skin.window = CreateWindowExW(WS_EX_TOOLWINDOW, windowClass.lpszClassName, L"Sendora", WS_POPUP, 0, 0,
                                         200, 100, nullptr, nullptr, windowClass.hInstance, nullptr);
     currentSkin = &state.skin;
+    if (state.visible) ShowWindow(state.skin.window, SW_SHOWNOACTIVATE);
     if (!LoadSkin(state.skin)) {
         std::fprintf(stderr, "Rainmeter.exe: cannot read %s\n", Utf8(state.skin.path).c_str());
         return 2;
