@@ -303,6 +303,28 @@ class RainmeterPlugin(unittest.TestCase):
         self.assertRegex(run.last()["SlowNow"][2], r"^\d\d:\d\d \S")
         self.assertMeasuresAreTheMeters(run, [(n, {k.lower(): v for k, v in o.items()}) for n, o in measures])
 
+    def test_every_fault_of_the_site_holds_no_update_and_answers_as_the_meters(self):
+        # Channel names mapped to the site's fault ids, all in one skin: the
+        # pages that fail at once and those that hang.
+        faults = {"IKKEFUNDET": "904", "SERVERFEJL": "905", "TOM": "906", "AFBRUDT": "907", "STANDSER": "908",
+                  "INGENUDS": "920", "TAVS": "950"}
+        for name, fault_id in faults.items():
+            set_registry(name, fault_id, SETTINGS_KEY + r"\ProgramID")
+        measures = [("HealthyNow", {"Channel": "DR1", "Template": "%start %program"})]
+        for name in faults:
+            measures += [(f"{name}Now", {"Channel": name}), (f"{name}Rest", {"Channel": name, "Type": "Rest"})]
+        skin = write_skin(self.work, "Faults", measures)
+        stay_clear_of_turns(30)
+        run = self.desk.run(skin, "--updates", "3")
+        self.assertEveryUpdateWithinTwoSeconds(run)
+        self.assertRegex(run.last()["HealthyNow"][2], r"^\d\d:\d\d \S")
+        # The hanging pages have brought nothing: the stand-in answer. What
+        # the others brought is whatever the meters make of it.
+        for name in ("STANDSER", "TAVS"):
+            with self.subTest(channel=name):
+                self.assertEqual(run.last()[f"{name}Now"][2], "Ingen Nuværende Udsendelse")
+        self.assertMeasuresAreTheMeters(run, [(n, {k.lower(): v for k, v in o.items()}) for n, o in measures])
+
     def test_refresh_and_close_while_a_download_hangs(self):
         # 950: the site accepts and never answers.
         set_registry("HAENGER", "950", SETTINGS_KEY + r"\ProgramID")
