@@ -7,7 +7,7 @@
 // the measures; the load; the exports.
 #include <windows.h>
 
-#include <map>
+#include <set>
 #include <string>
 
 #include "core/log.h"
@@ -80,9 +80,30 @@ struct Measure {
 };
 
 int measureCount = 0;
-// Every measure takes instance numbers never used before, so that no fresh
-// answer of an earlier measure, or of its own before a Refresh, is reused.
+// Every measure takes instance numbers unused for the longest time, so that
+// no fresh answer of an earlier measure, or of its own before a Refresh, is
+// reused: the meters read the low 16 bits of a number as signed, so the
+// numbers go round 1 to 32767, skipping those that live measures hold.
 int32_t nextInstance = 1;
+std::set<int32_t> instancesInUse;
+
+int32_t FreshInstance() {
+    for (;;) {
+        int32_t number = nextInstance;
+        nextInstance = nextInstance == 32767 ? 1 : nextInstance + 1;
+        if (instancesInUse.insert(number).second) return number;
+    }
+}
+
+void ReleaseInstances(const Measure& measure) {
+    instancesInUse.erase(measure.answerInstance);
+    instancesInUse.erase(measure.percentInstance);
+}
+
+void Destroy(Measure* measure) {
+    ReleaseInstances(*measure);
+    delete measure;
+}
 bool comInitialized = false;
 bool loaded = false;
 // Calls of any measure under way, and whether the last measure went while
@@ -93,8 +114,9 @@ bool goodbyePending = false;
 void LastMeasureGone();
 
 void TakeFreshInstances(Measure& measure) {
-    measure.answerInstance = nextInstance++;
-    measure.percentInstance = nextInstance++;
+    ReleaseInstances(measure);
+    measure.answerInstance = FreshInstance();
+    measure.percentInstance = FreshInstance();
 }
 
 MeasureType ParseType(const std::string& type) {
@@ -202,7 +224,7 @@ public:
         ++callsUnderWay;
     }
     ~MeasureCall() {
-        if (--measure_->depth == 0 && measure_->finalized) delete measure_;
+        if (--measure_->depth == 0 && measure_->finalized) Destroy(measure_);
         if (--callsUnderWay == 0 && goodbyePending) {
             goodbyePending = false;
             if (measureCount == 0) LastMeasureGone();
@@ -336,7 +358,7 @@ void Finalize(void* data) {
         if (measure->depth > 0)
             measure->finalized = true;
         else
-            delete measure;
+            Destroy(measure);
     } catch (...) {
     }
 }

@@ -68,6 +68,19 @@ def stay_clear_of_turns(seconds_needed):
         time.sleep(1)
 
 
+class site_requests:
+    """The request lines the sample site logs from now on."""
+
+    def __init__(self):
+        self.log = Path(os.environ["SENDORA_SITE_STATE"]) / "requests.log"
+        self.start = self.log.stat().st_size if self.log.exists() else 0
+
+    def since(self):
+        with self.log.open("rb") as log:
+            log.seek(self.start)
+            return log.read().decode("cp1252").splitlines()
+
+
 def unescape(text):
     return re.sub(r"\\(.)", lambda m: {"r": "\r", "n": "\n", "t": "\t"}.get(m.group(1), m.group(1)), text)
 
@@ -79,10 +92,12 @@ class StandInRun:
     def __init__(self, output):
         self.lines = output.decode("utf-8").splitlines()
         self.updates = []  # [{name: (number, milliseconds, text)}]
+        self.minutes = set()  # HH:MM of every update
         for line in self.lines:
             fields = line.split("\t")
             if fields[0] == "update":
                 self.updates.append({})
+                self.minutes.add(fields[2][:5])
             elif fields[0] == "measure" and self.updates:
                 self.updates[-1][fields[1]] = (float(fields[2]), float(fields[3]), unescape(fields[4]))
 
@@ -243,8 +258,20 @@ class RainmeterPlugin(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.work, ignore_errors=True)
 
-    def assertMeasuresAreTheMeters(self, run, measures):
-        expected = expected_answers(Library(self.work, self.desk.data), measures)
+    def assertMeasuresAreTheMeters(self, run, skin, measures):
+        """Compares the run's last answers with the library's at the same
+        minute: when the minute turned during the run or the library's
+        answers, the plug-in answers again from the same files in a run of
+        one update, at most twice."""
+        library = Library(self.work, self.desk.data)
+        for _ in range(3):
+            before = time.strftime("%H:%M")
+            expected = expected_answers(library, measures)
+            if run.minutes == {before} == {time.strftime("%H:%M")}:
+                break
+            run = self.desk.run(skin, "--updates", "1")
+        else:
+            self.fail("the minute turned during every try")
         logos = wine_path(self.desk.data / "TvIkoner") + "\\"
         for name, options in measures:
             with self.subTest(measure=name):
@@ -266,12 +293,17 @@ class RainmeterPlugin(unittest.TestCase):
         measures = plugin_measures(skin_text)
         self.assertEqual({options["type"] for _, options in measures}, {"Now", "Rest", "Icon", "Link"})
         stay_clear_of_turns(10)
+        requests = site_requests()
         run = self.desk.run(skin, "--updates", "2")
         self.assertEqual(len(run.updates), 2)
         self.assertEqual(set(run.last()), {name for name, _ in measures})
-        # Three channels, each downloaded once into the settings' folder.
+        # Three channels, each downloaded once into the settings' folder:
+        # the five measures of a channel share its download.
         self.assertEqual(sorted(p.name for p in self.desk.data.glob("*.txt")), ["DR1.txt", "TV2.txt", "TV3.txt"])
-        self.assertMeasuresAreTheMeters(run, measures)
+        listing = sorted(re.search(r"KanalID=(\d+)", line).group(1) for line in requests.since()
+                         if line.startswith("GET /tv/listning.php"))
+        self.assertEqual(listing, ["1", "3", "6"])
+        self.assertMeasuresAreTheMeters(run, skin, measures)
         self.assertEveryUpdateWithinTwoSeconds(run)
         # A show is on now on every channel of the site: the bar moves.
         self.assertTrue(all(0 <= run.last()[f"Channel{n}Now"][0] <= 100 for n in (1, 2, 3)))
@@ -285,7 +317,7 @@ class RainmeterPlugin(unittest.TestCase):
         self.assertEqual(run.last()["UnknownNow"][0], 0.0)
         self.assertEqual(run.last()["UnknownNow"][2], "Error GetProgramID")
         self.assertEqual(run.last()["UnknownLink"][2], "")
-        self.assertMeasuresAreTheMeters(run, [(n, {k.lower(): v for k, v in o.items()}) for n, o in measures])
+        self.assertMeasuresAreTheMeters(run, skin, [(n, {k.lower(): v for k, v in o.items()}) for n, o in measures])
 
     def test_a_slow_site_gets_the_no_show_text_until_the_show_comes(self):
         # 901: two seconds before the headers, the body over four more.
@@ -301,7 +333,7 @@ class RainmeterPlugin(unittest.TestCase):
         self.assertNotEqual(first["HealthyNow"][2], "Ingen Nuværende Udsendelse")
         # Once the page has come, the next update shows the show.
         self.assertRegex(run.last()["SlowNow"][2], r"^\d\d:\d\d \S")
-        self.assertMeasuresAreTheMeters(run, [(n, {k.lower(): v for k, v in o.items()}) for n, o in measures])
+        self.assertMeasuresAreTheMeters(run, skin, [(n, {k.lower(): v for k, v in o.items()}) for n, o in measures])
 
     def test_every_fault_of_the_site_holds_no_update_and_answers_as_the_meters(self):
         # Channel names mapped to the site's fault ids, all in one skin: the
@@ -323,7 +355,7 @@ class RainmeterPlugin(unittest.TestCase):
         for name in ("STANDSER", "TAVS"):
             with self.subTest(channel=name):
                 self.assertEqual(run.last()[f"{name}Now"][2], "Ingen Nuværende Udsendelse")
-        self.assertMeasuresAreTheMeters(run, [(n, {k.lower(): v for k, v in o.items()}) for n, o in measures])
+        self.assertMeasuresAreTheMeters(run, skin, [(n, {k.lower(): v for k, v in o.items()}) for n, o in measures])
 
     def test_refresh_and_close_while_a_download_hangs(self):
         # 950: the site accepts and never answers.

@@ -85,6 +85,12 @@ def main():
     for bits, arch in ((32, "i686"), (64, "x86_64")):
         check(f"{bits}-bit plug-in exports", exports(plugins[bits], arch) == wanted, str(exports(plugins[bits], arch)))
 
+    # The version block: what the file is, and the project's version.
+    for bits in (32, 64):
+        check(f"{bits}-bit plug-in's version block",
+              "Sendora TV schedule for Rainmeter".encode("utf-16-le") in plugins[bits] and
+              f"{version}".encode("utf-16-le") in plugins[bits])
+
     sums = (dist / "SHA256SUMS").read_text()
     check("SHA256SUMS lists it", f"{hashlib.sha256(data).hexdigest()}  {package.name}" in sums.splitlines())
 
