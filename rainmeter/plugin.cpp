@@ -149,7 +149,8 @@ void ReadOptions(Measure& measure) {
     measure.showTemplate = ReadOption(measure.rm, L"Template", L"");
     measure.shape = ReadOption(measure.rm, L"IconShape", L"Round");
     // Where the skin keeps logos of its own, by default its resources'
-    // TvIkoner folder.
+    // TvIkoner folder; that default is a variable, which the host may hand
+    // back as it is when the option is missing.
     const wchar_t* logos = RmReadString(measure.rm, L"LogoFolder", L"#@#TvIkoner", TRUE);
     measure.logoFolder = RmPathToAbsolute(measure.rm, RmReplaceVariables(measure.rm, logos ? logos : L""));
 }

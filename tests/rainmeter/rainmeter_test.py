@@ -309,6 +309,25 @@ class RainmeterPlugin(unittest.TestCase):
         self.assertTrue(all(0 <= run.last()[f"Channel{n}Now"][0] <= 100 for n in (1, 2, 3)))
         self.assertTrue(all(run.last()[f"Channel{n}Link"][2].startswith("http://") for n in (1, 2, 3)))
 
+    def test_a_logo_the_skin_has_is_copied_into_the_logos_folder_once(self):
+        measures = [("RoundIcon", {"Channel": "TV2", "Type": "Icon"}),
+                    ("SquareIcon", {"Channel": "DR1", "Type": "Icon", "IconShape": "Square"}),
+                    ("KeptIcon", {"Channel": "TV3", "Type": "Icon"})]
+        skin = write_skin(self.work, "Logos", measures)
+        logos = skin.parent / "@Resources" / "TvIkoner"
+        (logos / "Round").mkdir(parents=True)
+        (logos / "Round" / "TV2.png").write_bytes(b"the skin's TV2")
+        (logos / "Round" / "TV3.png").write_bytes(b"the skin's TV3")
+        kept = self.desk.data / "TvIkoner" / "Round" / "TV3.png"
+        kept.parent.mkdir(parents=True)
+        kept.write_bytes(b"the user's TV3")
+        run = self.desk.run(skin, "--updates", "1")
+        self.assertEqual(run.last()["RoundIcon"][2], wine_path(self.desk.data / "TvIkoner" / "Round" / "TV2.png"))
+        self.assertEqual((self.desk.data / "TvIkoner" / "Round" / "TV2.png").read_bytes(), b"the skin's TV2")
+        # The skin has no square DR1: none is made; the user's own stays.
+        self.assertFalse((self.desk.data / "TvIkoner" / "Square").exists())
+        self.assertEqual(kept.read_bytes(), b"the user's TV3")
+
     def test_unknown_channel_answers_the_error_text_on_every_type(self):
         measures = [(f"Unknown{kind}", {"Channel": "KANAL9", "Type": kind}) for kind in ("Now", "Rest", "Icon", "Link")]
         skin = write_skin(self.work, "Unknown", measures)
