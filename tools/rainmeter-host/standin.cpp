@@ -192,6 +192,7 @@ struct Skin {
     std::wstring path;
     std::wstring settingsFile;
     std::wstring resources;  // #@#
+    std::wstring config;     // the skin's folder below Skins\ (RMG_SKINNAME)
     HWND window = nullptr;
     int updateMilliseconds = 1000;
     std::vector<Section> sections;
@@ -261,6 +262,8 @@ void PrepareVariables(Skin& skin) {
         if (end != std::wstring::npos) root = folder.substr(0, end + 1);
     }
     skin.resources = root + L"@Resources\\";
+    skin.config = skins == std::wstring::npos ? folder : folder.substr(skins + 7);
+    if (!skin.config.empty() && skin.config.back() == L'\\') skin.config.pop_back();
     skin.variables[L"@"] = skin.resources;
     skin.variables[L"currentpath"] = folder;
     skin.variables[L"rootconfigpath"] = root;
@@ -351,8 +354,6 @@ Measure* FindMeasure(Skin& skin, const std::wstring& name) {
     return nullptr;
 }
 
-Skin* currentSkin = nullptr;
-
 // !CommandMeasure "Name" "Args" and the other bangs a plug-in may run:
 // printed, as the host would run them; a bang on a measure is delivered.
 void RunBang(Skin& skin, const std::wstring& command) {
@@ -437,7 +438,7 @@ __declspec(dllexport) void* __stdcall RmGet(void* rm, int type) {
         case 0: return const_cast<wchar_t*>(measure->section->name.c_str());
         case 1: return measure->skin;
         case 2: return const_cast<wchar_t*>(measure->skin->settingsFile.c_str());
-        case 3: return const_cast<wchar_t*>(L"Sendora\\Sendora.ini");
+        case 3: return const_cast<wchar_t*>(measure->skin->config.c_str());
         case 4: return measure->skin->window;
         default: return nullptr;
     }
@@ -761,7 +762,6 @@ extern "C" __declspec(dllexport) int StandInRun(int argc, wchar_t** argv) {
     RegisterClassW(&windowClass);
     state.skin.window = CreateWindowExW(WS_EX_TOOLWINDOW, windowClass.lpszClassName, L"Sendora", WS_POPUP, 0, 0,
                                         200, 100, nullptr, nullptr, windowClass.hInstance, nullptr);
-    currentSkin = &state.skin;
     if (state.visible) ShowWindow(state.skin.window, SW_SHOWNOACTIVATE);
     if (!LoadSkin(state.skin)) {
         std::fprintf(stderr, "Rainmeter.exe: cannot read %s\n", Utf8(state.skin.path).c_str());
