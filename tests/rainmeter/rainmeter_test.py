@@ -54,18 +54,17 @@ def delete_registry_key():
     run_windows("reg", ["delete", r"HKCU\Software\Serious Samurize", "/f"])
 
 
-def stay_clear_of_turns(seconds_needed):
-    """Waits while the next `seconds_needed` seconds would cross a minute, or
-    come within two minutes of midnight or 05:00 (where the site's listing
-    day turns), so that two programs asked one after the other answer for
-    the same minute."""
+def stay_clear_of_turns():
+    """Waits while the clock is within two minutes before, or one minute
+    after, midnight or 05:00, where the site's listing day and the meters'
+    day turn; a turn of an ordinary minute is left to
+    assertMeasuresAreTheMeters, which tries again."""
     while True:
         now = time.localtime()
         second_of_day = now.tm_hour * 3600 + now.tm_min * 60 + now.tm_sec
-        near_turn = any(turn - 120 <= second_of_day < turn + 60 for turn in (0, 24 * 3600, 5 * 3600))
-        if not near_turn and now.tm_sec + seconds_needed < 60:
+        if not any(turn - 120 <= second_of_day < turn + 60 for turn in (0, 24 * 3600, 5 * 3600)):
             return
-        time.sleep(1)
+        time.sleep(5)
 
 
 class site_requests:
@@ -262,9 +261,9 @@ class RainmeterPlugin(unittest.TestCase):
         """Compares the run's last answers with the library's at the same
         minute: when the minute turned during the run or the library's
         answers, the plug-in answers again from the same files in a run of
-        one update, at most twice."""
+        one update, at most four times."""
         library = Library(self.work, self.desk.data)
-        for _ in range(3):
+        for _ in range(5):
             before = time.strftime("%H:%M")
             expected = expected_answers(library, measures)
             if run.minutes == {before} == {time.strftime("%H:%M")}:
@@ -292,7 +291,7 @@ class RainmeterPlugin(unittest.TestCase):
         skin.write_text(skin_text, encoding="utf-8")
         measures = plugin_measures(skin_text)
         self.assertEqual({options["type"] for _, options in measures}, {"Now", "Rest", "Icon", "Link"})
-        stay_clear_of_turns(10)
+        stay_clear_of_turns()
         requests = site_requests()
         run = self.desk.run(skin, "--updates", "2")
         self.assertEqual(len(run.updates), 2)
@@ -331,7 +330,7 @@ class RainmeterPlugin(unittest.TestCase):
     def test_unknown_channel_answers_the_error_text_on_every_type(self):
         measures = [(f"Unknown{kind}", {"Channel": "KANAL9", "Type": kind}) for kind in ("Now", "Rest", "Icon", "Link")]
         skin = write_skin(self.work, "Unknown", measures)
-        stay_clear_of_turns(5)
+        stay_clear_of_turns()
         run = self.desk.run(skin, "--updates", "1")
         self.assertEqual(run.last()["UnknownNow"][0], 0.0)
         self.assertEqual(run.last()["UnknownNow"][2], "Error GetProgramID")
@@ -344,7 +343,7 @@ class RainmeterPlugin(unittest.TestCase):
         measures = [("SlowNow", {"Channel": "LANGSOM", "Template": "%start %program"}),
                     ("HealthyNow", {"Channel": "DR1", "Template": "%start %program"})]
         skin = write_skin(self.work, "Slow", measures)
-        stay_clear_of_turns(18)
+        stay_clear_of_turns()
         run = self.desk.run(skin, "--updates", "10")
         self.assertEveryUpdateWithinTwoSeconds(run)
         first = run.updates[0]
@@ -365,7 +364,7 @@ class RainmeterPlugin(unittest.TestCase):
         for name in faults:
             measures += [(f"{name}Now", {"Channel": name}), (f"{name}Rest", {"Channel": name, "Type": "Rest"})]
         skin = write_skin(self.work, "Faults", measures)
-        stay_clear_of_turns(30)
+        stay_clear_of_turns()
         run = self.desk.run(skin, "--updates", "3")
         self.assertEveryUpdateWithinTwoSeconds(run)
         self.assertRegex(run.last()["HealthyNow"][2], r"^\d\d:\d\d \S")
