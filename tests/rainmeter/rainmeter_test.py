@@ -6,13 +6,14 @@ cache files at the same minute; the site's faults; a skin refresh and a
 close while a download hangs; an unknown channel; the Refresh and Open
 commands.
 
-    rainmeter_test.py --standin DIR --library DIR --wine RUNNER --skin FILE
+    rainmeter_test.py --standin DIR --library DIR --wine RUNNER --skin FILE --work DIR
 
 DIR of --standin holds Rainmeter.exe, Rainmeter.dll and Plugins\\Sendora.dll
-(of either bit width); --library holds the 32-bit sendora-host.exe and
+(of either bit width); FILE is the sample skin, relative to the source
+tree; the --work DIR gets a folder for each test. --library holds the 32-bit sendora-host.exe and
 Sendora.dll; RUNNER is scripts/wine-run or scripts/wine64-run. The site's
-address comes from SENDORA_LISTINGS_HOST, its state folder from
-SENDORA_SITE_STATE.
+state folder, with its request log, comes from SENDORA_SITE_STATE; the
+programs were built for the site's address.
 
 Sections: running Windows programs; skins and their measures; the library's
 answers; the tests.
