@@ -9,11 +9,11 @@ commands.
     rainmeter_test.py --standin DIR --library DIR --wine RUNNER --skin FILE --work DIR
 
 DIR of --standin holds Rainmeter.exe, Rainmeter.dll and Plugins\\Sendora.dll
-(of either bit width); FILE is the sample skin, relative to the source
-tree; the --work DIR gets a folder for each test. --library holds the 32-bit sendora-host.exe and
-Sendora.dll; RUNNER is scripts/wine-run or scripts/wine64-run. The site's
-state folder, with its request log, comes from SENDORA_SITE_STATE; the
-programs were built for the site's address.
+(of either bit width); --library holds the 32-bit sendora-host.exe and
+Sendora.dll; FILE is the sample skin, relative to the source tree; the
+--work DIR gets a folder for each test; RUNNER is scripts/wine-run or
+scripts/wine64-run. The site's state folder, with its request log, comes
+from SENDORA_SITE_STATE; the programs were built for the site's address.
 
 Sections: running Windows programs; skins and their measures; the library's
 answers; the tests.
@@ -40,7 +40,17 @@ def wine_path(path):
 
 
 def run_windows(program, args, stdin=None, timeout=120):
-    return subprocess.run([ARGS.wine, str(program)] + args, input=stdin, capture_output=True, timeout=timeout)
+    """The program's exit, output and errors. The output goes through files,
+    not pipes: the first program with a window makes Wine start its desktop
+    process, which inherits the program's handles and outlives it, and a
+    pipe would stay open until that process ends."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        result = subprocess.run([ARGS.wine, str(program)] + args, input=stdin, stdout=out, stderr=err,
+                                timeout=timeout)
+        out.seek(0)
+        err.seek(0)
+        result.stdout, result.stderr = out.read(), err.read()
+    return result
 
 
 SETTINGS_KEY = r"HKCU\Software\Serious Samurize\Sendora"
@@ -184,9 +194,14 @@ class Library:
     def ask(self, calls):
         """Each call's answer, text decoded from Windows-1252."""
         lines = "".join("\t".join(call) + "\n" for call in calls) + "quit\n"
-        result = run_windows(self.folder / "sendora-host.exe", ["--serve"], stdin=lines.encode("cp1252"))
+        # Once in a while, in a fresh 64-bit prefix, the 32-bit host has
+        # ended without a word (the reference, not what is tested): once more.
+        for _ in range(2):
+            result = run_windows(self.folder / "sendora-host.exe", ["--serve"], stdin=lines.encode("cp1252"))
+            if result.stdout:
+                break
         replies = result.stdout.decode("cp1252").splitlines()
-        assert len(replies) >= len(calls), result.stdout
+        assert len(replies) >= len(calls), (result.returncode, result.stdout, result.stderr[-2000:])
         answers = []
         for reply in replies[:len(calls)]:
             assert reply[:2] in ("= ", "# "), reply

@@ -105,10 +105,14 @@ def main():
             skin.parent.mkdir(parents=True)
             skin.write_bytes(archive.read("Skins/Sendora/Sendora.ini"))
             wine = lambda p: "Z:" + str(p).replace("/", "\\")
-            result = subprocess.run([str(ROOT / "scripts" / runner), str(host / "Rainmeter.exe"), wine(skin),
-                                     "--settings", wine(work / "AppData" / "Rainmeter.ini"), "--updates", "1"],
-                                    capture_output=True, timeout=120)
-            lines = result.stdout.decode("utf-8", "replace").splitlines()
+            # Output through a file: Wine's desktop process, started for the
+            # host's window, inherits the handles and would hold a pipe open.
+            with tempfile.TemporaryFile() as out:
+                result = subprocess.run([str(ROOT / "scripts" / runner), str(host / "Rainmeter.exe"), wine(skin),
+                                         "--settings", wine(work / "AppData" / "Rainmeter.ini"), "--updates", "1"],
+                                        stdout=out, stderr=subprocess.DEVNULL, timeout=120)
+                out.seek(0)
+                lines = out.read().decode("utf-8", "replace").splitlines()
             shows = [l.split("\t") for l in lines if l.startswith("measure\tChannel") and "Now\t" in l]
             check(f"{bits}-bit packaged plug-in shows three channels",
                   result.returncode == 0 and len(shows) == 3 and
