@@ -1,0 +1,453 @@
+#!/usr/bin/env python3
+"""The desktop-widget plug-in in the stand-in host under Wine, against the
+sample listings site: every measure's string and number equal to what the
+library's meters ("Program Oversigt", "ToolTip", "Ikon") answer for the same
+cache files at the same minute; the site's faults; a skin refresh and a
+close while a download hangs; an unknown channel; the Refresh and Open
+commands.
+
+    rainmeter_test.py --standin DIR --library DIR --wine RUNNER --skin FILE --work DIR
+
+DIR of --standin holds Rainmeter.exe, Rainmeter.dll and Plugins\\Sendora.dll
+(of either bit width); --library holds the 32-bit sendora-host.exe and
+Sendora.dll; FILE is the sample skin, relative to the source tree; the
+--work DIR gets a folder for each test; RUNNER is scripts/wine-run or
+scripts/wine64-run. The site's state folder, with its request log, comes
+from SENDORA_SITE_STATE; the programs were built for the site's address.
+
+Sections: running Windows programs; skins and their measures; the library's
+answers; the tests.
+"""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+ARGS = None
+HERE = Path(__file__).resolve().parent
+
+# ------------------------------------------------------ running Windows programs
+
+
+def wine_path(path):
+    return "Z:" + str(Path(path).resolve()).replace("/", "\\")
+
+
+def run_windows(program, args, stdin=None, timeout=120):
+    """The program's exit, output and errors. The output goes through files,
+    not pipes: the first program with a window makes Wine start its desktop
+    process, which inherits the program's handles and outlives it, and a
+    pipe would stay open until that process ends."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        result = subprocess.run([ARGS.wine, str(program)] + args, input=stdin, stdout=out, stderr=err,
+                                timeout=timeout)
+        out.seek(0)
+        err.seek(0)
+        result.stdout, result.stderr = out.read(), err.read()
+    return result
+
+
+SETTINGS_KEY = r"HKCU\Software\Serious Samurize\Sendora"
+
+
+def set_registry(name, data, key=SETTINGS_KEY):
+    result = run_windows("reg", ["add", key, "/v", name, "/t", "REG_SZ", "/d", data, "/f"])
+    assert result.returncode == 0, result.stderr
+
+
+def delete_registry_key():
+    run_windows("reg", ["delete", r"HKCU\Software\Serious Samurize", "/f"])
+
+
+def stay_clear_of_turns():
+    """Waits while the clock is within two minutes before, or one minute
+    after, midnight or 05:00, where the site's listing day and the meters'
+    day turn; a turn of an ordinary minute is left to
+    assertMeasuresAreTheMeters, which tries again."""
+    while True:
+        now = time.localtime()
+        second_of_day = now.tm_hour * 3600 + now.tm_min * 60 + now.tm_sec
+        if not any(turn - 120 <= second_of_day < turn + 60 for turn in (0, 24 * 3600, 5 * 3600)):
+            return
+        time.sleep(5)
+
+
+class site_requests:
+    """The request lines the sample site logs from now on."""
+
+    def __init__(self):
+        self.log = Path(os.environ["SENDORA_SITE_STATE"]) / "requests.log"
+        self.start = self.log.stat().st_size if self.log.exists() else 0
+
+    def since(self):
+        with self.log.open("rb") as log:
+            log.seek(self.start)
+            return log.read().decode("cp1252").splitlines()
+
+
+def unescape(text):
+    return re.sub(r"\\(.)", lambda m: {"r": "\r", "n": "\n", "t": "\t"}.get(m.group(1), m.group(1)), text)
+
+
+class StandInRun:
+    """One run of Rainmeter.exe: its updates, each measure's number, time
+    and string, and the other lines it printed."""
+
+    def __init__(self, output):
+        self.lines = output.decode("utf-8").splitlines()
+        self.updates = []  # [{name: (number, milliseconds, text)}]
+        self.minutes = set()  # HH:MM of every update
+        for line in self.lines:
+            fields = line.split("\t")
+            if fields[0] == "update":
+                self.updates.append({})
+                self.minutes.add(fields[2][:5])
+            elif fields[0] == "measure" and self.updates:
+                self.updates[-1][fields[1]] = (float(fields[2]), float(fields[3]), unescape(fields[4]))
+
+    def kind(self, word):
+        return [line.split("\t")[1:] for line in self.lines if line.split("\t")[0] == word]
+
+    def last(self):
+        return self.updates[-1]
+
+
+class Desk:
+    """A user's desk: the stand-in host installed in a folder of its own, its
+    settings file in another (the plug-in keeps its files beside it)."""
+
+    def __init__(self, work):
+        self.program = work / "Rainmeter"
+        shutil.copytree(ARGS.standin, self.program)
+        self.settings = work / "AppData" / "Rainmeter"
+        self.settings.mkdir(parents=True)
+        self.data = self.settings / "Sendora"
+
+    def run(self, skin, *options, timeout=180):
+        result = run_windows(self.program / "Rainmeter.exe",
+                             [wine_path(skin), "--settings", wine_path(self.settings / "Rainmeter.ini")] +
+                             list(options), timeout=timeout)
+        assert result.returncode == 0, result.stdout.decode(errors="replace") + result.stderr.decode(errors="replace")
+        return StandInRun(result.stdout)
+
+
+# ------------------------------------------------------- skins and their measures
+
+
+def parse_skin(text):
+    """The sections of a skin in order, with [Variables] replaced."""
+    sections, current = [], None
+    for line in text.splitlines():
+        line = line.strip()
+        if not line or line.startswith(";"):
+            continue
+        if line.startswith("[") and line.endswith("]"):
+            current = (line[1:-1], {})
+            sections.append(current)
+        elif "=" in line and current:
+            key, value = line.split("=", 1)
+            current[1][key.strip().lower()] = value.strip()
+    variables = next((opts for name, opts in sections if name.lower() == "variables"), {})
+    for _, options in sections:
+        for key, value in options.items():
+            options[key] = re.sub(r"#(\w+)#", lambda m: variables.get(m.group(1).lower(), m.group(0)), value)
+    return sections
+
+
+def plugin_measures(text):
+    return [(name, options) for name, options in parse_skin(text) if options.get("measure", "").lower() == "plugin"]
+
+
+def write_skin(folder, name, measures, update=1000):
+    """A skin of plug-in measures: (section, {option: value}) pairs."""
+    lines = ["[Rainmeter]", f"Update={update}", ""]
+    for section, options in measures:
+        lines += [f"[{section}]", "Measure=Plugin", "Plugin=Sendora"] + [f"{k}={v}" for k, v in options.items()] + [""]
+    path = folder / "Skins" / name / f"{name}.ini"
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_text("\n".join(lines), encoding="utf-8")
+    return path
+
+
+# ------------------------------------------------------------ the library's answers
+
+
+class Library:
+    """The library's meters in a host folder of their own, holding copies of
+    the plug-in's cache files, so that both answer from the same files."""
+
+    def __init__(self, work, cache_folder):
+        self.folder = work / "Samurize"
+        self.folder.mkdir()
+        for name in ("sendora-host.exe", "Sendora.dll"):
+            shutil.copy(Path(ARGS.library) / name, self.folder / name)
+        if Path(cache_folder).is_dir():
+            shutil.copytree(cache_folder, self.folder / "Sendora", ignore=shutil.ignore_patterns("TvIkoner", "*.log"))
+        self.calls = []
+
+    def ask(self, calls):
+        """Each call's answer, text decoded from Windows-1252."""
+        lines = "".join("\t".join(call) + "\n" for call in calls) + "quit\n"
+        # Once in a while, in a fresh 64-bit prefix, the 32-bit host has
+        # ended without a word (the reference, not what is tested): once more.
+        for _ in range(2):
+            result = run_windows(self.folder / "sendora-host.exe", ["--serve"], stdin=lines.encode("cp1252"))
+            if result.stdout:
+                break
+        replies = result.stdout.decode("cp1252").splitlines()
+        assert len(replies) >= len(calls), (result.returncode, result.stdout, result.stderr[-2000:])
+        answers = []
+        for reply in replies[:len(calls)]:
+            assert reply[:2] in ("= ", "# "), reply
+            answers.append(unescape(reply[2:]))
+        return answers
+
+
+def split_link(answer):
+    at = answer.rfind("%l")
+    return (answer, "") if at < 0 else (answer[:at], answer[at + 2:])
+
+
+def leading_number(text):
+    match = re.match(r"\s*(-?\d+(\.\d+)?)", text)
+    return float(match.group(1)) if match else 0.0
+
+
+def expected_answers(library, measures):
+    """What each measure should show, from the library's meters: {name:
+    (number, text)}; an Icon measure's text is the logo's path below the
+    logos folder ("Round\\TV2.png"), as the folders differ."""
+    calls, plan, instance = [], [], 0
+
+    def call(*fields):
+        nonlocal instance
+        instance += 1
+        calls.append([fields[0], str(instance)] + list(fields[1:]))
+        return len(calls) - 1
+
+    for name, options in measures:
+        channel = options.get("channel", "TV2")
+        kind = options.get("type", "Now").lower()
+        nummer = options.get("next", "0")
+        template = options.get("template", "")
+        if kind == "now":
+            plan.append((name, kind, call("Program Oversigt", channel, nummer, template),
+                         call("Program Oversigt", channel, "0", "%procentgået")))
+        elif kind == "link":
+            plan.append((name, kind, call("Program Oversigt", channel, nummer, template), None))
+        elif kind == "rest":
+            plan.append((name, kind, call("ToolTip", channel), None))
+        elif kind == "icon":
+            form = {"round": "RUND", "square": "FIRKANT"}.get(options.get("iconshape", "Round").lower(), "")
+            plan.append((name, kind, call("Ikon", channel, form), None))
+    answers = library.ask(calls)
+    expected = {}
+    for name, kind, first, second in plan:
+        text, link = split_link(answers[first])
+        if kind == "now":
+            expected[name] = (leading_number(split_link(answers[second])[0]), text)
+        elif kind == "link":
+            expected[name] = (0.0, link)
+        elif kind == "rest":
+            expected[name] = (0.0, answers[first])
+        else:
+            expected[name] = (0.0, text.split("TvIkoner\\", 1)[-1] if link else text)
+    return expected
+
+
+# ---------------------------------------------------------------------- the tests
+
+
+class RainmeterPlugin(unittest.TestCase):
+    def setUp(self):
+        delete_registry_key()
+        self.work = Path(tempfile.mkdtemp(prefix="rainmeter-", dir=ARGS.work))
+        self.desk = Desk(self.work)
+
+    def tearDown(self):
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def assertMeasuresAreTheMeters(self, run, skin, measures):
+        """Compares the run's last answers with the library's at the same
+        minute: when the minute turned during the run or the library's
+        answers, the plug-in answers again from the same files in a run of
+        one update, at most four times."""
+        library = Library(self.work, self.desk.data)
+        for _ in range(5):
+            before = time.strftime("%H:%M")
+            expected = expected_answers(library, measures)
+            if run.minutes == {before} == {time.strftime("%H:%M")}:
+                break
+            run = self.desk.run(skin, "--updates", "1")
+        else:
+            self.fail("the minute turned during every try")
+        logos = wine_path(self.desk.data / "TvIkoner") + "\\"
+        for name, options in measures:
+            with self.subTest(measure=name):
+                number, _, text = run.last()[name]
+                if options.get("type", "Now").lower() == "icon" and text.startswith(logos):
+                    text = text[len(logos):]
+                self.assertEqual((number, text), expected[name])
+
+    def assertEveryUpdateWithinTwoSeconds(self, run):
+        for n, update in enumerate(run.updates, 1):
+            for name, (_, milliseconds, _) in update.items():
+                self.assertLessEqual(milliseconds, 2000, f"update {n} of {name}")
+
+    def test_sample_skin_shows_what_the_meters_answer(self):
+        skin_text = (HERE.parent.parent / ARGS.skin).read_text(encoding="utf-8")
+        skin = self.work / "Skins" / "Sendora" / "Sendora.ini"
+        skin.parent.mkdir(parents=True)
+        skin.write_text(skin_text, encoding="utf-8")
+        measures = plugin_measures(skin_text)
+        self.assertEqual({options["type"] for _, options in measures}, {"Now", "Rest", "Icon", "Link"})
+        stay_clear_of_turns()
+        requests = site_requests()
+        run = self.desk.run(skin, "--updates", "2")
+        self.assertEqual(len(run.updates), 2)
+        self.assertEqual(set(run.last()), {name for name, _ in measures})
+        # Three channels, each downloaded once into the settings' folder:
+        # the five measures of a channel share its download.
+        self.assertEqual(sorted(p.name for p in self.desk.data.glob("*.txt")), ["DR1.txt", "TV2.txt", "TV3.txt"])
+        listing = sorted(re.search(r"KanalID=(\d+)", line).group(1) for line in requests.since()
+                         if line.startswith("GET /tv/listning.php"))
+        self.assertEqual(listing, ["1", "3", "6"])
+        self.assertMeasuresAreTheMeters(run, skin, measures)
+        self.assertEveryUpdateWithinTwoSeconds(run)
+        # A show is on now on every channel of the site: the bar moves.
+        self.assertTrue(all(0 <= run.last()[f"Channel{n}Now"][0] <= 100 for n in (1, 2, 3)))
+        self.assertTrue(all(run.last()[f"Channel{n}Link"][2].startswith("http://") for n in (1, 2, 3)))
+
+    def test_a_logo_the_skin_has_is_copied_into_the_logos_folder_once(self):
+        measures = [("RoundIcon", {"Channel": "TV2", "Type": "Icon"}),
+                    ("SquareIcon", {"Channel": "DR1", "Type": "Icon", "IconShape": "Square"}),
+                    ("KeptIcon", {"Channel": "TV3", "Type": "Icon"})]
+        skin = write_skin(self.work, "Logos", measures)
+        logos = skin.parent / "@Resources" / "TvIkoner"
+        (logos / "Round").mkdir(parents=True)
+        (logos / "Round" / "TV2.png").write_bytes(b"the skin's TV2")
+        (logos / "Round" / "TV3.png").write_bytes(b"the skin's TV3")
+        kept = self.desk.data / "TvIkoner" / "Round" / "TV3.png"
+        kept.parent.mkdir(parents=True)
+        kept.write_bytes(b"the user's TV3")
+        run = self.desk.run(skin, "--updates", "1")
+        self.assertEqual(run.last()["RoundIcon"][2], wine_path(self.desk.data / "TvIkoner" / "Round" / "TV2.png"))
+        self.assertEqual((self.desk.data / "TvIkoner" / "Round" / "TV2.png").read_bytes(), b"the skin's TV2")
+        # The skin has no square DR1: none is made; the user's own stays.
+        self.assertFalse((self.desk.data / "TvIkoner" / "Square").exists())
+        self.assertEqual(kept.read_bytes(), b"the user's TV3")
+
+    def test_unknown_channel_answers_the_error_text_on_every_type(self):
+        measures = [(f"Unknown{kind}", {"Channel": "KANAL9", "Type": kind}) for kind in ("Now", "Rest", "Icon", "Link")]
+        skin = write_skin(self.work, "Unknown", measures)
+        stay_clear_of_turns()
+        run = self.desk.run(skin, "--updates", "1")
+        self.assertEqual(run.last()["UnknownNow"][0], 0.0)
+        self.assertEqual(run.last()["UnknownNow"][2], "Error GetProgramID")
+        self.assertEqual(run.last()["UnknownLink"][2], "")
+        self.assertMeasuresAreTheMeters(run, skin, [(n, {k.lower(): v for k, v in o.items()}) for n, o in measures])
+
+    def test_a_slow_site_gets_the_no_show_text_until_the_show_comes(self):
+        # 901: two seconds before the headers, the body over four more.
+        set_registry("LANGSOM", "901", SETTINGS_KEY + r"\ProgramID")
+        measures = [("SlowNow", {"Channel": "LANGSOM", "Template": "%start %program"}),
+                    ("HealthyNow", {"Channel": "DR1", "Template": "%start %program"})]
+        skin = write_skin(self.work, "Slow", measures)
+        stay_clear_of_turns()
+        run = self.desk.run(skin, "--updates", "10")
+        self.assertEveryUpdateWithinTwoSeconds(run)
+        first = run.updates[0]
+        self.assertEqual(first["SlowNow"][2], "Ingen Nuværende Udsendelse")
+        self.assertNotEqual(first["HealthyNow"][2], "Ingen Nuværende Udsendelse")
+        # Once the page has come, the next update shows the show.
+        self.assertRegex(run.last()["SlowNow"][2], r"^\d\d:\d\d \S")
+        self.assertMeasuresAreTheMeters(run, skin, [(n, {k.lower(): v for k, v in o.items()}) for n, o in measures])
+
+    def test_every_fault_of_the_site_holds_no_update_and_answers_as_the_meters(self):
+        # Channel names mapped to the site's fault ids, all in one skin: the
+        # pages that fail at once and those that hang.
+        faults = {"IKKEFUNDET": "904", "SERVERFEJL": "905", "TOM": "906", "AFBRUDT": "907", "STANDSER": "908",
+                  "INGENUDS": "920", "TAVS": "950"}
+        for name, fault_id in faults.items():
+            set_registry(name, fault_id, SETTINGS_KEY + r"\ProgramID")
+        measures = [("HealthyNow", {"Channel": "DR1", "Template": "%start %program"})]
+        for name in faults:
+            measures += [(f"{name}Now", {"Channel": name}), (f"{name}Rest", {"Channel": name, "Type": "Rest"})]
+        skin = write_skin(self.work, "Faults", measures)
+        stay_clear_of_turns()
+        run = self.desk.run(skin, "--updates", "3")
+        self.assertEveryUpdateWithinTwoSeconds(run)
+        self.assertRegex(run.last()["HealthyNow"][2], r"^\d\d:\d\d \S")
+        # The hanging pages have brought nothing: the stand-in answer. What
+        # the others brought is whatever the meters make of it.
+        for name in ("STANDSER", "TAVS"):
+            with self.subTest(channel=name):
+                self.assertEqual(run.last()[f"{name}Now"][2], "Ingen Nuværende Udsendelse")
+        self.assertMeasuresAreTheMeters(run, skin, [(n, {k.lower(): v for k, v in o.items()}) for n, o in measures])
+
+    def test_refresh_and_close_while_a_download_hangs(self):
+        # 950: the site accepts and never answers.
+        set_registry("HAENGER", "950", SETTINGS_KEY + r"\ProgramID")
+        measures = [("HangingNow", {"Channel": "HAENGER"}), ("HangingRest", {"Channel": "HAENGER", "Type": "Rest"}),
+                    ("HealthyNow", {"Channel": "TV2"})]
+        skin = write_skin(self.work, "Hanging", measures)
+        started = time.monotonic()
+        run = self.desk.run(skin, "--updates", "6", "--refresh-at", "3", "--close-at", "5", timeout=60)
+        self.assertLess(time.monotonic() - started, 30, "the host was held")
+        self.assertEveryUpdateWithinTwoSeconds(run)
+        self.assertEqual(run.kind("refresh"), [["3"]])
+        # The refreshed skin has its measures again, and the hung channel
+        # its stand-in answer; closed, it has none and no plug-in is loaded.
+        self.assertEqual(set(run.updates[3]), {"HangingNow", "HangingRest", "HealthyNow"})
+        self.assertEqual(run.updates[3]["HangingNow"][2], "Ingen Nuværende Udsendelse")
+        self.assertRegex(run.updates[3]["HealthyNow"][2], r"^\d\d:\d\d \S")
+        self.assertEqual(run.updates[5], {})
+        self.assertLess(float(run.kind("closed")[0][0]), 2000)
+        self.assertEqual(len(run.kind("unloaded")), 1)
+        self.assertEqual(run.kind("loaded"), [])
+        self.assertIn("end", run.lines)
+
+    def test_refresh_command_answers_anew_and_open_runs_the_channel_page(self):
+        # With log level 2 every look-up of a channel's listing id is logged:
+        # a measure told to Refresh looks its channel up again.
+        set_registry("Log", "2")
+        measures = [("Now", {"Channel": "DR1"}), ("Link", {"Channel": "DR1", "Type": "Link"})]
+        skin = write_skin(self.work, "Commands", measures)
+        run = self.desk.run(skin, "--updates", "4", "--bang-at", "3", "Now", "Refresh", "--bang-at", "3", "Link",
+                            "Open", "--bang-at", "3", "Link", "Spring")
+        log = (self.desk.data / "Sendora.log").read_text(encoding="cp1252")
+        # At the first update: the Now measure's two meter entries (its text
+        # and its percent) and the Link measure's one; after the Refresh the
+        # Now measure's two again.
+        self.assertEqual(log.count("Program ID for DR1 gemt i hukommelsen."), 5)
+        self.assertIn("Sendora.dll loadet af Rainmeter", log)
+        link = run.last()["Link"][2]
+        self.assertTrue(link.startswith("http://"))
+        self.assertIn(f'["{link}"]', [unescape(fields[0]) for fields in run.kind("execute")])
+        warnings = run.kind("log")
+        self.assertEqual(len(warnings), 1)
+        self.assertEqual(warnings[0][:2], ["Warning", "Link"])
+        self.assertIn("Spring", warnings[0][2])
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--standin", required=True)
+    parser.add_argument("--library", required=True)
+    parser.add_argument("--wine", required=True)
+    parser.add_argument("--skin", required=True)
+    parser.add_argument("--work", required=True)
+    ARGS, rest = parser.parse_known_args()
+    os.makedirs(ARGS.work, exist_ok=True)
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
