@@ -36,7 +36,7 @@ const CommandRow* FindCommand(std::string_view word) {
     return nullptr;
 }
 
-enum class Option { Help, Next, Format, Link, Form, Days, Output, NoDownload };
+enum class Option { Help, Next, Format, Link, Form, Days, Output, NoDownload, Raw };
 
 struct OptionRow {
     Option option;
@@ -45,7 +45,7 @@ struct OptionRow {
     std::initializer_list<Command> commands;  // empty: every command
 };
 
-const std::array<OptionRow, 8> Options = {{
+const std::array<OptionRow, 9> Options = {{
     {Option::Help, "--help", false, {}},
     {Option::Next, "--next", true, {Command::Now}},
     {Option::Format, "--format", true, {Command::Now, Command::Waybar}},
@@ -54,6 +54,7 @@ const std::array<OptionRow, 8> Options = {{
     {Option::Days, "--days", true, {Command::Xmltv}},
     {Option::Output, "--output", true, {Command::Xmltv}},
     {Option::NoDownload, "--no-download", false, {Command::Xmltv}},
+    {Option::Raw, "--raw", false, {Command::Now, Command::Rest, Command::Waybar}},
 }};
 
 const OptionRow* FindOption(std::string_view name) {
@@ -181,6 +182,9 @@ std::string Parse(const std::vector<platform::CommandArgument>& list, Arguments&
             case Option::NoDownload:
                 arguments.noDownload = true;
                 break;
+            case Option::Raw:
+                arguments.raw = true;
+                break;
         }
     }
     size_t count = arguments.channels.size();
@@ -236,7 +240,7 @@ std::string HelpText(Command command) {
                    "Exit status: 0 for an answer, 1 for an unknown channel or a failed download,\n"
                    "2 for a usage error.\n";
         case Command::Now:
-            return "Usage: sendora now [CHANNEL] [--next N] [--format TEMPLATE] [--link]\n"
+            return "Usage: sendora now [CHANNEL] [--next N] [--format TEMPLATE] [--link] [--raw]\n"
                    "The show on now on CHANNEL (TV2 when left out), filled into TEMPLATE.\n"
                    "\n"
                    "  --next N           the Nth show after the one on now (0, the show on now, when left "
@@ -244,22 +248,29 @@ std::string HelpText(Command command) {
                    "  --format TEMPLATE  the template, with placeholders such as %start, %slut, %program,\n"
                    "                     %kategori, %beskrivelse, %mingået, %mintilbage, %procentgået;\n"
                    "                     the DefaultString setting when left out\n"
-                   "  --link             the channel's page on the listings site on a second line\n";
+                   "  --link             the channel's page on the listings site on a second line\n"
+                   "  --raw              the meter's exact text: the site's character references such\n"
+                   "                     as &amp; left as they are (decoded when left out)\n";
         case Command::Rest:
-            return "Usage: sendora rest [CHANNEL]\n"
+            return "Usage: sendora rest [CHANNEL] [--raw]\n"
                    "The shows of CHANNEL (TV2 when left out) from the one on now to the end of the\n"
-                   "listing day, one a line: start, title and category.\n";
+                   "listing day, one a line: start, title and category.\n"
+                   "\n"
+                   "  --raw  the meter's exact text: the site's character references such as &amp;\n"
+                   "         left as they are (decoded when left out)\n";
         case Command::Icon:
             return "Usage: sendora icon CHANNEL [--form rund|firkant]\n"
                    "The path of CHANNEL's logo picture, round (rund, when left out) or square (firkant).\n"
                    "The pictures come with a skin; the path is given whether the file is there or not.\n";
         case Command::Waybar:
-            return "Usage: sendora waybar [CHANNEL] [--format TEMPLATE]\n"
+            return "Usage: sendora waybar [CHANNEL] [--format TEMPLATE] [--raw]\n"
                    "One line of JSON for a waybar custom module (\"return-type\": \"json\"): \"text\" the\n"
                    "show on now as 'sendora now' gives it, \"tooltip\" the rest of the day, \"percentage\"\n"
                    "how much of the show has gone, \"class\" \"on\", \"none\" (no show on now) or \"error\"\n"
                    "(an unknown channel or a failed download). The exit status is 0 whenever the\n"
-                   "object was written, as waybar hides a module whose command fails.\n";
+                   "object was written, as waybar hides a module whose command fails. The site's\n"
+                   "character references such as &amp; are decoded; --raw leaves them as the meters\n"
+                   "have them.\n";
         case Command::Fetch:
             return "Usage: sendora fetch [CHANNEL...]\n"
                    "Downloads today's listing of each CHANNEL (TV2 when left out) now, as the meters do\n"

@@ -24,6 +24,7 @@ struct Arguments {
     int days = 1;                           // xmltv --days, 1 to 7
     std::optional<std::string> outputPath;  // xmltv --output, as the file service takes it
     bool noDownload = false;                // xmltv --no-download
+    bool raw = false;                       // now, rest, waybar --raw: the meters' bytes, nothing decoded
 };
 
 // The arguments, or the message of a usage error.

@@ -59,6 +59,9 @@ Percent PercentGone(const std::string& kanal) {
     return percent;
 }
 
+// How the arguments ask the site's texts to be shown.
+TextForm FormOf(const Arguments& arguments) { return arguments.raw ? TextForm::Raw : TextForm::Readable; }
+
 }  // namespace
 
 std::string ChannelOf(const Arguments& arguments) {
@@ -91,7 +94,7 @@ bool ReportFailedDownloads() {
 int RunNow(const Arguments& arguments) {
     std::string kanal = ChannelOf(arguments);
     std::string answer = OverviewAnswer(AnswerInstance, kanal, arguments.next, arguments.format.value_or(""));
-    PrintLine(answer);
+    PrintShown(answer, FormOf(arguments));
     if (!IsKnownChannel(kanal)) {
         ReportUnknownChannel(meters::ChannelKey(kanal));
         return ExitFailed;
@@ -108,7 +111,7 @@ int RunRest(const Arguments& arguments) {
         ReportUnknownChannel(meters::ChannelKey(kanal));
         return ExitFailed;
     }
-    if (!list.empty()) PrintLine(WithLineFeeds(list));
+    if (!list.empty()) PrintShown(WithLineFeeds(list), FormOf(arguments));
     return ReportFailedDownloads() ? ExitFailed : ExitAnswer;
 }
 
@@ -141,8 +144,9 @@ int RunWaybar(const Arguments& arguments) {
         ReportUnknownChannel(meters::ChannelKey(kanal));
     }
     if (ReportFailedDownloads()) state = "error";
-    std::string object = "{\"text\": " + JsonString(text::Cp1252ToUtf8(answer)) +
-                         ", \"tooltip\": " + JsonString(text::Cp1252ToUtf8(WithLineFeeds(list))) +
+    // Waybar's "escape" keeps it from reading the decoded texts as markup.
+    std::string object = "{\"text\": " + JsonString(ShownText(answer, FormOf(arguments))) +
+                         ", \"tooltip\": " + JsonString(ShownText(WithLineFeeds(list), FormOf(arguments))) +
                          ", \"percentage\": " + std::to_string(percent.gone) + ", \"class\": \"" + state +
                          "\"}\n";
     platform::WriteStandardOutput(object);

@@ -2,6 +2,7 @@
 
 #include "platform/console.h"
 #include "text/text.h"
+#include "xmltv/xml_text.h"
 
 namespace cli {
 
@@ -18,6 +19,14 @@ void PrintLine(std::string_view cp1252) {
 
 void PrintError(std::string_view cp1252) {
     platform::WriteStandardError("sendora: " + text::Cp1252ToUtf8(WithoutControls(cp1252)) + "\n");
+}
+
+std::string ShownText(std::string_view cp1252, TextForm form) {
+    return form == TextForm::Raw ? text::Cp1252ToUtf8(WithoutControls(cp1252)) : xmltv::ReadableUtf8(cp1252);
+}
+
+void PrintShown(std::string_view cp1252, TextForm form) {
+    platform::WriteStandardOutput(ShownText(cp1252, form) + "\n");
 }
 
 std::string JsonString(std::string_view utf8) {

@@ -14,6 +14,7 @@ Sections: running the command; the site; the meters' rules; the tests.
 """
 
 import argparse
+import html
 import json
 import os
 import re
@@ -191,6 +192,12 @@ def default_answer(show):
     return show[0] + " " + show[2] + " " + category
 
 
+def readable(text):
+    """A site text as the command shows it by default: its references decoded
+    once (the site writes only well-formed ones, which Python decodes alike)."""
+    return html.unescape(text)
+
+
 class AtEitherMinute:
     """The minutes before and after a run: its answer was computed at one."""
 
@@ -256,7 +263,20 @@ class Answers(CommandTest):
         run = AtEitherMinute(lambda: self.run_sendora("now", "DR1"))
         self.assertEqual(run.result.status, 0, run.result.err)
         self.assertEqual(len(run.result.lines), 1)
-        run.expect(self, lambda now: default_answer(self.guide.show_at(now)), run.result.lines[0])
+        run.expect(self, lambda now: readable(default_answer(self.guide.show_at(now))), run.result.lines[0])
+
+    def test_texts_are_decoded_once_and_raw_gives_the_meters_bytes(self):
+        for raw in (False, True):
+            run = AtEitherMinute(lambda: self.run_sendora("rest", "DR1", *(["--raw"] if raw else [])))
+            self.assertEqual(run.result.status, 0, run.result.err)
+            run.expect(self, lambda now: [line if raw else readable(line) for line in self.guide.rest_at(now)],
+                       run.result.lines)
+        # Byte for byte: --raw is the site's text as UTF-8, the default its decoding.
+        site = "Quizzen &quot;Hvem ved mest?&quot; Hjem &amp; have &amp;amp; Vejret &#248;st Storeb&aelig;lt &foo;"
+        for arguments, expected in ((("--raw",), site),
+                                    ((), 'Quizzen "Hvem ved mest?" Hjem & have &amp; Vejret øst Storebælt &foo;')):
+            result = self.run_sendora("now", "DR1", "--format", site, *arguments)
+            self.assertEqual((result.status, result.out.encode()), (0, (expected + "\n").encode()), arguments)
 
     def test_now_with_a_template_a_later_show_and_the_link(self):
         run = AtEitherMinute(lambda: self.run_sendora("now", "dr1", "--next", "2", "--format",
@@ -266,14 +286,15 @@ class Answers(CommandTest):
         def expected(now):
             # Near the end of the listing day no show is two places on.
             show = self.guide.show_at(now, 2)
-            answer = "Ingen Næste Udsendelse" if show is None else show[0] + "-" + show[1] + " " + show[2] + "|dr1"
+            answer = ("Ingen Næste Udsendelse" if show is None
+                      else show[0] + "-" + show[1] + " " + readable(show[2]) + "|dr1")
             return [answer, "http://%s/tv/?Periode=2&Dato=0&KanalID=3" % ADDRESS]
         run.expect(self, expected, run.result.lines)
 
     def test_rest_lists_the_rest_of_the_day(self):
         run = AtEitherMinute(lambda: self.run_sendora("rest", "DR1"))
         self.assertEqual(run.result.status, 0, run.result.err)
-        run.expect(self, self.guide.rest_at, run.result.lines)
+        run.expect(self, lambda now: [readable(line) for line in self.guide.rest_at(now)], run.result.lines)
 
     def test_icon_gives_the_logo_paths(self):
         for form, folder in (("rund", "Round"), ("FIRKANT", "Square")):
@@ -290,11 +311,13 @@ class Answers(CommandTest):
         self.assertIsInstance(module["percentage"], int)
         self.assertEqual(module["class"], "on")
 
-        def expected(now):
+        def expected(now, decode=readable):
             show = self.guide.show_at(now)
-            return {"text": default_answer(show), "tooltip": "\n".join(self.guide.rest_at(now)),
+            return {"text": decode(default_answer(show)), "tooltip": decode("\n".join(self.guide.rest_at(now))),
                     "percentage": Guide.percent_gone(show, now), "class": "on"}
         run.expect(self, expected, module)
+        run = AtEitherMinute(lambda: self.run_sendora("waybar", "DR1", "--raw"))
+        run.expect(self, lambda now: expected(now, lambda text: text), json.loads(run.result.out))
 
     def test_an_unknown_channel_answers_the_error_text_and_exits_1(self):
         for arguments in (("now", "UKENDT"), ("rest", "ukendt"), ("icon", "UKENDT"), ("fetch", "UKENDT")):
@@ -409,7 +432,7 @@ class Settings(CommandTest):
 
         def expected(now):  # the file's own DefaultString
             show = guide.show_at(now)
-            return show[0] + ": " + show[2] + "=" + show[1]
+            return show[0] + ": " + readable(show[2]) + "=" + show[1]
         run.expect(self, expected, run.result.lines[0])
 
     def test_the_password_is_read_from_standard_input_and_never_shown(self):
@@ -467,10 +490,10 @@ class Conky(CommandTest):
         output = completed.stdout.decode("utf-8")
         self.assertEqual(completed.returncode, 0, completed.stderr.decode("utf-8", "replace"))
         lines = output.splitlines()
-        now_lines = {"Nu: " + default_answer(guide.show_at(t)).rstrip() for t in (before, after)}
+        now_lines = {"Nu: " + readable(default_answer(guide.show_at(t))).rstrip() for t in (before, after)}
         # Conky trims the trailing blank the template leaves.
         self.assertTrue(any(line.rstrip() in now_lines for line in lines), (now_lines, output))
-        rest = [guide.rest_at(t)[:3] for t in (before, after)]
+        rest = [[readable(line) for line in guide.rest_at(t)[:3]] for t in (before, after)]
         self.assertTrue(any(all(entry.rstrip() in (l.rstrip() for l in lines) for entry in r) for r in rest),
                         (rest, output))
 

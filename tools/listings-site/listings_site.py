@@ -52,13 +52,14 @@ MONTHS = ["januar", "februar", "marts", "april", "maj", "juni", "juli", "august"
 CHANNEL_NAMES = {"1": "TV 2", "2": "TV 2 Zulu", "3": "DR1", "4": "DR2", "5": "3+", "6": "TV3",
                  "7": "Kanal 5", "13": "Eurosport", "23": "TV 2 Øst", "152": "TV 2 Charlie"}
 
-# Titles and descriptions hold entities verbatim, as the real pages do; none
-# holds "<", ">", "#", "id=" or "onclick=", which would break the page shape
-# or the cache file's fields.
+# Titles and descriptions hold entities verbatim, as the real pages do,
+# named and numeric; none holds "<", ">", "id=" or "onclick=", which would
+# break the page shape, nor a "#" outside a numeric reference, which could
+# run into the cache file's "##" between fields.
 TITLES = [
     "Nyhederne", "Go' morgen Danmark", "Børneklubben", "Rejsen til Ærø &amp; Fanø",
     "Søndagsfilm: Ørnens øje", "Hjem &amp; have", "Året der gik", "Mad med Åse",
-    "Quizzen &quot;Hvem ved mest?&quot;", "Sporten", "Vejret", "Kærlighed på pinde",
+    "Quizzen &quot;Hvem ved mest?&quot;", "Sporten", "Vejret &#248;st for Storeb&aelig;lt", "Kærlighed på pinde",
     "Dokumentar: Øresund", "Café Hacké", "Musikprogrammet", "Politisk kvarter",
     "Fodbold: Superligaen", "Skolestart", "Økonomiske nyheder", "Natfilm: Flugten",
 ]
