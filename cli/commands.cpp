@@ -12,6 +12,7 @@
 #include "meters/meter_functions.h"
 #include "meters/parameters.h"
 #include "meters/render.h"
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/http.h"
 #include "settings/program_id_table.h"
@@ -82,13 +83,55 @@ void ReportUnknownChannel(const std::string& channelKey) {
                "\" ('sendora channels' lists those it has)");
 }
 
-void BeginDownloadCount() { emptyPagesBefore = guide::EmptyListingPages(); }
+void BeginDownloadCount() {
+    emptyPagesBefore = guide::EmptyListingPages();
+    guide::ForgetDownloadProblems();
+}
+
+std::string ProblemText(const guide::DownloadProblem& problem) {
+    using platform::HttpFailureKind;
+    const platform::HttpFailure& failure = problem.failure;
+    switch (failure.kind) {
+        case HttpFailureKind::None:
+            break;
+        case HttpFailureKind::NotStarted:
+            return "the request could not be made";
+        case HttpFailureKind::Unreachable:
+            return "the listings site could not be reached (refused or unreachable)";
+        case HttpFailureKind::TimedOut:
+            return "the listings site did not answer in time";
+        case HttpFailureKind::CutOff:
+            return "the listings site's answer was cut off before the page was whole";
+        case HttpFailureKind::Status: {
+            std::string status = "the listings site answered " + std::to_string(failure.code);
+            return failure.reason.empty() ? status : status + " " + failure.reason;
+        }
+        case HttpFailureKind::PageTooLarge:
+            return failure.code > 0 ? "the page was larger than " + std::to_string(failure.code >> 20) + " MiB"
+                                    : "the page was larger than the size bound";
+        case HttpFailureKind::RequestObject: {
+            static const char hex[] = "0123456789ABCDEF";
+            std::string code = "0x";
+            for (int shift = 28; shift >= 0; shift -= 4)
+                code += hex[(static_cast<unsigned long>(failure.code) >> shift) & 15];
+            return "the request object failed with error " + code;
+        }
+        case HttpFailureKind::Other:
+            return "the transfer failed: " + failure.reason;
+    }
+    if (problem.empty) return "the listings site answered with an empty page";
+    if (problem.noListing) return "the page holds no listing: the site's layout may have changed";
+    return "the download failed";
+}
+
+void ReportProblem(const std::string& channel, const guide::DownloadProblem& problem) {
+    PrintError(channel + ": " + ProblemText(problem) + " (" + problem.url + ")");
+}
 
 bool ReportFailedDownloads() {
-    if (guide::EmptyListingPages() == emptyPagesBefore) return false;
-    PrintError("a listing page from http://" + std::string(guide::ListingsHost()) +
-               "/ came empty: the site did not answer, or answered with no page");
-    return true;
+    const auto& problems = guide::DownloadProblems();
+    for (const auto& [channel, problem] : problems) ReportProblem(channel, problem);
+    return !problems.empty();
 }
 
 int RunNow(const Arguments& arguments) {
@@ -158,6 +201,7 @@ void RunDownloads(std::vector<PlannedDownload>& downloads) {
     struct Running {
         PlannedDownload* planned;
         std::unique_ptr<guide::ChannelDownload> download;
+        uint64_t startedAt;
     };
     std::vector<Running> running;
     size_t next = 0;
@@ -168,7 +212,8 @@ void RunDownloads(std::vector<PlannedDownload>& downloads) {
                                              ? std::make_unique<guide::ChannelDownload>(
                                                    planned.channel, planned.dayOffset, *planned.dayFile)
                                              : std::make_unique<guide::ChannelDownload>(planned.channel, "0",
-                                                                                        planned.dayOffset)});
+                                                                                        planned.dayOffset),
+                               platform::SteadyMilliseconds()});
         }
         bool anyEnded = false;
         for (auto at = running.begin(); at != running.end();) {
@@ -177,6 +222,11 @@ void RunDownloads(std::vector<PlannedDownload>& downloads) {
                 continue;
             }
             at->planned->listingPageEmpty = at->download->ListingPageEmpty();
+            at->planned->problem = at->download->Problem();
+            at->planned->dayText = at->download->DayText();
+            at->planned->shows = at->download->Shows();
+            at->planned->categoryPages = at->download->CategoryPagesFetched();
+            at->planned->milliseconds = platform::SteadyMilliseconds() - at->startedAt;
             at = running.erase(at);
             anyEnded = true;
         }
@@ -201,14 +251,23 @@ int RunFetch(const Arguments& arguments) {
         }
     }
     RunDownloads(downloads);
+    // One line a channel: what it got, how long it took, and its file; the
+    // reason on standard error when it got no listing.
     for (const PlannedDownload& download : downloads) {
-        if (download.listingPageEmpty) {
-            PrintError("the listing of " + download.channel + " could not be fetched from http://" +
-                       std::string(guide::ListingsHost()) + "/; its file holds no shows");
+        std::string got;
+        if (download.problem.Any()) {
+            ReportProblem(download.channel, download.problem);
             status = ExitFailed;
+            got = "no listing";
+        } else {
+            got = download.dayText + ", " + std::to_string(download.shows) +
+                  (download.shows == 1 ? " show, " : " shows, ") + std::to_string(download.categoryPages) +
+                  (download.categoryPages == 1 ? " category, " : " categories, ") +
+                  std::to_string(download.milliseconds / 1000) + "." +
+                  std::to_string(download.milliseconds / 100 % 10) + " s";
         }
-        platform::WriteStandardOutput(PathAsUtf8(WithoutControls(guide::CacheFilePath(download.channel))) +
-                                      "\n");
+        platform::WriteStandardOutput(text::Cp1252ToUtf8(WithoutControls(download.channel + ": " + got + ": ")) +
+                                      PathAsUtf8(WithoutControls(guide::CacheFilePath(download.channel))) + "\n");
     }
     return status;
 }

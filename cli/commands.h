@@ -2,6 +2,7 @@
 // functions once, over the core loaded as the library loads it.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,7 +31,20 @@ struct PlannedDownload {
     std::string dayOffset = "0";
     std::optional<guide::DayFile> dayFile;  // nothing: the meters' cache file
     bool listingPageEmpty = false;          // after RunDownloads: the fetch failed
+    guide::DownloadProblem problem;         // after RunDownloads: why it gave no listing
+    std::string dayText;                    // after RunDownloads: what it got
+    int shows = 0;
+    int categoryPages = 0;
+    uint64_t milliseconds = 0;              // after RunDownloads: how long it took
 };
+
+// What a person reads of a download's problem: "the listings site answered
+// 404 Not Found", "the page holds no listing: ...".
+std::string ProblemText(const guide::DownloadProblem& problem);
+
+// Tells on standard error why the channel's download gave no listing:
+// "CHANNEL: problem (address)".
+void ReportProblem(const std::string& channel, const guide::DownloadProblem& problem);
 
 // How many downloads run at a time: enough to overlap the waits, few enough
 // to be gentle with the site.
@@ -55,8 +69,8 @@ void ReportUnknownChannel(const std::string& channelKey);
 // Starts counting the meters' downloads that fetch an empty listing page.
 void BeginDownloadCount();
 
-// Tells on standard error that the meters' downloads since
-// BeginDownloadCount fetched empty listing pages; false when none did.
+// Tells on standard error, a line a channel, why the meters' downloads
+// gave no listing; false when each gave one.
 bool ReportFailedDownloads();
 
 }  // namespace cli

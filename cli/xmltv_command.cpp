@@ -87,9 +87,9 @@ bool UpdateDayFiles(const std::vector<std::string>& keys, int days, bool mayDown
     RunDownloads(downloads);
     bool failed = false;
     for (const PlannedDownload& download : downloads) {
-        if (!download.listingPageEmpty) continue;
-        PrintError("a later listing day of " + download.channel + " could not be fetched from http://" +
-                   std::string(guide::ListingsHost()) + "/; it is left out");
+        if (!download.problem.Any()) continue;
+        PrintError(download.channel + ": " + ProblemText(download.problem) + "; its listing day " +
+                   download.dayOffset + " after today is left out (" + download.problem.url + ")");
         failed = true;
     }
     return !failed;

@@ -17,6 +17,16 @@ struct DayFile {
     std::string fileName;  // also what the log entry names
 };
 
+// Why a download gave no listing, for a person to read; the meters never
+// look at it.
+struct DownloadProblem {
+    platform::HttpFailure failure;  // of the listing page
+    bool noListing = false;         // a whole page with neither a day text nor a show
+    bool empty = false;             // the listing page came empty
+    std::string url;                // the listing page's address
+    bool Any() const { return failure.kind != platform::HttpFailureKind::None || noListing || empty; }
+};
+
 // A download moves on only when asked (Advance), never waiting, so that the
 // thread that runs it decides how long it waits and can go on with other
 // work in between.
@@ -43,6 +53,14 @@ public:
     const std::string& ListingId() const { return listingId_; }
     // True when the listing page came empty (a failed fetch) once finished.
     bool ListingPageEmpty() const { return finished_ && listingPage_.empty(); }
+    // Why the listing page gave no listing, once finished (Any() false when
+    // it gave one).
+    const DownloadProblem& Problem() const { return problem_; }
+    // What the finished download got: the page's day text, its shows, and
+    // the category pages asked for it.
+    const std::string& DayText() const { return dayText_; }
+    int Shows() const { return shows_; }
+    int CategoryPagesFetched() const { return categoryPagesFetched_; }
 
 private:
     struct CategoryPage {
@@ -62,6 +80,10 @@ private:
     bool listingPageIn_ = false;
     std::vector<CategoryPage> categoryPages_;
     bool finished_ = false;
+    DownloadProblem problem_;
+    std::string dayText_;
+    int shows_ = 0;
+    int categoryPagesFetched_ = 0;
 };
 
 // Downloads the channel's listing day into its cache file, blocking until

@@ -39,6 +39,31 @@ bool HttpTransferEnded(HttpTransfer& transfer);
 // lacks become "?"); the empty text on any failure or before the end.
 std::string HttpTransferText(HttpTransfer& transfer);
 
+// Why a transfer gave no page, or a page that was not a plain answer. The
+// library's meters never ask (an error page is scraped like any other);
+// the command tells a person.
+enum class HttpFailureKind {
+    None,           // a 200 answer, whole (or the transfer has not ended)
+    NotStarted,     // the client could not make the request
+    Unreachable,    // refused, or no route to the host or its name
+    TimedOut,       // no answer, or a body that stalled, within the bound
+    CutOff,         // the connection ended before the whole body had come
+    Status,         // an answer with an HTTP status other than 200
+    PageTooLarge,   // the body ran past the page size bound
+    RequestObject,  // the Windows request object's own error, as its code
+    Other,          // anything else the client reports, in its words
+};
+
+struct HttpFailure {
+    HttpFailureKind kind = HttpFailureKind::None;
+    long code = 0;       // Status: the HTTP status; RequestObject: the HRESULT
+    std::string reason;  // Status: the reason text ("Not Found"); Other: the client's words
+};
+
+// Why the ended transfer failed, or kind None. Cheap; may ask the client
+// once more for the status of a page that came.
+HttpFailure HttpTransferFailure(HttpTransfer& transfer);
+
 // Sleeps at most `milliseconds`, less when a transfer may have moved on.
 void WaitForHttpProgress(int milliseconds);
 

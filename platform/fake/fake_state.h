@@ -54,6 +54,7 @@ struct State {
     std::string hostPath = "C:\\Host\\host.exe";
     std::function<std::string(const platform::HttpGet&)> responder;
     std::function<int64_t(const platform::HttpGet&)> delay;
+    std::function<platform::HttpFailure(const platform::HttpGet&)> failure;
     std::function<void()> pollHook;
     bool inPollHook = false;
     Failure startThrows;

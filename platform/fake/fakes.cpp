@@ -230,6 +230,10 @@ void SetHttpResponder(std::function<std::string(const platform::HttpGet&)> respo
 
 void SetHttpDelay(std::function<int64_t(const platform::HttpGet&)> delay) { S().delay = std::move(delay); }
 
+void SetHttpFailure(std::function<platform::HttpFailure(const platform::HttpGet&)> failure) {
+    S().failure = std::move(failure);
+}
+
 void SetHttpPollHook(std::function<void()> hook) { S().pollHook = std::move(hook); }
 
 void ThrowBadAllocAt(HttpStep step, int nth, bool fromThenOn) {
@@ -295,6 +299,7 @@ struct HttpTransfer {
     uint64_t endsAt = 0;
     bool endsNever = false;
     bool ended = false;
+    HttpFailure failure;
 };
 
 void HttpTransferRelease::operator()(HttpTransfer* transfer) const {
@@ -316,6 +321,7 @@ HttpTransferPtr StartHttpGet(const HttpGet& request) {
     S().transfers.push_back({request.url, S().steadyMilliseconds, 0, false});
     ++S().transfersUnderWay;
     transfer->text = S().responder ? S().responder(request) : std::string();
+    if (S().failure) transfer->failure = S().failure(request);
     int64_t delay = S().delay ? S().delay(request) : 0;
     transfer->endsNever = delay < 0;
     transfer->endsAt = S().steadyMilliseconds + static_cast<uint64_t>(delay < 0 ? 0 : delay);
@@ -345,6 +351,8 @@ std::string HttpTransferText(HttpTransfer& transfer) {
     if (transfer.ended && S().textThrows.Next()) throw std::bad_alloc();
     return transfer.ended ? transfer.text : std::string();
 }
+
+HttpFailure HttpTransferFailure(HttpTransfer& transfer) { return transfer.ended ? transfer.failure : HttpFailure{}; }
 
 // Simulated time: the wait passes on the steady clock at once.
 void WaitForHttpProgress(int milliseconds) { fake::AdvanceSteadyClock(milliseconds > 0 ? milliseconds : 0); }

@@ -144,6 +144,11 @@ struct HttpTransfer {
     bool headersArrived = false;
     bool ended = false;
     std::string page;
+    // Why it failed, for the command: the request object's error, or the
+    // bound on the response's start run out.
+    bool notStarted = false;
+    bool timedOut = false;
+    HRESULT error = S_OK;
 
     void Abort() { Call(object.p, L"Abort", DISPATCH_METHOD, {}, nullptr); }
     // Ends the transfer, taking the page when the response came whole.
@@ -172,6 +177,7 @@ HttpTransferPtr StartHttpGet(const HttpGet& request) {
         FAILED(transfer->object.p->QueryInterface(win32::IID_IWinHttpRequest,
                                                   reinterpret_cast<void**>(&transfer->poll.p)))) {
         transfer->ended = true;
+        transfer->notStarted = true;
         return transfer;
     }
     IDispatch* object = transfer->object.p;
@@ -192,7 +198,11 @@ HttpTransferPtr StartHttpGet(const HttpGet& request) {
     credentials.push_back(Argument::Text(request.credentialsFlags));
     Call(object, L"SetCredentials", DISPATCH_METHOD, credentials, nullptr);
 
-    if (FAILED(Call(object, L"Send", DISPATCH_METHOD, {}, nullptr))) transfer->End(false);
+    HRESULT sent = Call(object, L"Send", DISPATCH_METHOD, {}, nullptr);
+    if (FAILED(sent)) {
+        transfer->error = sent;
+        transfer->End(false);
+    }
     return transfer;
 }
 
@@ -209,6 +219,7 @@ bool HttpTransferEnded(HttpTransfer& transfer) {
     noWait.lVal = 0;
     HRESULT hr = transfer.poll.p->WaitForResponse(noWait, &completed);
     if (FAILED(hr)) {
+        transfer.error = hr;
         transfer.End(false);
     } else if (completed != VARIANT_FALSE) {
         transfer.End(true);
@@ -219,6 +230,7 @@ bool HttpTransferEnded(HttpTransfer& transfer) {
         transfer.headersArrived = SUCCEEDED(Call(transfer.object.p, L"Status", DISPATCH_PROPERTYGET, {}, &status.v));
         if (!transfer.headersArrived && SteadyMilliseconds() - transfer.startedAt >= ResponseStartMilliseconds) {
             transfer.Abort();
+            transfer.timedOut = true;
             transfer.End(false);
         }
     }
@@ -226,6 +238,40 @@ bool HttpTransferEnded(HttpTransfer& transfer) {
 }
 
 std::string HttpTransferText(HttpTransfer& transfer) { return transfer.ended ? transfer.page : std::string(); }
+
+namespace {
+
+// WinHTTP's errors as the request object reports them (HRESULT_FROM_WIN32).
+constexpr HRESULT WinHttpTimeout = static_cast<HRESULT>(0x80072EE2);            // 12002
+constexpr HRESULT WinHttpNameNotResolved = static_cast<HRESULT>(0x80072EE7);    // 12007
+constexpr HRESULT WinHttpCannotConnect = static_cast<HRESULT>(0x80072EFD);      // 12029
+constexpr HRESULT WinHttpConnectionError = static_cast<HRESULT>(0x80072EFE);    // 12030
+constexpr HRESULT WinHttpInvalidResponse = static_cast<HRESULT>(0x80072F78);    // 12152
+
+}  // namespace
+
+HttpFailure HttpTransferFailure(HttpTransfer& transfer) {
+    if (!transfer.ended) return {};
+    if (transfer.notStarted) return {HttpFailureKind::NotStarted, 0, {}};
+    if (transfer.timedOut || transfer.error == WinHttpTimeout) return {HttpFailureKind::TimedOut, 0, {}};
+    if (transfer.error == WinHttpCannotConnect || transfer.error == WinHttpNameNotResolved)
+        return {HttpFailureKind::Unreachable, 0, {}};
+    if (transfer.error == WinHttpConnectionError || transfer.error == WinHttpInvalidResponse)
+        return {HttpFailureKind::CutOff, 0, {}};
+    if (FAILED(transfer.error)) return {HttpFailureKind::RequestObject, static_cast<long>(transfer.error), {}};
+    // The status is asked only here, for the command; the library's meters
+    // never read it.
+    Variant status;
+    if (FAILED(Call(transfer.object.p, L"Status", DISPATCH_PROPERTYGET, {}, &status.v)) ||
+        FAILED(VariantChangeType(&status.v, &status.v, 0, VT_I4)) || status.v.lVal == 200)
+        return {};
+    Variant reason;
+    std::string reasonText;
+    if (SUCCEEDED(Call(transfer.object.p, L"StatusText", DISPATCH_PROPERTYGET, {}, &reason.v)) &&
+        reason.v.vt == VT_BSTR && reason.v.bstrVal != nullptr)
+        reasonText = Narrow(reason.v.bstrVal, SysStringLen(reason.v.bstrVal));
+    return {HttpFailureKind::Status, status.v.lVal, reasonText};
+}
 
 void WaitForHttpProgress(int milliseconds) {
     // The request object works on threads of its own and signals nothing

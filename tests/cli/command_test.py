@@ -233,7 +233,10 @@ class Fetch(CommandTest):
         result = self.run_sendora("fetch", "DR1", "tv2", "TV2ØST", "dr1")
         self.assertEqual(result.status, 0, result.err)
         self.assertEqual(result.err, "")
-        self.assertEqual(result.lines, [self.cache_file(n) for n in ("DR1.txt", "TV2.txt", "TV2ØST.txt")])
+        self.assertEqual(len(result.lines), 3, result.lines)
+        for line, key, name in zip(result.lines, ("DR1", "TV2", "TV2ØST"), ("DR1.txt", "TV2.txt", "TV2ØST.txt")):
+            self.assertRegex(line, r"^%s: \w+dag, \d+ shows, 0 categories, \d+\.\d s: %s$"
+                             % (key, re.escape(self.cache_file(name))))
         # The cache file names are the channel keys in Windows-1252, as the library writes them.
         for name, listing_id in ((b"DR1.txt", 3), (b"TV2.txt", 1), (b"TV2\xd8ST.txt", 23)):
             data = read_bytes(os.path.join(self.home.encode(), b"Sendora", name))
@@ -358,14 +361,14 @@ class SiteDown(CommandTest):
             result = self.run_sendora("now", "DR1")
             self.assertEqual(result.status, 1)
             self.assertEqual(result.lines, ["Ingen Nuværende Udsendelse"])
-            self.assertIn("came empty", result.err)
+            self.assertIn("sendora: DR1: the listings site could not be reached", result.err)
             self.assertEqual(without_source_line(read_bytes(self.cache_file("DR1.txt"))),
                              b'==##00:35##N/A####N/A##KanalID=3###\r\n'
                              b'[Channel Info: Day = "" LastDayEnd = "00:35"]\r\n')
             result = self.run_sendora("fetch", "TV2")
             self.assertEqual(result.status, 1)
-            self.assertEqual(result.lines, [self.cache_file("TV2.txt")])
-            self.assertIn("TV2 could not be fetched", result.err)
+            self.assertEqual(result.lines, ["TV2: no listing: " + self.cache_file("TV2.txt")])
+            self.assertIn("sendora: TV2: the listings site could not be reached", result.err)
             result = self.run_sendora("waybar", "DR2")
             self.assertEqual((result.status, json.loads(result.out)["class"]), (0, "error"))
         finally:
@@ -378,6 +381,57 @@ class SiteDown(CommandTest):
         day = 0 if time.localtime().tm_hour >= 5 else 1
         shows = without_source_line(read_bytes(self.cache_file("DR1.txt"))).split(b"\r\n")[:-2]
         self.assertEqual(shows, expected_guide(3, day).split(b"\r\n")[:-2])
+
+
+class Failures(CommandTest):
+    """Each of the site's faults against the sentence the command prints."""
+
+    ROWS = (
+        # name, fault id (None: the whole site down), the sentence
+        ("down", None, "the listings site could not be reached (refused or unreachable)"),
+        ("404", 904, "the listings site answered 404 Not Found"),
+        ("500", 905, "the listings site answered 500 Internal Server Error"),
+        ("empty", 906, "the listings site answered with an empty page"),
+        ("cut", 907, "the listings site's answer was cut off before the page was whole"),
+        ("silent", 950, "the listings site did not answer in time"),
+        ("no markers", 918, "the page holds no listing: the site's layout may have changed"),
+    )
+
+    def test_each_fault_is_told_with_the_channel_and_the_address(self):
+        self.assertEqual(self.run_sendora("channels").status, 0)  # writes the program-ID table
+        with open(os.path.join(self.home, "settings.ini"), "a", encoding="utf-8") as f:
+            f.writelines("FEJL%d=%d\n" % (fault, fault) for _, fault, _ in self.ROWS if fault)
+        for name, fault, sentence in self.ROWS:
+            with self.subTest(name):
+                channel = "FEJL%d" % fault if fault else "DR1"
+                listing_id = fault or 3
+                if fault is None:
+                    set_site_mode("down")
+                try:
+                    fetched = self.run_sendora("fetch", channel)
+                    os.remove(self.cache_file(channel + ".txt"))  # so that the meters download it too
+                    shown = self.run_sendora("now", channel)
+                finally:
+                    if fault is None:
+                        set_site_mode("normal")
+                for result in (fetched, shown):
+                    self.assertEqual(result.status, 1, result.err)
+                    self.assertRegex(result.err, r"^sendora: %s: %s \(http://%s/tv/listning\.php\?Periode=1&Dato=\d"
+                                     r"&KanalID=%d&\d+\)\n$" % (channel, re.escape(sentence), re.escape(ADDRESS),
+                                                                  listing_id))
+                self.assertEqual(fetched.lines, ["%s: no listing: %s" % (channel, self.cache_file(channel + ".txt"))])
+                # The meters answer as ever, from the file the failed download
+                # wrote (what they cut out of a page without markers is theirs).
+                if fault != 918:
+                    self.assertEqual(shown.lines, ["Ingen Nuværende Udsendelse"])
+
+    def test_a_listing_day_without_shows_is_no_failure(self):
+        self.assertEqual(self.run_sendora("channels").status, 0)
+        with open(os.path.join(self.home, "settings.ini"), "a", encoding="utf-8") as f:
+            f.write("INGEN=920\n")
+        result = self.run_sendora("fetch", "INGEN")
+        self.assertEqual((result.status, result.err), (0, ""))
+        self.assertRegex(result.out, r"^INGEN: \w+dag, 0 shows, 0 categories")
 
 
 HAND_EDITED = (

@@ -94,7 +94,8 @@ TEST_F(CommandTest, AFailedDownloadStillAnswersAndExits1) {
     EXPECT_EQ(Run({"now", "DR1"}), cli::ExitFailed);
     // As the meters answer from the file a failed fetch writes.
     EXPECT_EQ(Out(), "Ingen Nuv\xC3\xA6rende Udsendelse\n");
-    EXPECT_NE(Err().find("came empty"), std::string::npos) << Err();
+    EXPECT_NE(Err().find("sendora: DR1: the listings site answered with an empty page (http://"), std::string::npos)
+        << Err();
     // The file of the failed fetch stays; the next run answers from it.
     EXPECT_TRUE(std::filesystem::exists(CacheFile("DR1.txt")));
     EXPECT_EQ(Run({"rest", "DR1"}), cli::ExitAnswer);
@@ -160,7 +161,10 @@ TEST_F(CommandTest, WaybarEscapesWhatJsonStringsCannotHold) {
 TEST_F(CommandTest, FetchDownloadsTodayOnceForEachChannelAndPrintsWhereTheFilesAre) {
     cli_test::WriteBytes(CacheFile("DR1.txt"), "old");
     EXPECT_EQ(Run({"fetch", "DR1", "tv2", "dr1", "UKENDT", "TV2ØST"}), cli::ExitFailed);
-    EXPECT_EQ(Out(), folder_ + "\\Sendora\\DR1.txt\n" + folder_ + "\\Sendora\\TV2.txt\n" + folder_ +
+    // The fixture's day, its four shows, no category page; the doubles' clock stands still.
+    EXPECT_EQ(Out(), "DR1: Fredag, 4 shows, 0 categories, 0.0 s: " + folder_ + "\\Sendora\\DR1.txt\n" +
+                         "TV2: Fredag, 4 shows, 0 categories, 0.0 s: " + folder_ + "\\Sendora\\TV2.txt\n" +
+                         "TV2\xC3\x98ST: Fredag, 4 shows, 0 categories, 0.0 s: " + folder_ +
                          "\\Sendora\\TV2\xC3\x98ST.txt\n");
     EXPECT_NE(Err().find("UKENDT"), std::string::npos);
     std::vector<std::string> urls = ListingUrls();
@@ -175,12 +179,15 @@ TEST_F(CommandTest, FetchDownloadsTodayOnceForEachChannelAndPrintsWhereTheFilesA
     EXPECT_NE(cli_test::ReadBytes(CacheFile("DR1.txt")).find("==20:00##23:45##Titel 2##"), std::string::npos);
 
     EXPECT_EQ(Run({"fetch"}), cli::ExitAnswer);
-    EXPECT_EQ(Out(), folder_ + "\\Sendora\\TV2.txt\n");
+    // One line a channel: the day, the shows, the category pages, the time, the file.
+    EXPECT_EQ(Out().rfind("TV2: ", 0), 0u) << Out();
+    EXPECT_NE(Out().find(" shows, 0 categories, 0."), std::string::npos) << Out();
+    EXPECT_EQ(Out().substr(Out().find(" s: ")), " s: " + folder_ + "\\Sendora\\TV2.txt\n");
 
     ServeListingDays(/*empty=*/true);
     EXPECT_EQ(Run({"fetch", "DR2"}), cli::ExitFailed);
-    EXPECT_EQ(Out(), folder_ + "\\Sendora\\DR2.txt\n");
-    EXPECT_NE(Err().find("DR2 could not be fetched"), std::string::npos) << Err();
+    EXPECT_EQ(Out(), "DR2: no listing: " + folder_ + "\\Sendora\\DR2.txt\n");
+    EXPECT_NE(Err().find("DR2: the listings site answered with an empty page"), std::string::npos) << Err();
 }
 
 TEST_F(CommandTest, ChannelsListsTheStoredTableWithTheUsersRows) {
@@ -300,3 +307,52 @@ TEST_F(CommandTest, ARunLogsAsTheMetersDoButNotTheLibrarysLoad) {
 }
 
 }  // namespace
+
+// Each reason the transfer keeps becomes its sentence, naming the channel
+// and the address asked; the meters' files are written as before.
+TEST_F(CommandTest, AFailedDownloadSaysWhyWithTheChannelAndTheAddress) {
+    using platform::HttpFailureKind;
+    struct Row {
+        const char* name;
+        platform::HttpFailure failure;
+        const char* page;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"refused", {HttpFailureKind::Unreachable, 0, {}}, "", "the listings site could not be reached"},
+        {"silent", {HttpFailureKind::TimedOut, 0, {}}, "", "the listings site did not answer in time"},
+        {"cut", {HttpFailureKind::CutOff, 0, {}}, "", "was cut off before the page was whole"},
+        {"404", {HttpFailureKind::Status, 404, "Not Found"}, "<html>Siden findes ikke.</html>",
+         "the listings site answered 404 Not Found"},
+        {"500 without a reason", {HttpFailureKind::Status, 500, ""}, "<html></html>",
+         "the listings site answered 500 ("},
+        {"too large", {HttpFailureKind::PageTooLarge, 8 << 20, {}}, "", "the page was larger than 8 MiB"},
+        {"request object", {HttpFailureKind::RequestObject, static_cast<long>(0x80072EFDu), {}}, "",
+         "the request object failed with error 0x80072EFD"},
+        {"other", {HttpFailureKind::Other, 0, "more than 10 redirects"}, "",
+         "the transfer failed: more than 10 redirects"},
+        {"no markers", {}, "<html><body><ul><li>05:00 Nyhederne</li></ul></body></html>",
+         "the page holds no listing: the site's layout may have changed"},
+    };
+    int minute = 15;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fake::SetNow(cli_test::Friday(20, minute++));  // past the meter's minute
+        std::string page = row.page;
+        fake::SetHttpResponder([page](const platform::HttpGet&) { return page; });
+        platform::HttpFailure failure = row.failure;
+        fake::SetHttpFailure([failure](const platform::HttpGet&) { return failure; });
+        EXPECT_EQ(Run({"fetch", "DR1"}), cli::ExitFailed);
+        std::string err = Err();
+        EXPECT_EQ(err.rfind("sendora: DR1: ", 0), 0u) << err;
+        EXPECT_NE(err.find(row.message), std::string::npos) << err;
+        EXPECT_NE(err.find("(http://"), std::string::npos) << err;
+        EXPECT_NE(err.find("/tv/listning.php?Periode=1&Dato=0&KanalID=3&"), std::string::npos) << err;
+        EXPECT_EQ(Out(), "DR1: no listing: " + folder_ + "\\Sendora\\DR1.txt\n");
+        EXPECT_TRUE(std::filesystem::exists(CacheFile("DR1.txt")));
+        // The meters' own downloads say the same.
+        std::filesystem::remove(CacheFile("DR1.txt"));
+        EXPECT_EQ(Run({"now", "DR1"}), cli::ExitFailed);
+        EXPECT_NE(Err().find(row.message), std::string::npos) << Err();
+    }
+}

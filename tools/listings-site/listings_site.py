@@ -207,7 +207,7 @@ FAULT_IDS = {
     "901": "slow", "902": "trickle", "903": "paced", "904": "notfound", "905": "servererror",
     "906": "empty", "907": "cut", "908": "stall",
     "911": "no-nbsp", "912": "no-date", "913": "no-table", "914": "no-div",
-    "915": "no-title", "916": "no-description", "917": "loop",
+    "915": "no-title", "916": "no-description", "917": "loop", "918": "no-markers",
     "920": "noshows", "930": "huge", "940": "unicode", "950": "silent", "960": "auth",
     "970": "emptylate", "971": "errorlate",
 }
@@ -249,9 +249,20 @@ def shows_for(mode, channel_id, day):
     return shows
 
 
+def redesigned_page(channel_id, day, shows):
+    """A site that has changed its layout: the same day, with none of the
+    markers (no "&nbsp;&nbsp;", no "</table>", no show in "<div><b>")."""
+    channel = CHANNEL_NAMES.get(channel_id, f"Kanal {channel_id}")
+    items = "".join(f'<li class="udsendelse"><span class="tid">{s.start}</span> {s.title}</li>\n' for s in shows)
+    return (PAGE_HEAD.format(channel=channel, filler="") + f'<h1 class="kanal">{channel} - {date_text(day)}</h1>\n'
+            + f"<ul>\n{items}</ul>\n" + PAGE_FOOT)
+
+
 def page_for(mode, channel_id, day, category):
     """The page text (a Python str) a request gets in `mode`."""
     shows = shows_for(mode, channel_id, day)
+    if mode == "no-markers":
+        return redesigned_page(channel_id, day, shows)
     shape = malformed_shape(mode, len(shows)) or Shape()
     if mode == "huge":
         line = "<!-- fyld: " + "Lorem ipsum dolor sit amet, consectetur adipiscing elit. " * 16 + " -->\n"
