@@ -274,7 +274,9 @@ std::string HelpText(Command command) {
         case Command::Fetch:
             return "Usage: sendora fetch [CHANNEL...]\n"
                    "Downloads today's listing of each CHANNEL (TV2 when left out) now, as the meters do\n"
-                   "when a channel's file is missing, and prints where each file is.\n";
+                   "when a channel's file is missing, and prints one line for each: the listing day it\n"
+                   "got, its shows and category pages, the time taken and where the file is; or, on\n"
+                   "standard error, why it got no listing.\n";
         case Command::Channels:
             return "Usage: sendora channels\n"
                    "Every channel of the program-ID table, built in or added by hand, with its listing id.\n";
