@@ -247,7 +247,7 @@ int RunFetch(const Arguments& arguments) {
             status = ExitFailed;
         } else if (std::none_of(downloads.begin(), downloads.end(),
                                 [&key](const PlannedDownload& d) { return d.channel == key; })) {
-            downloads.push_back({key, "0", std::nullopt, false});
+            downloads.push_back({key, "0", std::nullopt});
         }
     }
     RunDownloads(downloads);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/arguments.h"
@@ -27,6 +28,9 @@ int RunFetch(const Arguments& arguments);
 // One download a command makes itself: today's listing of a channel into its
 // cache file, or a later day into a day file.
 struct PlannedDownload {
+    PlannedDownload(std::string channelKey, std::string offset, std::optional<guide::DayFile> file)
+        : channel(std::move(channelKey)), dayOffset(std::move(offset)), dayFile(std::move(file)) {}
+
     std::string channel;
     std::string dayOffset = "0";
     std::optional<guide::DayFile> dayFile;  // nothing: the meters' cache file

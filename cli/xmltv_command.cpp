@@ -81,7 +81,7 @@ bool UpdateDayFiles(const std::vector<std::string>& keys, int days, bool mayDown
             if (plan.step == DayFileStep::Remove) platform::RemoveFile(folder + name);
             if (plan.step == DayFileStep::Fetch)
                 downloads.push_back(
-                    {key, std::to_string(plan.dayOffset), guide::DayFile{folder, name}, false});
+                    {key, std::to_string(plan.dayOffset), guide::DayFile{folder, name}});
         }
     }
     RunDownloads(downloads);

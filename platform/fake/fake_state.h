@@ -55,6 +55,7 @@ struct State {
     std::function<std::string(const platform::HttpGet&)> responder;
     std::function<int64_t(const platform::HttpGet&)> delay;
     std::function<platform::HttpFailure(const platform::HttpGet&)> failure;
+    platform::LocalTime (*localClock)() = nullptr;  // SetLocalClock's
     std::function<void()> pollHook;
     bool inPollHook = false;
     Failure startThrows;

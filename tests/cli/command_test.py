@@ -14,6 +14,7 @@ Sections: running the command; the site; the meters' rules; the tests.
 """
 
 import argparse
+import datetime
 import html
 import json
 import os
@@ -29,6 +30,9 @@ import urllib.request
 SENDORA = None
 ADDRESS = None
 STATE = None
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "listings-site"))
+import listings_site  # noqa: E402  (Denmark's clock, as the site and the command read it)
 
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures")
 DTD = "/usr/share/xmltv/xmltv.dtd"
@@ -109,8 +113,14 @@ def set_site_mode(mode):
 # ------------------------------------------------------------ the meters' rules
 
 
+def danish_now():
+    """The time in Denmark, which the command and the site read whatever the
+    machine's zone."""
+    return listings_site.danish_time(datetime.datetime.now(datetime.timezone.utc).replace(tzinfo=None))
+
+
 def clock():
-    return time.strftime("%H:%M", time.localtime())
+    return danish_now().strftime("%H:%M")
 
 
 def stay_clear_of_day_turns():
@@ -118,8 +128,8 @@ def stay_clear_of_day_turns():
     after, midnight or 05:00, where the site's listing day turns: the
     tests take seconds and must not see the day change under them."""
     while True:
-        now = time.localtime()
-        second = now.tm_hour * 3600 + now.tm_min * 60 + now.tm_sec
+        now = danish_now()
+        second = now.hour * 3600 + now.minute * 60 + now.second
         if not any(turn - 120 <= second < turn + 60 for turn in (0, 24 * 3600, 5 * 3600)):
             return
         time.sleep(5)
@@ -378,7 +388,7 @@ class SiteDown(CommandTest):
         # five in the morning that is the site's day offset 1).
         result = self.run_sendora("now", "DR1")
         self.assertEqual(result.status, 0, result.err)
-        day = 0 if time.localtime().tm_hour >= 5 else 1
+        day = 0 if danish_now().hour >= 5 else 1
         shows = without_source_line(read_bytes(self.cache_file("DR1.txt"))).split(b"\r\n")[:-2]
         self.assertEqual(shows, expected_guide(3, day).split(b"\r\n")[:-2])
 
@@ -432,6 +442,49 @@ class Failures(CommandTest):
         result = self.run_sendora("fetch", "INGEN")
         self.assertEqual((result.status, result.err), (0, ""))
         self.assertRegex(result.out, r"^INGEN: \w+dag, 0 shows, 0 categories")
+
+
+ZONES = ("UTC", "Europe/Copenhagen", "America/New_York")
+
+
+class Zones(CommandTest):
+    """The command reads Denmark's time whatever the machine's zone."""
+
+    def run_in_zone(self, zone, *arguments, clock=None):
+        env = dict(clean_environment(self.home), TZ=zone)
+        command = [SENDORA, *arguments] if clock is None else ["faketime", clock, SENDORA, *arguments]
+        return Result(subprocess.run(command, env=env, capture_output=True, timeout=300))
+
+    def test_the_same_answers_in_every_zone(self):
+        self.assertEqual(self.run_sendora("fetch", "DR1").status, 0)
+        guide = Guide(expected_guide(3))
+        for zone in ZONES:
+            with self.subTest(zone):
+                run = AtEitherMinute(lambda: [self.run_in_zone(zone, *arguments)
+                                              for arguments in (("now", "DR1"), ("rest", "DR1"))])
+                now, rest = run.result
+                self.assertEqual((now.status, rest.status), (0, 0), now.err + rest.err)
+                run.expect(self, lambda t: ([readable(default_answer(guide.show_at(t)))],
+                                            [readable(line) for line in guide.rest_at(t)]), (now.lines, rest.lines))
+
+    def test_the_clock_across_both_clock_change_nights(self):
+        # The log's time stamps are the command's clock: the UTC moments
+        # before and after each change, read in Denmark's time.
+        self.assertEqual(self.run_sendora("config", "Log", "1").status, 0)
+        moments = (("2026-03-29 00:59:00 UTC", "01:59:00 29/03"), ("2026-03-29 01:00:30 UTC", "03:00:30 29/03"),
+                   ("2026-10-25 00:59:00 UTC", "02:59:00 25/10"), ("2026-10-25 01:00:30 UTC", "02:00:30 25/10"))
+        for zone in ZONES:
+            for moment, stamp in moments:
+                with self.subTest(zone=zone, moment=moment):
+                    log = os.path.join(self.home, "Sendora.log")
+                    if os.path.exists(log):
+                        os.remove(log)
+                    result = self.run_in_zone(zone, "fetch", "DR1", clock=moment)
+                    self.assertEqual(result.status, 0, result.err)
+                    with open(log, encoding="cp1252") as f:
+                        entries = f.read().splitlines()
+                    self.assertEqual(len(entries), 1, entries)
+                    self.assertTrue(entries[0].startswith("[" + stamp + "] DR1.txt for "), entries)
 
 
 HAND_EDITED = (

@@ -86,10 +86,36 @@ class Show:
         self.category = category      # the site's category number
 
 
+# Whose clock decides the listing day: "local", the machine's (as the
+# library under Wine reads it), or "danish", Denmark's whatever the machine's
+# zone (as the command reads it, and as the real site has it).
+ZONE = "local"
+
+
+def last_sunday(year, month):
+    day = datetime.date(year, month + 1, 1) - datetime.timedelta(days=1)
+    return day - datetime.timedelta(days=(day.weekday() + 1) % 7)
+
+
+def danish_time(utc):
+    """Denmark's time at a UTC moment (naive datetimes): UTC+2 from 01:00 UTC
+    on the last Sunday of March to 01:00 UTC on the last Sunday of October,
+    else UTC+1."""
+    summer_from = datetime.datetime.combine(last_sunday(utc.year, 3), datetime.time(1))
+    summer_to = datetime.datetime.combine(last_sunday(utc.year, 10), datetime.time(1))
+    return utc + datetime.timedelta(hours=2 if summer_from <= utc < summer_to else 1)
+
+
+def site_now():
+    if ZONE == "danish":
+        return danish_time(datetime.datetime.now(datetime.timezone.utc).replace(tzinfo=None))
+    return datetime.datetime.now()
+
+
 def listing_day(day_offset, now=None):
-    """The date of the listing day for a Dato value: today from 05:00 local
-    time, else yesterday, plus the offset."""
-    now = now or datetime.datetime.now()
+    """The date of the listing day for a Dato value: today from 05:00 on the
+    site's clock (ZONE), else yesterday, plus the offset."""
+    now = now or site_now()
     base = now.date() if now.hour >= 5 else now.date() - datetime.timedelta(days=1)
     return base + datetime.timedelta(days=day_offset)
 
@@ -575,7 +601,11 @@ def main():
                         help="print the cache file lines Sendora should write for that page")
     parser.add_argument("--category", type=int, action="append", default=[],
                         help="category number: the category page, or an enabled category for --print-guide")
+    parser.add_argument("--zone", choices=["local", "danish"], default="local",
+                        help="whose clock decides the listing day: the machine's (local) or Denmark's")
     args = parser.parse_args()
+    global ZONE
+    ZONE = args.zone
 
     if args.print_page or args.print_guide:
         channel_id, date = args.print_page or args.print_guide
