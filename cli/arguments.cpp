@@ -19,7 +19,7 @@ struct CommandRow {
 
 constexpr size_t Any = SIZE_MAX;
 
-constexpr std::array<CommandRow, 8> Commands = {{
+constexpr std::array<CommandRow, 9> Commands = {{
     {Command::Now, "now", 0, 1},
     {Command::Rest, "rest", 0, 1},
     {Command::Icon, "icon", 1, 1},
@@ -28,6 +28,7 @@ constexpr std::array<CommandRow, 8> Commands = {{
     {Command::Channels, "channels", 0, 0},
     {Command::Config, "config", 0, 2},
     {Command::Xmltv, "xmltv", 0, Any},
+    {Command::Guide, "guide", 0, Any},
 }};
 
 const CommandRow* FindCommand(std::string_view word) {
@@ -36,7 +37,7 @@ const CommandRow* FindCommand(std::string_view word) {
     return nullptr;
 }
 
-enum class Option { Help, Next, Format, Link, Form, Days, Output, NoDownload, Raw };
+enum class Option { Help, Next, Format, Link, Form, Days, Output, NoDownload, Raw, At };
 
 struct OptionRow {
     Option option;
@@ -45,9 +46,9 @@ struct OptionRow {
     std::initializer_list<Command> commands;  // empty: every command
 };
 
-const std::array<OptionRow, 9> Options = {{
+const std::array<OptionRow, 10> Options = {{
     {Option::Help, "--help", false, {}},
-    {Option::Next, "--next", true, {Command::Now}},
+    {Option::Next, "--next", true, {Command::Now, Command::Guide}},
     {Option::Format, "--format", true, {Command::Now, Command::Waybar}},
     {Option::Link, "--link", false, {Command::Now}},
     {Option::Form, "--form", true, {Command::Icon}},
@@ -55,6 +56,7 @@ const std::array<OptionRow, 9> Options = {{
     {Option::Output, "--output", true, {Command::Xmltv}},
     {Option::NoDownload, "--no-download", false, {Command::Xmltv}},
     {Option::Raw, "--raw", false, {Command::Now, Command::Rest, Command::Waybar}},
+    {Option::At, "--at", true, {Command::Guide}},
 }};
 
 const OptionRow* FindOption(std::string_view name) {
@@ -81,6 +83,13 @@ bool IsWholeNumber(std::string_view s) {
     return true;
 }
 
+// "HH:MM" with hours 00 to 23 and minutes 00 to 59.
+bool IsClockText(std::string_view s) {
+    auto digit = [&s](size_t i) { return s[i] >= '0' && s[i] <= '9'; };
+    return s.size() == 5 && digit(0) && digit(1) && s[2] == ':' && digit(3) && digit(4) &&
+           (s[0] - '0') * 10 + (s[1] - '0') < 24 && s[3] < '6';
+}
+
 // The error of one argument list, or the empty text; `arguments` is filled
 // as far as the list was read.
 std::string Parse(const std::vector<platform::CommandArgument>& list, Arguments& arguments) {
@@ -103,6 +112,7 @@ std::string Parse(const std::vector<platform::CommandArgument>& list, Arguments&
         if (error.empty()) error = std::move(message);
     };
     bool optionsEnded = false;
+    bool nextGiven = false;
     for (size_t i = 1; i < list.size(); ++i) {
         const std::string& argument = list[i].text;
         if (optionsEnded || argument == "-" || argument.empty() || argument.front() != '-') {
@@ -148,8 +158,18 @@ std::string Parse(const std::vector<platform::CommandArgument>& list, Arguments&
                 arguments.help = true;
                 break;
             case Option::Next:
-                if (!IsWholeNumber(value)) fail("--next needs a whole number, not \"" + value + "\"");
+                if (command->command == Command::Guide) {
+                    if (value.size() != 1 || value[0] < '0' || value[0] > '9')
+                        fail("--next is a number from 0 to 9, not \"" + value + "\"");
+                } else if (!IsWholeNumber(value)) {
+                    fail("--next needs a whole number, not \"" + value + "\"");
+                }
                 arguments.next = value;
+                nextGiven = true;
+                break;
+            case Option::At:
+                if (!IsClockText(value)) fail("--at needs a time as HH:MM, not \"" + value + "\"");
+                arguments.at = value;
                 break;
             case Option::Format:
                 arguments.format = value;
@@ -187,6 +207,7 @@ std::string Parse(const std::vector<platform::CommandArgument>& list, Arguments&
                 break;
         }
     }
+    if (!nextGiven && command->command == Command::Guide) arguments.next = "1";
     size_t count = arguments.channels.size();
     if (count < command->fewestChannels)
         fail(std::string(command->word) +
@@ -234,6 +255,7 @@ std::string HelpText(Command command) {
                    "  channels             the channels and their listing ids\n"
                    "  config [NAME [VALUE]]  list, show or set the settings\n"
                    "  xmltv [CHANNEL...]   an XMLTV guide of one or more days\n"
+                   "  guide [CHANNEL...]   what is on now across channels, one row a channel\n"
                    "\n"
                    "CHANNEL is a name from 'sendora channels' in any letter case; TV2 when left out.\n"
                    "'sendora COMMAND --help' tells more; 'sendora --version' prints the version.\n"
@@ -287,6 +309,17 @@ std::string HelpText(Command command) {
                    "ProxyPassword is never shown, only whether it is set. To set it give - as VALUE\n"
                    "and type it (it is not shown) or pipe it in: it is never taken from the command\n"
                    "line, where other users and the shell's history would see it.\n";
+        case Command::Guide:
+            return "Usage: sendora guide [CHANNEL...] [--at HH:MM] [--next N]\n"
+                   "What is on now on each CHANNEL, one row a channel: start and end, title, how much\n"
+                   "has gone as a bar and in percent, then the next shows. Without CHANNEL the\n"
+                   "channels of the Channels setting ('sendora config Channels DR1,DR2,TV2'), else\n"
+                   "every channel with a cache file. The rows fit the terminal's width (or COLUMNS);\n"
+                   "colour only on a terminal, and never with NO_COLOR set.\n"
+                   "\n"
+                   "  --at HH:MM  what is on at that time of the listing day instead of now (before\n"
+                   "              05:00: the night after the day)\n"
+                   "  --next N    how many of the next shows, 0 to 9 (1 when left out)\n";
         case Command::Xmltv:
             return "Usage: sendora xmltv [CHANNEL...] [--days N] [--output FILE] [--no-download]\n"
                    "An XMLTV document of the listings of each CHANNEL (every channel with a cache file\n"

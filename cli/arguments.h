@@ -9,7 +9,7 @@
 
 namespace cli {
 
-enum class Command { None, Now, Rest, Icon, Waybar, Fetch, Channels, Config, Xmltv };
+enum class Command { None, Now, Rest, Icon, Waybar, Fetch, Channels, Config, Xmltv, Guide };
 
 // What the user asked for. Texts are in the program's code page.
 struct Arguments {
@@ -17,7 +17,8 @@ struct Arguments {
     bool help = false;                      // --help: the help of the command, or of the program without one
     bool version = false;                   // --version, given without a command
     std::vector<std::string> channels;      // as given; `config` has NAME [VALUE] here
-    std::string next = "0";                 // now --next: the show number
+    std::string next = "0";                 // now --next: the show number; guide --next: how many (1)
+    std::optional<std::string> at;          // guide --at: "HH:MM" of the listing day
     std::optional<std::string> format;      // now, waybar --format: the template
     bool link = false;                      // now --link
     std::string form = "rund";              // icon --form: "rund" or "firkant"

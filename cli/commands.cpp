@@ -35,7 +35,11 @@ std::string ListingIdOf(const std::string& kanal) {
     return settings::GetProgramID(meters::ChannelKey(kanal));
 }
 
-// The "Program Oversigt" answer without its "%l" and page address.
+// How the arguments ask the site's texts to be shown.
+TextForm FormOf(const Arguments& arguments) { return arguments.raw ? TextForm::Raw : TextForm::Readable; }
+
+}  // namespace
+
 std::string OverviewAnswer(int32_t instance, const std::string& kanal, const std::string& nummer,
                            const std::string& visning) {
     const std::string& answer = meters::ProgramOverview(instance, kanal, nummer, visning);
@@ -43,27 +47,16 @@ std::string OverviewAnswer(int32_t instance, const std::string& kanal, const std
     return WithoutSuffix(answer, "%l" + page);
 }
 
-struct Percent {
-    bool showOn = false;
-    int gone = 0;
-};
-
-// The percent gone of the show on now, from a meter of its own: a found show
-// writes its figure with a blank or a minus before it, while the template
-// without a show gives "0" as it is.
-Percent PercentGone(const std::string& kanal) {
-    std::string figure = OverviewAnswer(PercentInstance, kanal, "0", "%procentgået");
+// A found show writes its figure with a blank or a minus before it, while
+// the template without a show gives "0" as it is.
+Percent PercentGone(int32_t instance, const std::string& kanal) {
+    std::string figure = OverviewAnswer(instance, kanal, "0", "%procentgået");
     Percent percent;
     percent.showOn = figure != "0";
     int value = text::RoundHalfEven(text::ReadLeadingNumber(figure));
     percent.gone = percent.showOn && value > 0 ? (value > 100 ? 100 : value) : 0;
     return percent;
 }
-
-// How the arguments ask the site's texts to be shown.
-TextForm FormOf(const Arguments& arguments) { return arguments.raw ? TextForm::Raw : TextForm::Readable; }
-
-}  // namespace
 
 std::string ChannelOf(const Arguments& arguments) {
     return arguments.channels.empty() ? std::string("TV2") : arguments.channels.front();
@@ -180,7 +173,7 @@ int RunWaybar(const Arguments& arguments) {
     Percent percent;
     const char* state = "error";
     if (IsKnownChannel(kanal)) {
-        percent = PercentGone(kanal);
+        percent = PercentGone(PercentInstance, kanal);
         list = meters::Tooltip(ListInstance, kanal);
         state = percent.showOn ? "on" : "none";
     } else {
@@ -197,7 +190,7 @@ int RunWaybar(const Arguments& arguments) {
     return ExitAnswer;
 }
 
-void RunDownloads(std::vector<PlannedDownload>& downloads) {
+void RunDownloads(std::vector<PlannedDownload>& downloads, size_t together) {
     struct Running {
         PlannedDownload* planned;
         std::unique_ptr<guide::ChannelDownload> download;
@@ -206,7 +199,7 @@ void RunDownloads(std::vector<PlannedDownload>& downloads) {
     std::vector<Running> running;
     size_t next = 0;
     while (next < downloads.size() || !running.empty()) {
-        while (running.size() < MostDownloadsTogether && next < downloads.size()) {
+        while (running.size() < together && next < downloads.size()) {
             PlannedDownload& planned = downloads[next++];
             running.push_back({&planned, planned.dayFile
                                              ? std::make_unique<guide::ChannelDownload>(

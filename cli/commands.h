@@ -54,8 +54,21 @@ void ReportProblem(const std::string& channel, const guide::DownloadProblem& pro
 // to be gentle with the site.
 inline constexpr size_t MostDownloadsTogether = 6;
 
-// Runs the downloads to their end, MostDownloadsTogether at a time.
-void RunDownloads(std::vector<PlannedDownload>& downloads);
+// Runs the downloads to their end, `together` at a time.
+void RunDownloads(std::vector<PlannedDownload>& downloads, size_t together = MostDownloadsTogether);
+
+// The "Program Oversigt" answer of a meter instance without its "%l" and
+// page address.
+std::string OverviewAnswer(int32_t instance, const std::string& kanal, const std::string& nummer,
+                           const std::string& visning);
+
+struct Percent {
+    bool showOn = false;
+    int gone = 0;  // 0 to 100
+};
+
+// The percent gone of the show on now, from a meter instance of its own.
+Percent PercentGone(int32_t instance, const std::string& kanal);
 
 // The channel a command names, "TV2" when it names none.
 std::string ChannelOf(const Arguments& arguments);

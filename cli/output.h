@@ -43,6 +43,15 @@ std::string ShownText(std::string_view cp1252, TextForm form);
 // ShownText on standard output, with a line end after it.
 void PrintShown(std::string_view cp1252, TextForm form);
 
+// The columns a UTF-8 text takes on a terminal: one a character, two for
+// the wide East Asian ones and the emoji, none for combining marks; a byte
+// that is not UTF-8 counts one.
+int DisplayWidth(std::string_view utf8);
+
+// `utf8` in at most `columns` columns: as it is when it fits, else cut at a
+// character and ended with "…" (which takes one of them).
+std::string CutToWidth(std::string_view utf8, int columns);
+
 // Every CR LF of a meter's list as a plain line end.
 std::string WithLineFeeds(std::string_view crlfText);
 

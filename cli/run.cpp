@@ -3,6 +3,7 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/config_command.h"
+#include "cli/guide_command.h"
 #include "cli/output.h"
 #include "cli/xmltv_command.h"
 #include "core/startup.h"
@@ -32,6 +33,8 @@ int RunCommand(const Arguments& arguments) {
             return RunConfig(arguments);
         case Command::Xmltv:
             return RunXmltv(arguments);
+        case Command::Guide:
+            return RunGuide(arguments);
         case Command::None:
             break;
     }

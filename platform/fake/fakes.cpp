@@ -250,6 +250,10 @@ int TransfersUnderWay() { return S().transfersUnderWay; }
 void SetSettingsStoreProblem(const std::string& problem) { S().settingsProblem = problem; }
 
 const std::string& StandardOutput() { return S().standardOutput; }
+
+void SetStandardOutputTerminal(bool terminal, int columns, bool noColour) {
+    S().terminal = {terminal, columns, noColour};
+}
 const std::string& StandardError() { return S().standardError; }
 
 void ForgetHttpRequests() { S().requests.clear(); }
@@ -360,6 +364,8 @@ void WaitForHttpProgress(int milliseconds) { fake::AdvanceSteadyClock(millisecon
 std::string SettingsStoreProblem() { return S().settingsProblem; }
 
 void WriteStandardOutput(std::string_view utf8) { S().standardOutput += utf8; }
+
+TerminalOutput StandardOutputTerminal() { return S().terminal; }
 void WriteStandardError(std::string_view utf8) { S().standardError += utf8; }
 
 // A pipe: no prompt, the line as it comes.

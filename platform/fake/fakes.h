@@ -96,6 +96,8 @@ void SetSettingsStoreProblem(const std::string& problem);
 
 // What the command wrote to its standard output and error.
 const std::string& StandardOutput();
+// What StandardOutputTerminal answers (a pipe of no width after Reset).
+void SetStandardOutputTerminal(bool terminal, int columns, bool noColour = false);
 const std::string& StandardError();
 // What standard input holds, as from a pipe: ReadHiddenLine takes it line
 // by line, in the program's code page as given (no conversion).

@@ -1,5 +1,7 @@
 #include "platform/console.h"
 
+#include <cstdlib>
+
 #include <windows.h>
 
 #include <string>
@@ -86,6 +88,20 @@ bool ReadHiddenLine(std::string_view prompt, std::string& text) {
     }
     text = line.empty() ? std::string() : win32::WideToCodePage(line.data(), line.size(), CP_ACP);
     return any;
+}
+
+TerminalOutput StandardOutputTerminal() {
+    TerminalOutput out;
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) {
+        out.terminal = true;
+        out.columns = info.srWindow.Right - info.srWindow.Left + 1;
+    }
+    const char* columns = std::getenv("COLUMNS");
+    if (columns != nullptr && std::atoi(columns) > 0) out.columns = std::atoi(columns);
+    const char* noColour = std::getenv("NO_COLOR");
+    out.noColour = noColour != nullptr && *noColour != '\0';
+    return out;
 }
 
 void WriteStandardOutput(std::string_view utf8) { Write(STD_OUTPUT_HANDLE, utf8); }

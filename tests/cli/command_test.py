@@ -18,6 +18,7 @@ import datetime
 import html
 import json
 import os
+import pty
 import re
 import shutil
 import subprocess
@@ -442,6 +443,73 @@ class Failures(CommandTest):
         result = self.run_sendora("fetch", "INGEN")
         self.assertEqual((result.status, result.err), (0, ""))
         self.assertRegex(result.out, r"^INGEN: \w+dag, 0 shows, 0 categories")
+
+
+class GuideRows(CommandTest):
+    """`sendora guide`: a row a channel, fitted to the width, coloured on a terminal only."""
+
+    CHANNELS = (("DR1", 3), ("DR2", 4), ("TV2", 1))
+
+    def expected_rows(self, now):
+        rows = []
+        for key, listing_id in self.CHANNELS:
+            guide = Guide(expected_guide(listing_id))
+            show, after = guide.show_at(now), guide.show_at(now, 1)
+            rows.append((key, show[0], show[1], readable(show[2]), Guide.percent_gone(show, now),
+                         None if after is None else after[0] + " " + readable(after[2])))
+        return rows
+
+    def check_rows(self, lines, rows, width):
+        self.assertEqual(len(lines), 3, lines)
+        for line, (key, start, end, title, percent, after) in zip(lines, rows):
+            self.assertLessEqual(len(line), width, line)  # the site's texts are one column a character
+            self.assertTrue(line.startswith("%s  %s–%s  " % (key, start, end)), (line, rows))
+            cells = percent // 5
+            self.assertIn("  [%s%s] %3d%%" % ("#" * cells, "-" * (20 - cells), percent), line)
+            shown = line[len(key) + 15:line.index("  [")].rstrip()
+            self.assertTrue(title == shown or (shown.endswith("…") and title.startswith(shown[:-1])), (shown, title))
+            if after is not None:
+                tail = line[line.index("%", line.index("  [")) + 1:].strip()
+                self.assertTrue(after == tail or (tail.endswith("…") and after.startswith(tail[:-1])), (tail, after))
+
+    def test_three_channels_at_a_fixed_width_without_colour(self):
+        self.assertEqual(self.run_sendora("config", "Channels", "DR1,DR2,TV2").status, 0)
+        for width in (80, 120):
+            env = dict(clean_environment(self.home), COLUMNS=str(width))
+            run = AtEitherMinute(lambda: Result(subprocess.run([SENDORA, "guide"], env=env, capture_output=True,
+                                                               timeout=300)))
+            self.assertEqual((run.result.status, run.result.err), (0, ""))
+            self.assertNotIn("\x1b", run.result.out)
+            try:
+                self.check_rows(run.result.lines, self.expected_rows(run.before), width)
+            except AssertionError:
+                self.check_rows(run.result.lines, self.expected_rows(run.after), width)
+
+    def test_colour_on_a_terminal_and_never_with_no_color(self):
+        self.assertEqual(self.run_sendora("fetch", "DR1", "DR2", "TV2").status, 0)
+        for no_color, coloured in ((None, True), ("1", False)):
+            env = dict(clean_environment(self.home), COLUMNS="100")
+            if no_color:
+                env["NO_COLOR"] = no_color
+            main, secondary = pty.openpty()
+            completed = subprocess.run([SENDORA, "guide", "DR1", "DR2", "TV2"], env=env, stdout=secondary,
+                                       stderr=subprocess.PIPE, timeout=300)
+            os.close(secondary)
+            out = b""
+            while True:
+                try:
+                    chunk = os.read(main, 65536)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                out += chunk
+            os.close(main)
+            self.assertEqual(completed.returncode, 0, completed.stderr)
+            text = out.decode("utf-8")
+            self.assertEqual(("\x1b[1mDR1\x1b[0m" in text, "\x1b[" in text), (coloured, coloured), repr(text))
+            plain = re.sub(r"\x1b\[[0-9;]*m", "", text).replace("\r\n", "\n")
+            self.assertEqual([line.split("  ")[0] for line in plain.splitlines()], ["DR1", "DR2", "TV2"])
 
 
 ZONES = ("UTC", "Europe/Copenhagen", "America/New_York")

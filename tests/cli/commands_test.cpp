@@ -206,7 +206,9 @@ TEST_F(CommandTest, ConfigListsPrintsAndSetsSettingsByTheirNameInAnyLetterCase) 
     fake::RegistrySet(settings::HostSettingsKey, "ProxyUsername", "søren");
     EXPECT_EQ(Run({"config"}), cli::ExitAnswer);
     std::string out = Out();
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 9 + 22 + 2);
+    // The table's settings, the 22 categories, the command's Channels, the host's two.
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 9 + 22 + 1 + 2);
+    EXPECT_NE(out.find("\nChannels=\n"), std::string::npos) << out;
     EXPECT_EQ(out.rfind("Log=0\nDefaultString=%start %program %kategori\n", 0), 0u) << out;
     for (const char* line :
          {"\nNoNextShow=Ingen N\xC3\xA6ste Udsendelse\n", "\nFilm=1\n", "\nSport=\n", "\n\xC3\x98konomi=\n",
