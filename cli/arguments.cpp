@@ -19,7 +19,7 @@ struct CommandRow {
 
 constexpr size_t Any = SIZE_MAX;
 
-constexpr std::array<CommandRow, 9> Commands = {{
+constexpr std::array<CommandRow, 10> Commands = {{
     {Command::Now, "now", 0, 1},
     {Command::Rest, "rest", 0, 1},
     {Command::Icon, "icon", 1, 1},
@@ -29,6 +29,7 @@ constexpr std::array<CommandRow, 9> Commands = {{
     {Command::Config, "config", 0, 2},
     {Command::Xmltv, "xmltv", 0, Any},
     {Command::Guide, "guide", 0, Any},
+    {Command::Find, "find", 1, Any},
 }};
 
 const CommandRow* FindCommand(std::string_view word) {
@@ -52,7 +53,7 @@ const std::array<OptionRow, 10> Options = {{
     {Option::Format, "--format", true, {Command::Now, Command::Waybar}},
     {Option::Link, "--link", false, {Command::Now}},
     {Option::Form, "--form", true, {Command::Icon}},
-    {Option::Days, "--days", true, {Command::Xmltv}},
+    {Option::Days, "--days", true, {Command::Xmltv, Command::Find}},
     {Option::Output, "--output", true, {Command::Xmltv}},
     {Option::NoDownload, "--no-download", false, {Command::Xmltv}},
     {Option::Raw, "--raw", false, {Command::Now, Command::Rest, Command::Waybar}},
@@ -113,6 +114,7 @@ std::string Parse(const std::vector<platform::CommandArgument>& list, Arguments&
     };
     bool optionsEnded = false;
     bool nextGiven = false;
+    bool daysGiven = false;
     for (size_t i = 1; i < list.size(); ++i) {
         const std::string& argument = list[i].text;
         if (optionsEnded || argument == "-" || argument.empty() || argument.front() != '-') {
@@ -192,6 +194,7 @@ std::string Parse(const std::vector<platform::CommandArgument>& list, Arguments&
                     fail("--days is a number from 1 to 7, not \"" + value + "\"");
                 else
                     arguments.days = value[0] - '0';
+                daysGiven = true;
                 break;
             case Option::Output:
                 if (pathValue.empty())
@@ -208,10 +211,15 @@ std::string Parse(const std::vector<platform::CommandArgument>& list, Arguments&
         }
     }
     if (!nextGiven && command->command == Command::Guide) arguments.next = "1";
+    if (!daysGiven && command->command == Command::Find) arguments.days = 7;
     size_t count = arguments.channels.size();
     if (count < command->fewestChannels)
         fail(std::string(command->word) +
-             (command->command == Command::Icon ? " needs a channel" : " needs more"));
+             (command->command == Command::Icon   ? " needs a channel"
+             : command->command == Command::Find ? " needs a text to look for"
+                                                 : " needs more"));
+    if (command->command == Command::Find && count > 0 && arguments.channels.front().empty())
+        fail("find needs a text to look for, not an empty one");
     if (count > command->mostChannels) {
         if (command->mostChannels == 0)
             fail(std::string(command->word) + " takes no channel");
@@ -256,6 +264,7 @@ std::string HelpText(Command command) {
                    "  config [NAME [VALUE]]  list, show or set the settings\n"
                    "  xmltv [CHANNEL...]   an XMLTV guide of one or more days\n"
                    "  guide [CHANNEL...]   what is on now across channels, one row a channel\n"
+                   "  find TEXT [CHANNEL...]  when is it on: the coming shows that hold TEXT\n"
                    "\n"
                    "CHANNEL is a name from 'sendora channels' in any letter case; TV2 when left out.\n"
                    "'sendora COMMAND --help' tells more; 'sendora --version' prints the version.\n"
@@ -320,6 +329,18 @@ std::string HelpText(Command command) {
                    "  --at HH:MM  what is on at that time of the listing day instead of now (before\n"
                    "              05:00: the night after the day)\n"
                    "  --next N    how many of the next shows, 0 to 9 (1 when left out)\n";
+        case Command::Find:
+            return "Usage: sendora find TEXT [CHANNEL...] [--days N]\n"
+                   "The shows still to come whose title or description holds TEXT, in any letter case\n"
+                   "(\xC6/\xE6, \xD8/\xF8 and \xC5/\xE5 too), on each CHANNEL (the Channels setting's, else\n"
+                   "every channel with a cache file), sorted by start: weekday, date, start and end,\n"
+                   "channel, title and the description's first line.\n"
+                   "\n"
+                   "  --days N  N listing days from the current one, 1 to 7 (7 when left out), kept\n"
+                   "            and downloaded as 'sendora xmltv' keeps them\n"
+                   "\n"
+                   "Exit status as grep's: 0 when a show was found, 1 when none was, 2 for a usage\n"
+                   "error. Channels whose download failed are named on standard error.\n";
         case Command::Xmltv:
             return "Usage: sendora xmltv [CHANNEL...] [--days N] [--output FILE] [--no-download]\n"
                    "An XMLTV document of the listings of each CHANNEL (every channel with a cache file\n"

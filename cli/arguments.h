@@ -9,7 +9,7 @@
 
 namespace cli {
 
-enum class Command { None, Now, Rest, Icon, Waybar, Fetch, Channels, Config, Xmltv, Guide };
+enum class Command { None, Now, Rest, Icon, Waybar, Fetch, Channels, Config, Xmltv, Guide, Find };
 
 // What the user asked for. Texts are in the program's code page.
 struct Arguments {
@@ -22,7 +22,7 @@ struct Arguments {
     std::optional<std::string> format;      // now, waybar --format: the template
     bool link = false;                      // now --link
     std::string form = "rund";              // icon --form: "rund" or "firkant"
-    int days = 1;                           // xmltv --days, 1 to 7
+    int days = 1;                           // xmltv --days, 1 to 7; find --days (7)
     std::optional<std::string> outputPath;  // xmltv --output, as the file service takes it
     bool noDownload = false;                // xmltv --no-download
     bool raw = false;                       // now, rest, waybar --raw: the meters' bytes, nothing decoded

@@ -3,6 +3,7 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/config_command.h"
+#include "cli/find_command.h"
 #include "cli/guide_command.h"
 #include "cli/output.h"
 #include "cli/xmltv_command.h"
@@ -35,6 +36,8 @@ int RunCommand(const Arguments& arguments) {
             return RunXmltv(arguments);
         case Command::Guide:
             return RunGuide(arguments);
+        case Command::Find:
+            return RunFind(arguments);
         case Command::None:
             break;
     }

@@ -512,6 +512,56 @@ class GuideRows(CommandTest):
             self.assertEqual([line.split("  ")[0] for line in plain.splitlines()], ["DR1", "DR2", "TV2"])
 
 
+class Find(CommandTest):
+    """`sendora find`: the coming shows that hold a text, over several days."""
+
+    WEEKDAYS = ("Mandag", "Tirsdag", "Onsdag", "Torsdag", "Fredag", "Lørdag", "Søndag")
+
+    def shows_of(self, listing_id, day_offset):
+        """(date, start, end, title, description) of a listing day, as people read them."""
+        day = listings_site.listing_day(day_offset, danish_now())
+        shows, date = [], day
+        for i, (start, end, title, description, _) in enumerate(Guide(expected_guide(listing_id, day_offset)).shows):
+            if i > 0 and start < shows[-1][1]:
+                date = day + datetime.timedelta(days=1)
+            shows.append((date, start, end, readable(title), "" if description == "N/A" else readable(description)))
+        return shows
+
+    def test_a_title_on_two_channels_over_three_days(self):
+        channels = (("DR1", 3), ("DR2", 4))
+        later = {key: self.shows_of(listing_id, 1) + self.shows_of(listing_id, 2) for key, listing_id in channels}
+        # A title both channels show on the two later days.
+        common = sorted({s[3] for s in later["DR1"]} & {s[3] for s in later["DR2"]})
+        self.assertTrue(common, "no title on both channels")
+        title = common[0]
+        result = self.run_sendora("find", title.upper(), "DR1", "DR2", "--days", "3")
+        self.assertEqual((result.status, result.err), (0, ""))
+        tomorrow = listings_site.listing_day(1, danish_now())
+        # The later days' shows that hold the title, by start, DR1 before DR2 at the same minute.
+        expected = sorted((date, start, key)
+                          for key, shows in later.items()
+                          for date, start, _end, found_title, description in shows
+                          if title.lower() in found_title.lower() or title.lower() in description.lower())
+        got = []
+        for line in result.lines:
+            match = re.match(r"^(\w+) +(\d\d)\.(\d\d)  (\d\d:\d\d)–\d\d:\d\d  (\w+) +(.*)$", line)
+            self.assertIsNotNone(match, line)
+            weekday, day, month, start, key, rest = match.groups()
+            date = datetime.date(tomorrow.year + (1 if int(month) < tomorrow.month else 0), int(month), int(day))
+            self.assertEqual(weekday, self.WEEKDAYS[date.weekday()], line)
+            self.assertIn(title.lower(), rest.lower(), line)
+            got.append((date, start, key))
+        self.assertEqual(got, sorted(got))
+        # Today's shows still to come first, then exactly the later days' ones.
+        self.assertEqual([g for g in got if (g[0], g[1]) >= (tomorrow, "05:00")], expected)
+        self.assertEqual({g[2] for g in got}, {"DR1", "DR2"})
+
+    def test_nothing_found_exits_1_and_a_usage_error_2(self):
+        self.assertEqual(self.run_sendora("find", "ingen sådan udsendelse", "DR1", "--days", "1").status, 1)
+        self.assertEqual(self.run_sendora("find").status, 2)
+        self.assertEqual(self.run_sendora("find", "x", "--days", "9").status, 2)
+
+
 ZONES = ("UTC", "Europe/Copenhagen", "America/New_York")
 
 
