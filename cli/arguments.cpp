@@ -19,7 +19,7 @@ struct CommandRow {
 
 constexpr size_t Any = SIZE_MAX;
 
-constexpr std::array<CommandRow, 10> Commands = {{
+constexpr std::array<CommandRow, 11> Commands = {{
     {Command::Now, "now", 0, 1},
     {Command::Rest, "rest", 0, 1},
     {Command::Icon, "icon", 1, 1},
@@ -30,6 +30,7 @@ constexpr std::array<CommandRow, 10> Commands = {{
     {Command::Xmltv, "xmltv", 0, Any},
     {Command::Guide, "guide", 0, Any},
     {Command::Find, "find", 1, Any},
+    {Command::Completion, "completion", 1, 1},
 }};
 
 const CommandRow* FindCommand(std::string_view word) {
@@ -215,9 +216,10 @@ std::string Parse(const std::vector<platform::CommandArgument>& list, Arguments&
     size_t count = arguments.channels.size();
     if (count < command->fewestChannels)
         fail(std::string(command->word) +
-             (command->command == Command::Icon   ? " needs a channel"
-             : command->command == Command::Find ? " needs a text to look for"
-                                                 : " needs more"));
+             (command->command == Command::Icon         ? " needs a channel"
+             : command->command == Command::Find       ? " needs a text to look for"
+             : command->command == Command::Completion ? " needs a shell: bash or zsh"
+                                                       : " needs more"));
     if (command->command == Command::Find && count > 0 && arguments.channels.front().empty())
         fail("find needs a text to look for, not an empty one");
     if (count > command->mostChannels) {
@@ -225,6 +227,8 @@ std::string Parse(const std::vector<platform::CommandArgument>& list, Arguments&
             fail(std::string(command->word) + " takes no channel");
         else if (command->command == Command::Config)
             fail("config takes a setting's name and at most one value");
+        else if (command->command == Command::Completion)
+            fail("completion takes one shell: bash or zsh");
         else
             fail(std::string(command->word) + " takes one channel");
     }
@@ -265,6 +269,7 @@ std::string HelpText(Command command) {
                    "  xmltv [CHANNEL...]   an XMLTV guide of one or more days\n"
                    "  guide [CHANNEL...]   what is on now across channels, one row a channel\n"
                    "  find TEXT [CHANNEL...]  when is it on: the coming shows that hold TEXT\n"
+                   "  completion bash|zsh  the shell completion script\n"
                    "\n"
                    "CHANNEL is a name from 'sendora channels' in any letter case; TV2 when left out.\n"
                    "'sendora COMMAND --help' tells more; 'sendora --version' prints the version.\n"
@@ -341,6 +346,13 @@ std::string HelpText(Command command) {
                    "\n"
                    "Exit status as grep's: 0 when a show was found, 1 when none was, 2 for a usage\n"
                    "error. Channels whose download failed are named on standard error.\n";
+        case Command::Completion:
+            return "Usage: sendora completion bash|zsh\n"
+                   "The completion script of the shell: commands, options, and the channel names of\n"
+                   "'sendora channels'. The package installs both; by hand, for bash:\n"
+                   "  source <(sendora completion bash)\n"
+                   "and for zsh, in a folder of $fpath:\n"
+                   "  sendora completion zsh > ~/.zfunc/_sendora\n";
         case Command::Xmltv:
             return "Usage: sendora xmltv [CHANNEL...] [--days N] [--output FILE] [--no-download]\n"
                    "An XMLTV document of the listings of each CHANNEL (every channel with a cache file\n"

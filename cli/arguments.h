@@ -9,7 +9,7 @@
 
 namespace cli {
 
-enum class Command { None, Now, Rest, Icon, Waybar, Fetch, Channels, Config, Xmltv, Guide, Find };
+enum class Command { None, Now, Rest, Icon, Waybar, Fetch, Channels, Config, Xmltv, Guide, Find, Completion };
 
 // What the user asked for. Texts are in the program's code page.
 struct Arguments {

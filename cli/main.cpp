@@ -6,8 +6,11 @@
 
 int main(int argc, char** argv) {
     platform::PrepareCommandProcess();
+#if SENDORA_DANISH_CLOCK
     // The listings are in Denmark's time: so is every clock reading of the
-    // command, whatever the machine's zone (the library keeps the host's).
+    // command, whatever the machine's zone. sendora.exe keeps the local
+    // clock, as the library beside it does, so that both answer alike.
     platform::SetLocalClock(cli::DanishNow);
+#endif
     return cli::Run(platform::CommandLineArguments(argc, argv));
 }

@@ -2,6 +2,7 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/completion_command.h"
 #include "cli/config_command.h"
 #include "cli/find_command.h"
 #include "cli/guide_command.h"
@@ -38,6 +39,8 @@ int RunCommand(const Arguments& arguments) {
             return RunGuide(arguments);
         case Command::Find:
             return RunFind(arguments);
+        case Command::Completion:
+            return RunCompletion(arguments);
         case Command::None:
             break;
     }

@@ -359,7 +359,8 @@ class Answers(CommandTest):
     def test_help_and_version(self):
         result = self.run_sendora("--version")
         self.assertEqual((result.status, result.out), (0, "sendora 0.5.0\n"))
-        for command in ("now", "rest", "icon", "waybar", "fetch", "channels", "config", "xmltv"):
+        for command in ("now", "rest", "icon", "waybar", "fetch", "channels", "config", "xmltv", "guide", "find",
+                        "completion"):
             result = self.run_sendora(command, "--help")
             self.assertEqual(result.status, 0, command)
             self.assertTrue(result.out.startswith("Usage: sendora " + command), command)
@@ -560,6 +561,53 @@ class Find(CommandTest):
         self.assertEqual(self.run_sendora("find", "ingen sådan udsendelse", "DR1", "--days", "1").status, 1)
         self.assertEqual(self.run_sendora("find").status, 2)
         self.assertEqual(self.run_sendora("find", "x", "--days", "9").status, 2)
+
+
+class Completion(CommandTest):
+    """The completion scripts, loaded by the real shells."""
+
+    def completions(self, words):
+        """What bash's completion function offers for the last of `words`,
+        with the sendora under test first on PATH."""
+        script = self.run_sendora("completion", "bash")
+        self.assertEqual(script.status, 0)
+        path = os.path.join(self.home, "completion.bash")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(script.out)
+        line = ("source %s; COMP_WORDS=(%s); COMP_CWORD=%d; _sendora; printf '%%s\\n' \"${COMPREPLY[@]}\""
+                % (path, " ".join("'%s'" % w for w in words), len(words) - 1))
+        env = dict(clean_environment(self.home), PATH=os.path.dirname(SENDORA) + os.pathsep + os.environ["PATH"])
+        completed = subprocess.run(["bash", "--norc", "--noprofile", "-c", line], env=env, capture_output=True,
+                                   timeout=60)
+        self.assertEqual(completed.returncode, 0, completed.stderr)
+        return [w for w in completed.stdout.decode("utf-8").split("\n") if w]
+
+    def test_bash_registers_and_completes_commands_options_and_channels(self):
+        script = self.run_sendora("completion", "bash").out
+        completed = subprocess.run(["bash", "--norc", "--noprofile", "-c", script + "\ncomplete -p sendora"],
+                                   capture_output=True, timeout=60)
+        self.assertEqual((completed.returncode, completed.stdout), (0, b"complete -F _sendora sendora\n"))
+        self.assertEqual(self.completions(["sendora", "gu"]), ["guide"])
+        self.assertEqual(self.completions(["sendora", "now", "--"]), ["--next", "--format", "--link", "--raw", "--help"])
+        self.assertEqual(self.completions(["sendora", "icon", "--form", ""]), ["rund", "firkant"])
+        self.assertEqual(self.completions(["sendora", "guide", "DR1", "TV2Z"]), ["TV2ZULU"])
+        self.assertEqual(self.completions(["sendora", "completion", "z"]), ["zsh"])
+        # A row of the user's own, with a blank in its name, is one word.
+        self.assertEqual(self.run_sendora("channels").status, 0)
+        with open(os.path.join(self.home, "settings.ini"), "a", encoding="utf-8") as f:
+            f.write("MIN KANAL=5\n")
+        self.assertEqual(self.completions(["sendora", "now", "MIN"]), ["MIN KANAL"])
+
+    def test_zsh_reads_its_script_without_a_fault(self):
+        path = os.path.join(self.home, "_sendora")
+        result = self.run_sendora("completion", "zsh")
+        self.assertEqual(result.status, 0)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(result.out)
+        self.assertTrue(result.out.startswith("#compdef sendora\n"))
+        checked = subprocess.run(["zsh", "-n", path], capture_output=True, timeout=60)
+        self.assertEqual((checked.returncode, checked.stderr), (0, b""))
+        self.assertEqual(self.run_sendora("completion", "fish").status, 2)
 
 
 ZONES = ("UTC", "Europe/Copenhagen", "America/New_York")
