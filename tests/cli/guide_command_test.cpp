@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "cli_test_support.h"
@@ -104,6 +106,19 @@ TEST_F(GuideTest, OneRowAChannelFromTheSettingOrTheArguments) {
     EXPECT_EQ(Out(), "DR2  23:45\xE2\x80\x93" "23:50  Titel 3  [####----------------]  20%\n");
     EXPECT_EQ(Run({"guide", "UKENDT", "DR2"}), cli::ExitFailed);
     EXPECT_NE(Err().find("no channel \"UKENDT\""), std::string::npos);
+}
+
+TEST_F(GuideTest, MissingListingsAreDownloadedFourAtATime) {
+    int most = 0;
+    fake::SetHttpDelay([&most](const platform::HttpGet&) {
+        most = std::max(most, fake::TransfersUnderWay());
+        return 250;
+    });
+    EXPECT_EQ(Run({"guide", "DR1", "DR2", "TV2", "TV3", "TV2ZULU", "TV2CHARLIE"}), cli::ExitAnswer) << Err();
+    EXPECT_EQ(fake::HttpRequests().size(), 6u);  // each once: the meters then find the files
+    EXPECT_EQ(most, 4);
+    std::string out = Out();
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 6);
 }
 
 }  // namespace
