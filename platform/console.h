@@ -15,7 +15,8 @@ void WriteStandardError(std::string_view utf8);
 // The terminal standard output writes to: whether it is one (a console on
 // Windows); its width in columns, the COLUMNS variable's when that is a
 // positive number, else the terminal's (0 when neither says); and whether
-// the NO_COLOR variable asks for no colour (set and not empty).
+// no colour is wanted: the NO_COLOR variable set and not empty, or a
+// Windows console that cannot show colour sequences.
 struct TerminalOutput {
     bool terminal = false;
     int columns = 0;

@@ -619,6 +619,10 @@ class Zones(CommandTest):
     def run_in_zone(self, zone, *arguments, clock=None):
         env = dict(clean_environment(self.home), TZ=zone)
         command = [SENDORA, *arguments] if clock is None else ["faketime", clock, SENDORA, *arguments]
+        if clock is not None:
+            # faketime preloads its library; a sanitizer build's runtime then
+            # stands second, which it allows when told.
+            env["ASAN_OPTIONS"] = ":".join(filter(None, (env.get("ASAN_OPTIONS"), "verify_asan_link_order=0")))
         return Result(subprocess.run(command, env=env, capture_output=True, timeout=300))
 
     def test_the_same_answers_in_every_zone(self):
