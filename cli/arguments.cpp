@@ -215,11 +215,11 @@ std::string Parse(const std::vector<platform::CommandArgument>& list, Arguments&
     if (!daysGiven && command->command == Command::Find) arguments.days = 7;
     size_t count = arguments.channels.size();
     if (count < command->fewestChannels)
-        fail(std::string(command->word) +
-             (command->command == Command::Icon         ? " needs a channel"
-             : command->command == Command::Find       ? " needs a text to look for"
-             : command->command == Command::Completion ? " needs a shell: bash or zsh"
-                                                       : " needs more"));
+        fail(std::string(command->word) + (command->command == Command::Icon   ? " needs a channel"
+                                           : command->command == Command::Find ? " needs a text to look for"
+                                           : command->command == Command::Completion
+                                               ? " needs a shell: bash or zsh"
+                                               : " needs more"));
     if (command->command == Command::Find && count > 0 && arguments.channels.front().empty())
         fail("find needs a text to look for, not an empty one");
     if (count > command->mostChannels) {

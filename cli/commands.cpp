@@ -100,8 +100,9 @@ std::string ProblemText(const guide::DownloadProblem& problem) {
             return failure.reason.empty() ? status : status + " " + failure.reason;
         }
         case HttpFailureKind::PageTooLarge:
-            return failure.code > 0 ? "the page was larger than " + std::to_string(failure.code >> 20) + " MiB"
-                                    : "the page was larger than the size bound";
+            return failure.code > 0
+                       ? "the page was larger than " + std::to_string(failure.code >> 20) + " MiB"
+                       : "the page was larger than the size bound";
         case HttpFailureKind::RequestObject: {
             static const char hex[] = "0123456789ABCDEF";
             std::string code = "0x";
@@ -201,11 +202,11 @@ void RunDownloads(std::vector<PlannedDownload>& downloads, size_t together) {
     while (next < downloads.size() || !running.empty()) {
         while (running.size() < together && next < downloads.size()) {
             PlannedDownload& planned = downloads[next++];
-            running.push_back({&planned, planned.dayFile
-                                             ? std::make_unique<guide::ChannelDownload>(
-                                                   planned.channel, planned.dayOffset, *planned.dayFile)
-                                             : std::make_unique<guide::ChannelDownload>(planned.channel, "0",
-                                                                                        planned.dayOffset),
+            running.push_back({&planned,
+                               planned.dayFile ? std::make_unique<guide::ChannelDownload>(
+                                                     planned.channel, planned.dayOffset, *planned.dayFile)
+                                               : std::make_unique<guide::ChannelDownload>(
+                                                     planned.channel, "0", planned.dayOffset),
                                platform::SteadyMilliseconds()});
         }
         bool anyEnded = false;
@@ -259,8 +260,9 @@ int RunFetch(const Arguments& arguments) {
                   std::to_string(download.milliseconds / 1000) + "." +
                   std::to_string(download.milliseconds / 100 % 10) + " s";
         }
-        platform::WriteStandardOutput(text::Cp1252ToUtf8(WithoutControls(download.channel + ": " + got + ": ")) +
-                                      PathAsUtf8(WithoutControls(guide::CacheFilePath(download.channel))) + "\n");
+        platform::WriteStandardOutput(
+            text::Cp1252ToUtf8(WithoutControls(download.channel + ": " + got + ": ")) +
+            PathAsUtf8(WithoutControls(guide::CacheFilePath(download.channel))) + "\n");
     }
     return status;
 }

@@ -39,7 +39,7 @@ struct PlannedDownload {
     std::string dayText;                    // after RunDownloads: what it got
     int shows = 0;
     int categoryPages = 0;
-    uint64_t milliseconds = 0;              // after RunDownloads: how long it took
+    uint64_t milliseconds = 0;  // after RunDownloads: how long it took
 };
 
 // What a person reads of a download's problem: "the listings site answered

@@ -72,7 +72,8 @@ std::vector<std::string> ChannelsSetting() {
     std::string list = StoredValue({ChannelsName, false});
     for (size_t start = 0; start <= list.size();) {
         size_t comma = list.find(',', start);
-        std::string name = text::TrimBlanks(list.substr(start, comma == std::string::npos ? comma : comma - start));
+        std::string name =
+            text::TrimBlanks(list.substr(start, comma == std::string::npos ? comma : comma - start));
         if (!name.empty()) channels.push_back(name);
         if (comma == std::string::npos) break;
         start = comma + 1;

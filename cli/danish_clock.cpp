@@ -12,7 +12,7 @@ platform::LocalTime DanishTimeOf(const platform::LocalTime& utc) {
     long long days = local >= 0 ? local / 1440 : -((-local + 1439) / 1440);
     int minuteOfDay = static_cast<int>(local - days * 1440);
     xmltv::CivilDate date = xmltv::DateFromDays(days);
-    return platform::LocalTime{date.year,        date.month,        date.day,   xmltv::Weekday(date),
+    return platform::LocalTime{date.year,        date.month,       date.day,   xmltv::Weekday(date),
                                minuteOfDay / 60, minuteOfDay % 60, utc.second, utc.millisecond};
 }
 

@@ -41,7 +41,8 @@ struct Found {
 
 std::string ClockOf(xmltv::Minutes local) {
     long long minute = ((local % 1440) + 1440) % 1440;
-    return text::TwoDigits(static_cast<int>(minute / 60)) + ":" + text::TwoDigits(static_cast<int>(minute % 60));
+    return text::TwoDigits(static_cast<int>(minute / 60)) + ":" +
+           text::TwoDigits(static_cast<int>(minute % 60));
 }
 
 xmltv::Minutes LocalOf(const xmltv::Instant& instant) { return instant.utc + instant.offsetMinutes; }
@@ -82,10 +83,10 @@ int RunFind(const Arguments& arguments) {
 
     // Shows that have ended are left out: the question is when it is on.
     platform::LocalTime clock = platform::Now();
-    xmltv::Minutes nowUtc =
-        xmltv::InstantOfDanishLocal(xmltv::MinutesAt({clock.year, clock.month, clock.day}, clock.hour * 60 + clock.minute),
-                                    std::nullopt)
-            .utc;
+    xmltv::Minutes nowUtc = xmltv::InstantOfDanishLocal(xmltv::MinutesAt({clock.year, clock.month, clock.day},
+                                                                         clock.hour * 60 + clock.minute),
+                                                        std::nullopt)
+                                .utc;
     std::vector<Found> found;
     for (size_t order = 0; order < keys.size(); ++order) {
         xmltv::ChannelClock walk;
@@ -102,7 +103,8 @@ int RunFind(const Arguments& arguments) {
                     !(show.Field(3) != NotAvailable && HoldsIgnoringCase(show.Field(3), wanted)))
                     continue;
                 found.push_back({times->start.utc, order, LocalOf(times->start), LocalOf(times->stop),
-                                 xmltv::ReadableUtf8(keys[order]), text::TrimBlanks(xmltv::ReadableUtf8(show.Field(2))),
+                                 xmltv::ReadableUtf8(keys[order]),
+                                 text::TrimBlanks(xmltv::ReadableUtf8(show.Field(2))),
                                  FirstLine(show.Field(3))});
             }
         }
@@ -114,8 +116,8 @@ int RunFind(const Arguments& arguments) {
     int weekdayWidth = 0, channelWidth = 0, titleWidth = 0;
     for (const Found& show : found) {
         xmltv::CivilDate date = xmltv::DateFromDays(show.startLocal / 1440);
-        weekdayWidth = std::max(weekdayWidth, DisplayWidth(xmltv::ReadableUtf8(
-                                                  xmltv::DanishWeekdayName(xmltv::Weekday(date)))));
+        weekdayWidth = std::max(
+            weekdayWidth, DisplayWidth(xmltv::ReadableUtf8(xmltv::DanishWeekdayName(xmltv::Weekday(date)))));
         channelWidth = std::max(channelWidth, DisplayWidth(show.channel));
         titleWidth = std::max(titleWidth, DisplayWidth(show.title));
     }
@@ -127,11 +129,12 @@ int RunFind(const Arguments& arguments) {
     for (const Found& show : found) {
         xmltv::CivilDate date = xmltv::DateFromDays(show.startLocal / 1440);
         std::string weekday = xmltv::ReadableUtf8(xmltv::DanishWeekdayName(xmltv::Weekday(date)));
-        std::string line = padded(weekday, weekdayWidth) + " " + text::TwoDigits(date.day) + "." +
-                           text::TwoDigits(date.month) + "  " + ClockOf(show.startLocal) + "\xE2\x80\x93" +
-                           ClockOf(show.stopLocal) + "  " + padded(show.channel, channelWidth) + "  " +
-                           (show.description.empty() ? show.title
-                                                     : padded(show.title, titleWidth) + "  " + show.description);
+        std::string line =
+            padded(weekday, weekdayWidth) + " " + text::TwoDigits(date.day) + "." +
+            text::TwoDigits(date.month) + "  " + ClockOf(show.startLocal) + "\xE2\x80\x93" +
+            ClockOf(show.stopLocal) + "  " + padded(show.channel, channelWidth) + "  " +
+            (show.description.empty() ? show.title
+                                      : padded(show.title, titleWidth) + "  " + show.description);
         out += line + "\n";
     }
     platform::WriteStandardOutput(out);

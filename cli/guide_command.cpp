@@ -27,7 +27,9 @@ platform::LocalTime FixedClock() { return fixedMoment; }
 // Meter instances of one channel: its show on now, its percent, and one
 // for each next show (at most 9).
 constexpr int32_t InstancesPerChannel = 12;
-int32_t InstanceOf(size_t channel, int slot) { return static_cast<int32_t>(channel * InstancesPerChannel + slot); }
+int32_t InstanceOf(size_t channel, int slot) {
+    return static_cast<int32_t>(channel * InstancesPerChannel + slot);
+}
 constexpr size_t MostChannels = 999 / InstancesPerChannel;
 
 // The fields of a template filled with "\x1F" between them (a byte no site
@@ -111,7 +113,8 @@ std::string GuideTable(const std::vector<GuideRow>& rows, int columns, bool colo
         int left = columns - fixed - 2 - static_cast<int>(2 * mostNext);
         int share = std::max(10, left / static_cast<int>(1 + mostNext));
         titleWidth = std::min(titleWidth, share);
-        nextWidth = std::min(nextWidth, std::max(0, (left - titleWidth) / std::max<int>(1, static_cast<int>(mostNext))));
+        nextWidth = std::min(nextWidth,
+                             std::max(0, (left - titleWidth) / std::max<int>(1, static_cast<int>(mostNext))));
     }
     // Next shows too narrow to read are left out rather than cut to nothing.
     constexpr int NarrowestNext = 9;  // "HH:MM" and a few letters
@@ -175,7 +178,8 @@ int RunGuide(const Arguments& arguments) {
     for (size_t i = 0; i < keys.size(); ++i) rows.push_back(RowOf(i, keys[i], nextShows));
     if (ReportFailedDownloads()) status = ExitFailed;
     platform::TerminalOutput terminal = platform::StandardOutputTerminal();
-    platform::WriteStandardOutput(GuideTable(rows, terminal.columns, terminal.terminal && !terminal.noColour));
+    platform::WriteStandardOutput(
+        GuideTable(rows, terminal.columns, terminal.terminal && !terminal.noColour));
     return status;
 }
 

@@ -9,6 +9,7 @@
 #include "cli/output.h"
 #include "cli/xmltv_command.h"
 #include "core/startup.h"
+#include "guide/channel_download.h"
 #include "guide/downloads.h"
 #include "platform/console.h"
 #include "platform/registry.h"
@@ -73,6 +74,7 @@ int Run(const std::vector<platform::CommandArgument>& list) {
     // library's own load entry in the log), downloads waited for to their
     // end, then the meter functions once.
     core::RunLoadSequence(core::LoadEntry::Omitted);
+    guide::KeepDownloadProblems(true);
     guide::SetDownloadWait(-1);
     BeginDownloadCount();
     int status = RunCommand(arguments);

@@ -80,8 +80,7 @@ bool UpdateDayFiles(const std::vector<std::string>& keys, int days, bool mayDown
             if (offset >= days && plan.step != DayFileStep::Remove) continue;
             if (plan.step == DayFileStep::Remove) platform::RemoveFile(folder + name);
             if (plan.step == DayFileStep::Fetch)
-                downloads.push_back(
-                    {key, std::to_string(plan.dayOffset), guide::DayFile{folder, name}});
+                downloads.push_back({key, std::to_string(plan.dayOffset), guide::DayFile{folder, name}});
         }
     }
     RunDownloads(downloads);

@@ -19,16 +19,21 @@ namespace guide {
 
 namespace {
 
+bool keepProblems = false;
+
 // The show lines of a scraped guide text that have a start time: the
 // scraper leaves one line without a start on a page that holds no show.
 int ShowsIn(std::string_view guideText) {
     int shows = 0;
-    for (size_t at = guideText.find("\n=="); at != std::string_view::npos; at = guideText.find("\n==", at + 1))
+    for (size_t at = guideText.find("\n=="); at != std::string_view::npos;
+         at = guideText.find("\n==", at + 1))
         if (at + 3 < guideText.size() && guideText[at + 3] >= '0' && guideText[at + 3] <= '9') ++shows;
     return shows;
 }
 
 }  // namespace
+
+void KeepDownloadProblems(bool keep) { keepProblems = keep; }
 
 ChannelDownload::ChannelDownload(std::string channel, std::string lastDayEnd, const std::string& dayOffset)
     : channel_(std::move(channel)), lastDayEnd_(std::move(lastDayEnd)) {
@@ -36,13 +41,15 @@ ChannelDownload::ChannelDownload(std::string channel, std::string lastDayEnd, co
     // until the pages have arrived.
     dayOffset_ = EffectiveDayOffset(platform::Now(), dayOffset);
     listingId_ = settings::GetProgramID(channel_);
-    listingTransfer_ = StartListingFetch(dayOffset_, listingId_, std::nullopt, &problem_.url);
+    listingTransfer_ =
+        StartListingFetch(dayOffset_, listingId_, std::nullopt, keepProblems ? &problem_.url : nullptr);
 }
 
 ChannelDownload::ChannelDownload(std::string channel, const std::string& dayOffset, DayFile target)
     : channel_(std::move(channel)), lastDayEnd_("0"), dayOffset_(dayOffset), dayFile_(std::move(target)) {
     listingId_ = settings::GetProgramID(channel_);
-    listingTransfer_ = StartListingFetch(dayOffset_, listingId_, std::nullopt, &problem_.url);
+    listingTransfer_ =
+        StartListingFetch(dayOffset_, listingId_, std::nullopt, keepProblems ? &problem_.url : nullptr);
 }
 
 void ChannelDownload::StartCategoryPages() {
@@ -61,7 +68,7 @@ bool ChannelDownload::Advance() {
     if (!listingPageIn_) {
         if (!platform::HttpTransferEnded(*listingTransfer_)) return false;
         listingPage_ = platform::HttpTransferText(*listingTransfer_);
-        problem_.failure = platform::HttpTransferFailure(*listingTransfer_);
+        if (keepProblems) problem_.failure = platform::HttpTransferFailure(*listingTransfer_);
         listingTransfer_.reset();
         listingPageIn_ = true;
         StartCategoryPages();

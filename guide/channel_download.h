@@ -27,6 +27,11 @@ struct DownloadProblem {
     bool Any() const { return failure.kind != platform::HttpFailureKind::None || noListing || empty; }
 };
 
+// Whether downloads keep their DownloadProblem (off at the start). The
+// command turns it on; the library leaves it off, so that its downloads ask
+// the request object nothing more than they always have.
+void KeepDownloadProblems(bool keep);
+
 // A download moves on only when asked (Advance), never waiting, so that the
 // thread that runs it decides how long it waits and can go on with other
 // work in between.

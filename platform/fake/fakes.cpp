@@ -356,7 +356,9 @@ std::string HttpTransferText(HttpTransfer& transfer) {
     return transfer.ended ? transfer.text : std::string();
 }
 
-HttpFailure HttpTransferFailure(HttpTransfer& transfer) { return transfer.ended ? transfer.failure : HttpFailure{}; }
+HttpFailure HttpTransferFailure(HttpTransfer& transfer) {
+    return transfer.ended ? transfer.failure : HttpFailure{};
+}
 
 // Simulated time: the wait passes on the steady clock at once.
 void WaitForHttpProgress(int milliseconds) { fake::AdvanceSteadyClock(milliseconds > 0 ? milliseconds : 0); }

@@ -1,9 +1,8 @@
 #include "platform/console.h"
 
-#include <cstdlib>
-
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/win32/code_page.h"
@@ -103,9 +102,9 @@ TerminalOutput StandardOutputTerminal() {
         // would print them as they are.
         constexpr DWORD VirtualTerminalProcessing = 0x0004;
         DWORD mode = 0;
-        colours = GetConsoleMode(console, &mode) &&
-                  ((mode & VirtualTerminalProcessing) != 0 ||
-                   SetConsoleMode(console, mode | VirtualTerminalProcessing));
+        colours =
+            GetConsoleMode(console, &mode) && ((mode & VirtualTerminalProcessing) != 0 ||
+                                               SetConsoleMode(console, mode | VirtualTerminalProcessing));
     }
     const char* columns = std::getenv("COLUMNS");
     if (columns != nullptr && std::atoi(columns) > 0) out.columns = std::atoi(columns);

@@ -242,11 +242,11 @@ std::string HttpTransferText(HttpTransfer& transfer) { return transfer.ended ? t
 namespace {
 
 // WinHTTP's errors as the request object reports them (HRESULT_FROM_WIN32).
-constexpr HRESULT WinHttpTimeout = static_cast<HRESULT>(0x80072EE2);            // 12002
-constexpr HRESULT WinHttpNameNotResolved = static_cast<HRESULT>(0x80072EE7);    // 12007
-constexpr HRESULT WinHttpCannotConnect = static_cast<HRESULT>(0x80072EFD);      // 12029
-constexpr HRESULT WinHttpConnectionError = static_cast<HRESULT>(0x80072EFE);    // 12030
-constexpr HRESULT WinHttpInvalidResponse = static_cast<HRESULT>(0x80072F78);    // 12152
+constexpr HRESULT WinHttpTimeout = static_cast<HRESULT>(0x80072EE2);          // 12002
+constexpr HRESULT WinHttpNameNotResolved = static_cast<HRESULT>(0x80072EE7);  // 12007
+constexpr HRESULT WinHttpCannotConnect = static_cast<HRESULT>(0x80072EFD);    // 12029
+constexpr HRESULT WinHttpConnectionError = static_cast<HRESULT>(0x80072EFE);  // 12030
+constexpr HRESULT WinHttpInvalidResponse = static_cast<HRESULT>(0x80072F78);  // 12152
 
 }  // namespace
 
@@ -258,7 +258,8 @@ HttpFailure HttpTransferFailure(HttpTransfer& transfer) {
         return {HttpFailureKind::Unreachable, 0, {}};
     if (transfer.error == WinHttpConnectionError || transfer.error == WinHttpInvalidResponse)
         return {HttpFailureKind::CutOff, 0, {}};
-    if (FAILED(transfer.error)) return {HttpFailureKind::RequestObject, static_cast<long>(transfer.error), {}};
+    if (FAILED(transfer.error))
+        return {HttpFailureKind::RequestObject, static_cast<long>(transfer.error), {}};
     // The status is asked only here, for the command; the library's meters
     // never read it.
     Variant status;

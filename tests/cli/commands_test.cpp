@@ -94,7 +94,8 @@ TEST_F(CommandTest, AFailedDownloadStillAnswersAndExits1) {
     EXPECT_EQ(Run({"now", "DR1"}), cli::ExitFailed);
     // As the meters answer from the file a failed fetch writes.
     EXPECT_EQ(Out(), "Ingen Nuv\xC3\xA6rende Udsendelse\n");
-    EXPECT_NE(Err().find("sendora: DR1: the listings site answered with an empty page (http://"), std::string::npos)
+    EXPECT_NE(Err().find("sendora: DR1: the listings site answered with an empty page (http://"),
+              std::string::npos)
         << Err();
     // The file of the failed fetch stays; the next run answers from it.
     EXPECT_TRUE(std::filesystem::exists(CacheFile("DR1.txt")));
@@ -324,16 +325,26 @@ TEST_F(CommandTest, AFailedDownloadSaysWhyWithTheChannelAndTheAddress) {
         {"refused", {HttpFailureKind::Unreachable, 0, {}}, "", "the listings site could not be reached"},
         {"silent", {HttpFailureKind::TimedOut, 0, {}}, "", "the listings site did not answer in time"},
         {"cut", {HttpFailureKind::CutOff, 0, {}}, "", "was cut off before the page was whole"},
-        {"404", {HttpFailureKind::Status, 404, "Not Found"}, "<html>Siden findes ikke.</html>",
+        {"404",
+         {HttpFailureKind::Status, 404, "Not Found"},
+         "<html>Siden findes ikke.</html>",
          "the listings site answered 404 Not Found"},
-        {"500 without a reason", {HttpFailureKind::Status, 500, ""}, "<html></html>",
+        {"500 without a reason",
+         {HttpFailureKind::Status, 500, ""},
+         "<html></html>",
          "the listings site answered 500 ("},
         {"too large", {HttpFailureKind::PageTooLarge, 8 << 20, {}}, "", "the page was larger than 8 MiB"},
-        {"request object", {HttpFailureKind::RequestObject, static_cast<long>(0x80072EFDu), {}}, "",
+        {"request object",
+         {HttpFailureKind::RequestObject, static_cast<long>(0x80072EFDu), {}},
+         "",
          "the request object failed with error 0x80072EFD"},
-        {"other", {HttpFailureKind::Other, 0, "more than 10 redirects"}, "",
+        {"other",
+         {HttpFailureKind::Other, 0, "more than 10 redirects"},
+         "",
          "the transfer failed: more than 10 redirects"},
-        {"no markers", {}, "<html><body><ul><li>05:00 Nyhederne</li></ul></body></html>",
+        {"no markers",
+         {},
+         "<html><body><ul><li>05:00 Nyhederne</li></ul></body></html>",
          "the page holds no listing: the site's layout may have changed"},
     };
     int minute = 15;

@@ -41,14 +41,25 @@ TEST_F(FindTest, ListsTheComingShowsSortedAndExitsAsGrep) {
     EXPECT_EQ(Run({"find", "titel 1", "DR1", "TV2", "--days", "2"}), cli::ExitAnswer) << Err();
     std::string out = Out();
     EXPECT_EQ(out.find("Fredag"), std::string::npos) << out;  // today's has ended
-    EXPECT_EQ(out.rfind("L\xC3\xB8rdag 19.10  19:30\xE2\x80\x93" "20:00  DR1  Titel 1", 0), 0u) << out;
-    EXPECT_NE(out.find("\nL\xC3\xB8rdag 19.10  19:30\xE2\x80\x93" "20:00  TV2  Titel 1"), std::string::npos) << out;
+    EXPECT_EQ(out.rfind("L\xC3\xB8rdag 19.10  19:30\xE2\x80\x93"
+                        "20:00  DR1  Titel 1",
+                        0),
+              0u)
+        << out;
+    EXPECT_NE(out.find("\nL\xC3\xB8rdag 19.10  19:30\xE2\x80\x93"
+                       "20:00  TV2  Titel 1"),
+              std::string::npos)
+        << out;
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2);
 
     EXPECT_EQ(Run({"find", "TITEL 2", "DR1", "--days", "1"}), cli::ExitAnswer);
-    EXPECT_EQ(Out().rfind("Fredag 18.10  20:00\xE2\x80\x93" "23:45  DR1  Titel 2", 0), 0u) << Out();
+    EXPECT_EQ(Out().rfind("Fredag 18.10  20:00\xE2\x80\x93"
+                          "23:45  DR1  Titel 2",
+                          0),
+              0u)
+        << Out();
 
-    EXPECT_EQ(Run({"find", "ingen s\xE5dan", "DR1", "--days", "1"}), cli::ExitFailed);
+    EXPECT_EQ(Run({"find", "ingen s\xE5" "dan", "DR1", "--days", "1"}), cli::ExitFailed);
     EXPECT_EQ(Out(), "");
 }
 

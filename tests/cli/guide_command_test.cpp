@@ -62,18 +62,26 @@ TEST(ListingDayMoment, EarlyHoursAreTheNightAfterTheListingDay) {
 }
 
 std::vector<cli::GuideRow> SampleRows() {
-    return {{"DR1", true, "20:00", "21:30", "Vejret \xC3\xB8st for Storeb\xC3\xA6lt", 45, {"21:30 Hjem & have"}},
-            {"TV2\xC3\x98ST", false, "", "", "Ingen Nuv\xC3\xA6rende Udsendelse", 0, {}},
-            {"DR2", true, "19:00", "23:00", "\xE6\x97\xA5\xE6\x9C\xAC\xE3\x81\xAE\xE6\x97\x85", 100,
-             {"23:00 Sporten"}}};
+    return {
+        {"DR1", true, "20:00", "21:30", "Vejret \xC3\xB8st for Storeb\xC3\xA6lt", 45, {"21:30 Hjem & have"}},
+        {"TV2\xC3\x98ST", false, "", "", "Ingen Nuv\xC3\xA6rende Udsendelse", 0, {}},
+        {"DR2",
+         true,
+         "19:00",
+         "23:00",
+         "\xE6\x97\xA5\xE6\x9C\xAC\xE3\x81\xAE\xE6\x97\x85",
+         100,
+         {"23:00 Sporten"}}};
 }
 
 TEST(GuideTable, AsWideAsItIsWithoutAWidth) {
     EXPECT_EQ(cli::GuideTable(SampleRows(), 0, false),
-              "DR1     20:00\xE2\x80\x93" "21:30  Vejret \xC3\xB8st for Storeb\xC3\xA6lt    [#########-----------]  45%"
+              "DR1     20:00\xE2\x80\x93"
+              "21:30  Vejret \xC3\xB8st for Storeb\xC3\xA6lt    [#########-----------]  45%"
               "  21:30 Hjem & have\n"
               "TV2\xC3\x98ST               Ingen Nuv\xC3\xA6rende Udsendelse  [--------------------]\n"
-              "DR2     19:00\xE2\x80\x93" "23:00  \xE6\x97\xA5\xE6\x9C\xAC\xE3\x81\xAE\xE6\x97\x85"
+              "DR2     19:00\xE2\x80\x93"
+              "23:00  \xE6\x97\xA5\xE6\x9C\xAC\xE3\x81\xAE\xE6\x97\x85"
               "                    [####################] 100%  23:00 Sporten\n");
 }
 
@@ -100,10 +108,14 @@ TEST_F(GuideTest, OneRowAChannelFromTheSettingOrTheArguments) {
     EXPECT_EQ(Run({"config", "Channels", " dr1 ,,TV2"}), cli::ExitAnswer);
     EXPECT_EQ(Run({"guide"}), cli::ExitAnswer) << Err();
     EXPECT_EQ(Out(),
-              "DR1  20:00\xE2\x80\x93" "23:45  Titel 2  [#-------------------]   7%  23:45 Titel 3\n"
-              "TV2  20:00\xE2\x80\x93" "23:45  Titel 2  [#-------------------]   7%  23:45 Titel 3\n");
+              "DR1  20:00\xE2\x80\x93"
+              "23:45  Titel 2  [#-------------------]   7%  23:45 Titel 3\n"
+              "TV2  20:00\xE2\x80\x93"
+              "23:45  Titel 2  [#-------------------]   7%  23:45 Titel 3\n");
     EXPECT_EQ(Run({"guide", "DR2", "--next", "0", "--at", "23:46"}), cli::ExitAnswer) << Err();
-    EXPECT_EQ(Out(), "DR2  23:45\xE2\x80\x93" "23:50  Titel 3  [####----------------]  20%\n");
+    EXPECT_EQ(Out(),
+              "DR2  23:45\xE2\x80\x93"
+              "23:50  Titel 3  [####----------------]  20%\n");
     EXPECT_EQ(Run({"guide", "UKENDT", "DR2"}), cli::ExitFailed);
     EXPECT_NE(Err().find("no channel \"UKENDT\""), std::string::npos);
 }
