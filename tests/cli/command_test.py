@@ -641,10 +641,11 @@ class Zones(CommandTest):
         # The log's time stamps are the command's clock: the UTC moments
         # before and after each change, read in Denmark's time.
         self.assertEqual(self.run_sendora("config", "Log", "1").status, 0)
-        moments = (("2026-03-29 00:59:00 UTC", "01:59:00 29/03"), ("2026-03-29 01:00:30 UTC", "03:00:30 29/03"),
-                   ("2026-10-25 00:59:00 UTC", "02:59:00 25/10"), ("2026-10-25 01:00:30 UTC", "02:00:30 25/10"))
+        # The faked clock runs on from its start: the seconds are not checked.
+        moments = (("2026-03-29 00:59:00 UTC", "01:59", "29/03"), ("2026-03-29 01:00:30 UTC", "03:00", "29/03"),
+                   ("2026-10-25 00:59:00 UTC", "02:59", "25/10"), ("2026-10-25 01:00:30 UTC", "02:00", "25/10"))
         for zone in ZONES:
-            for moment, stamp in moments:
+            for moment, clock_text, date in moments:
                 with self.subTest(zone=zone, moment=moment):
                     log = os.path.join(self.home, "Sendora.log")
                     if os.path.exists(log):
@@ -654,7 +655,7 @@ class Zones(CommandTest):
                     with open(log, encoding="cp1252") as f:
                         entries = f.read().splitlines()
                     self.assertEqual(len(entries), 1, entries)
-                    self.assertTrue(entries[0].startswith("[" + stamp + "] DR1.txt for "), entries)
+                    self.assertRegex(entries[0], r"^\[%s:\d\d %s\] DR1\.txt for " % (clock_text, date))
 
 
 HAND_EDITED = (
