@@ -79,10 +79,10 @@ private:
 };
 
 // One GET to its end, as the plug-in's blocking routines wait for one.
-std::string Fetch(const platform::HttpGet& request, platform::HttpFailure* failure = nullptr) {
+std::string Fetch(const platform::HttpGet& request, platform::HttpFailureKind* failure = nullptr) {
     platform::HttpTransferPtr transfer = platform::StartHttpGet(request);
     while (!platform::HttpTransferEnded(*transfer)) platform::WaitForHttpProgress(10);
-    if (failure) *failure = platform::HttpTransferFailure(*transfer);
+    if (failure) *failure = platform::HttpTransferFailure(*transfer).kind;
     return platform::HttpTransferText(*transfer);
 }
 
@@ -119,11 +119,11 @@ TEST_F(HttpTransfer, ReturnsTheBodyTheSiteSentWhateverItsStatusAndPace) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::string expected = ExpectedPage(row.listingId, "0");
-        platform::HttpFailure failure = platform::HttpFailure::Failed;
+        platform::HttpFailureKind failure = platform::HttpFailureKind::Other;
         std::string page = Fetch(Request(row.listingId), &failure);
         EXPECT_EQ(page.size(), expected.size());
         EXPECT_TRUE(page == expected) << page.substr(0, 200);
-        EXPECT_EQ(failure, platform::HttpFailure::None);
+        EXPECT_EQ(failure, platform::HttpFailureKind::None);
     }
 }
 
@@ -144,9 +144,9 @@ TEST_F(HttpTransfer, APageOverTheSizeBoundIsRefusedWhetherItsLengthIsKnownOrNot)
         ASSERT_GT(ExpectedPage(row.listingId, "0").size(), row.bound);
         platform::HttpGet request = Request(row.listingId);
         request.mostBodyBytes = row.bound;
-        platform::HttpFailure failure = platform::HttpFailure::None;
+        platform::HttpFailureKind failure = platform::HttpFailureKind::None;
         EXPECT_EQ(Fetch(request, &failure), "");
-        EXPECT_EQ(failure, platform::HttpFailure::TooLarge);
+        EXPECT_EQ(failure, platform::HttpFailureKind::PageTooLarge);
     }
     platform::HttpGet atTheBound = Request("1");
     atTheBound.mostBodyBytes = ExpectedPage("1", "0").size();
@@ -160,10 +160,10 @@ TEST_F(HttpTransfer, ABodyThatNeverEndsEndsAtTheDeadline) {
     platform::HttpGet request = Request(fault_id::Endless);
     request.deadlineMilliseconds = 12000;
     DWORD start = GetTickCount();
-    platform::HttpFailure failure = platform::HttpFailure::None;
+    platform::HttpFailureKind failure = platform::HttpFailureKind::None;
     EXPECT_EQ(Fetch(request, &failure), "");
     DWORD took = GetTickCount() - start;
-    EXPECT_EQ(failure, platform::HttpFailure::TooLong);
+    EXPECT_EQ(failure, platform::HttpFailureKind::DeadlinePassed);
     EXPECT_GE(took, 11900u);
     EXPECT_LT(took, 20000u);
     EXPECT_EQ(log.ListingRequestsSince().size(), 1u);
