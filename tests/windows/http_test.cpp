@@ -103,18 +103,22 @@ protected:
 };
 
 TEST_F(HttpTransfer, ReturnsTheBodyTheSiteSentWhateverItsStatusAndPace) {
+    // The body is the page whatever its status; the status other than 200
+    // is the failure the command tells.
     struct Row {
         const char* name;
         const char* listingId;
+        platform::HttpFailureKind failure;
     };
+    using Kind = platform::HttpFailureKind;
     const Row rows[] = {
-        {"listing page", "1"},
-        {"404 error page", fault_id::NotFound},
-        {"500 error page", fault_id::ServerError},
-        {"empty body", fault_id::EmptyBody},
-        {"slow page", fault_id::Slow},
-        {"page that keeps coming for longer than 30 s", fault_id::Trickle},
-        {"page without shows", fault_id::NoShows},
+        {"listing page", "1", Kind::None},
+        {"404 error page", fault_id::NotFound, Kind::Status},
+        {"500 error page", fault_id::ServerError, Kind::Status},
+        {"empty body", fault_id::EmptyBody, Kind::None},
+        {"slow page", fault_id::Slow, Kind::None},
+        {"page that keeps coming for longer than 30 s", fault_id::Trickle, Kind::None},
+        {"page without shows", fault_id::NoShows, Kind::None},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -123,7 +127,7 @@ TEST_F(HttpTransfer, ReturnsTheBodyTheSiteSentWhateverItsStatusAndPace) {
         std::string page = Fetch(Request(row.listingId), &failure);
         EXPECT_EQ(page.size(), expected.size());
         EXPECT_TRUE(page == expected) << page.substr(0, 200);
-        EXPECT_EQ(failure, platform::HttpFailureKind::None);
+        EXPECT_EQ(failure, row.failure);
     }
 }
 
