@@ -19,7 +19,7 @@ struct CommandRow {
 
 constexpr size_t Any = SIZE_MAX;
 
-constexpr std::array<CommandRow, 8> Commands = {{
+constexpr std::array<CommandRow, 11> Commands = {{
     {Command::Now, "now", 0, 1},
     {Command::Rest, "rest", 0, 1},
     {Command::Icon, "icon", 1, 1},
@@ -28,6 +28,9 @@ constexpr std::array<CommandRow, 8> Commands = {{
     {Command::Channels, "channels", 0, 0},
     {Command::Config, "config", 0, 2},
     {Command::Xmltv, "xmltv", 0, Any},
+    {Command::Guide, "guide", 0, Any},
+    {Command::Find, "find", 1, Any},
+    {Command::Completion, "completion", 1, 1},
 }};
 
 const CommandRow* FindCommand(std::string_view word) {
@@ -36,7 +39,7 @@ const CommandRow* FindCommand(std::string_view word) {
     return nullptr;
 }
 
-enum class Option { Help, Next, Format, Link, Form, Days, Output, NoDownload };
+enum class Option { Help, Next, Format, Link, Form, Days, Output, NoDownload, Raw, At };
 
 struct OptionRow {
     Option option;
@@ -45,15 +48,17 @@ struct OptionRow {
     std::initializer_list<Command> commands;  // empty: every command
 };
 
-const std::array<OptionRow, 8> Options = {{
+const std::array<OptionRow, 10> Options = {{
     {Option::Help, "--help", false, {}},
-    {Option::Next, "--next", true, {Command::Now}},
+    {Option::Next, "--next", true, {Command::Now, Command::Guide}},
     {Option::Format, "--format", true, {Command::Now, Command::Waybar}},
     {Option::Link, "--link", false, {Command::Now}},
     {Option::Form, "--form", true, {Command::Icon}},
-    {Option::Days, "--days", true, {Command::Xmltv}},
+    {Option::Days, "--days", true, {Command::Xmltv, Command::Find}},
     {Option::Output, "--output", true, {Command::Xmltv}},
     {Option::NoDownload, "--no-download", false, {Command::Xmltv}},
+    {Option::Raw, "--raw", false, {Command::Now, Command::Rest, Command::Waybar}},
+    {Option::At, "--at", true, {Command::Guide}},
 }};
 
 const OptionRow* FindOption(std::string_view name) {
@@ -80,6 +85,13 @@ bool IsWholeNumber(std::string_view s) {
     return true;
 }
 
+// "HH:MM" with hours 00 to 23 and minutes 00 to 59.
+bool IsClockText(std::string_view s) {
+    auto digit = [&s](size_t i) { return s[i] >= '0' && s[i] <= '9'; };
+    return s.size() == 5 && digit(0) && digit(1) && s[2] == ':' && digit(3) && digit(4) &&
+           (s[0] - '0') * 10 + (s[1] - '0') < 24 && s[3] < '6';
+}
+
 // The error of one argument list, or the empty text; `arguments` is filled
 // as far as the list was read.
 std::string Parse(const std::vector<platform::CommandArgument>& list, Arguments& arguments) {
@@ -102,6 +114,8 @@ std::string Parse(const std::vector<platform::CommandArgument>& list, Arguments&
         if (error.empty()) error = std::move(message);
     };
     bool optionsEnded = false;
+    bool nextGiven = false;
+    bool daysGiven = false;
     for (size_t i = 1; i < list.size(); ++i) {
         const std::string& argument = list[i].text;
         if (optionsEnded || argument == "-" || argument.empty() || argument.front() != '-') {
@@ -147,8 +161,18 @@ std::string Parse(const std::vector<platform::CommandArgument>& list, Arguments&
                 arguments.help = true;
                 break;
             case Option::Next:
-                if (!IsWholeNumber(value)) fail("--next needs a whole number, not \"" + value + "\"");
+                if (command->command == Command::Guide) {
+                    if (value.size() != 1 || value[0] < '0' || value[0] > '9')
+                        fail("--next is a number from 0 to 9, not \"" + value + "\"");
+                } else if (!IsWholeNumber(value)) {
+                    fail("--next needs a whole number, not \"" + value + "\"");
+                }
                 arguments.next = value;
+                nextGiven = true;
+                break;
+            case Option::At:
+                if (!IsClockText(value)) fail("--at needs a time as HH:MM, not \"" + value + "\"");
+                arguments.at = value;
                 break;
             case Option::Format:
                 arguments.format = value;
@@ -171,6 +195,7 @@ std::string Parse(const std::vector<platform::CommandArgument>& list, Arguments&
                     fail("--days is a number from 1 to 7, not \"" + value + "\"");
                 else
                     arguments.days = value[0] - '0';
+                daysGiven = true;
                 break;
             case Option::Output:
                 if (pathValue.empty())
@@ -181,17 +206,29 @@ std::string Parse(const std::vector<platform::CommandArgument>& list, Arguments&
             case Option::NoDownload:
                 arguments.noDownload = true;
                 break;
+            case Option::Raw:
+                arguments.raw = true;
+                break;
         }
     }
+    if (!nextGiven && command->command == Command::Guide) arguments.next = "1";
+    if (!daysGiven && command->command == Command::Find) arguments.days = 7;
     size_t count = arguments.channels.size();
     if (count < command->fewestChannels)
-        fail(std::string(command->word) +
-             (command->command == Command::Icon ? " needs a channel" : " needs more"));
+        fail(std::string(command->word) + (command->command == Command::Icon   ? " needs a channel"
+                                           : command->command == Command::Find ? " needs a text to look for"
+                                           : command->command == Command::Completion
+                                               ? " needs a shell: bash or zsh"
+                                               : " needs more"));
+    if (command->command == Command::Find && count > 0 && arguments.channels.front().empty())
+        fail("find needs a text to look for, not an empty one");
     if (count > command->mostChannels) {
         if (command->mostChannels == 0)
             fail(std::string(command->word) + " takes no channel");
         else if (command->command == Command::Config)
             fail("config takes a setting's name and at most one value");
+        else if (command->command == Command::Completion)
+            fail("completion takes one shell: bash or zsh");
         else
             fail(std::string(command->word) + " takes one channel");
     }
@@ -230,13 +267,16 @@ std::string HelpText(Command command) {
                    "  channels             the channels and their listing ids\n"
                    "  config [NAME [VALUE]]  list, show or set the settings\n"
                    "  xmltv [CHANNEL...]   an XMLTV guide of one or more days\n"
+                   "  guide [CHANNEL...]   what is on now across channels, one row a channel\n"
+                   "  find TEXT [CHANNEL...]  when is it on: the coming shows that hold TEXT\n"
+                   "  completion bash|zsh  the shell completion script\n"
                    "\n"
                    "CHANNEL is a name from 'sendora channels' in any letter case; TV2 when left out.\n"
                    "'sendora COMMAND --help' tells more; 'sendora --version' prints the version.\n"
                    "Exit status: 0 for an answer, 1 for an unknown channel or a failed download,\n"
                    "2 for a usage error.\n";
         case Command::Now:
-            return "Usage: sendora now [CHANNEL] [--next N] [--format TEMPLATE] [--link]\n"
+            return "Usage: sendora now [CHANNEL] [--next N] [--format TEMPLATE] [--link] [--raw]\n"
                    "The show on now on CHANNEL (TV2 when left out), filled into TEMPLATE.\n"
                    "\n"
                    "  --next N           the Nth show after the one on now (0, the show on now, when left "
@@ -244,26 +284,35 @@ std::string HelpText(Command command) {
                    "  --format TEMPLATE  the template, with placeholders such as %start, %slut, %program,\n"
                    "                     %kategori, %beskrivelse, %mingået, %mintilbage, %procentgået;\n"
                    "                     the DefaultString setting when left out\n"
-                   "  --link             the channel's page on the listings site on a second line\n";
+                   "  --link             the channel's page on the listings site on a second line\n"
+                   "  --raw              the meter's exact text: the site's character references such\n"
+                   "                     as &amp; left as they are (decoded when left out)\n";
         case Command::Rest:
-            return "Usage: sendora rest [CHANNEL]\n"
+            return "Usage: sendora rest [CHANNEL] [--raw]\n"
                    "The shows of CHANNEL (TV2 when left out) from the one on now to the end of the\n"
-                   "listing day, one a line: start, title and category.\n";
+                   "listing day, one a line: start, title and category.\n"
+                   "\n"
+                   "  --raw  the meter's exact text: the site's character references such as &amp;\n"
+                   "         left as they are (decoded when left out)\n";
         case Command::Icon:
             return "Usage: sendora icon CHANNEL [--form rund|firkant]\n"
                    "The path of CHANNEL's logo picture, round (rund, when left out) or square (firkant).\n"
                    "The pictures come with a skin; the path is given whether the file is there or not.\n";
         case Command::Waybar:
-            return "Usage: sendora waybar [CHANNEL] [--format TEMPLATE]\n"
+            return "Usage: sendora waybar [CHANNEL] [--format TEMPLATE] [--raw]\n"
                    "One line of JSON for a waybar custom module (\"return-type\": \"json\"): \"text\" the\n"
                    "show on now as 'sendora now' gives it, \"tooltip\" the rest of the day, \"percentage\"\n"
                    "how much of the show has gone, \"class\" \"on\", \"none\" (no show on now) or \"error\"\n"
                    "(an unknown channel or a failed download). The exit status is 0 whenever the\n"
-                   "object was written, as waybar hides a module whose command fails.\n";
+                   "object was written, as waybar hides a module whose command fails. The site's\n"
+                   "character references such as &amp; are decoded; --raw leaves them as the meters\n"
+                   "have them.\n";
         case Command::Fetch:
             return "Usage: sendora fetch [CHANNEL...]\n"
                    "Downloads today's listing of each CHANNEL (TV2 when left out) now, as the meters do\n"
-                   "when a channel's file is missing, and prints where each file is.\n";
+                   "when a channel's file is missing, and prints one line for each: the listing day it\n"
+                   "got, its shows and category pages, the time taken and where the file is; or, on\n"
+                   "standard error, why it got no listing.\n";
         case Command::Channels:
             return "Usage: sendora channels\n"
                    "Every channel of the program-ID table, built in or added by hand, with its listing id.\n";
@@ -274,6 +323,36 @@ std::string HelpText(Command command) {
                    "ProxyPassword is never shown, only whether it is set. To set it give - as VALUE\n"
                    "and type it (it is not shown) or pipe it in: it is never taken from the command\n"
                    "line, where other users and the shell's history would see it.\n";
+        case Command::Guide:
+            return "Usage: sendora guide [CHANNEL...] [--at HH:MM] [--next N]\n"
+                   "What is on now on each CHANNEL, one row a channel: start and end, title, how much\n"
+                   "has gone as a bar and in percent, then the next shows. Without CHANNEL the\n"
+                   "channels of the Channels setting ('sendora config Channels DR1,DR2,TV2'), else\n"
+                   "every channel with a cache file. The rows fit the terminal's width (or COLUMNS);\n"
+                   "colour only on a terminal, and never with NO_COLOR set.\n"
+                   "\n"
+                   "  --at HH:MM  what is on at that time of the listing day instead of now (before\n"
+                   "              05:00: the night after the day)\n"
+                   "  --next N    how many of the next shows, 0 to 9 (1 when left out)\n";
+        case Command::Find:
+            return "Usage: sendora find TEXT [CHANNEL...] [--days N]\n"
+                   "The shows still to come whose title or description holds TEXT, in any letter case\n"
+                   "(\xC6/\xE6, \xD8/\xF8 and \xC5/\xE5 too), on each CHANNEL (the Channels setting's, else\n"
+                   "every channel with a cache file), sorted by start: weekday, date, start and end,\n"
+                   "channel, title and the description's first line.\n"
+                   "\n"
+                   "  --days N  N listing days from the current one, 1 to 7 (7 when left out), kept\n"
+                   "            and downloaded as 'sendora xmltv' keeps them\n"
+                   "\n"
+                   "Exit status as grep's: 0 when a show was found, 1 when none was, 2 for a usage\n"
+                   "error. Channels whose download failed are named on standard error.\n";
+        case Command::Completion:
+            return "Usage: sendora completion bash|zsh\n"
+                   "The completion script of the shell: commands, options, and the channel names of\n"
+                   "'sendora channels'. The package installs both; by hand, for bash:\n"
+                   "  source <(sendora completion bash)\n"
+                   "and for zsh, in a folder of $fpath:\n"
+                   "  sendora completion zsh > ~/.zfunc/_sendora\n";
         case Command::Xmltv:
             return "Usage: sendora xmltv [CHANNEL...] [--days N] [--output FILE] [--no-download]\n"
                    "An XMLTV document of the listings of each CHANNEL (every channel with a cache file\n"

@@ -9,7 +9,7 @@
 
 namespace cli {
 
-enum class Command { None, Now, Rest, Icon, Waybar, Fetch, Channels, Config, Xmltv };
+enum class Command { None, Now, Rest, Icon, Waybar, Fetch, Channels, Config, Xmltv, Guide, Find, Completion };
 
 // What the user asked for. Texts are in the program's code page.
 struct Arguments {
@@ -17,13 +17,15 @@ struct Arguments {
     bool help = false;                      // --help: the help of the command, or of the program without one
     bool version = false;                   // --version, given without a command
     std::vector<std::string> channels;      // as given; `config` has NAME [VALUE] here
-    std::string next = "0";                 // now --next: the show number
+    std::string next = "0";                 // now --next: the show number; guide --next: how many (1)
+    std::optional<std::string> at;          // guide --at: "HH:MM" of the listing day
     std::optional<std::string> format;      // now, waybar --format: the template
     bool link = false;                      // now --link
     std::string form = "rund";              // icon --form: "rund" or "firkant"
-    int days = 1;                           // xmltv --days, 1 to 7
+    int days = 1;                           // xmltv --days, 1 to 7; find --days (7)
     std::optional<std::string> outputPath;  // xmltv --output, as the file service takes it
     bool noDownload = false;                // xmltv --no-download
+    bool raw = false;                       // now, rest, waybar --raw: the meters' bytes, nothing decoded
 };
 
 // The arguments, or the message of a usage error.

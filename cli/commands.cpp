@@ -12,6 +12,7 @@
 #include "meters/meter_functions.h"
 #include "meters/parameters.h"
 #include "meters/render.h"
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/http.h"
 #include "settings/program_id_table.h"
@@ -26,18 +27,19 @@ constexpr int32_t AnswerInstance = 0;
 constexpr int32_t PercentInstance = 1;
 constexpr int32_t ListInstance = 2;
 
-// The empty listing pages counted before this run's downloads, and those
-// refused for their size or their time.
+// The empty listing pages counted before this run's downloads.
 int emptyPagesBefore = 0;
-int tooLargePagesBefore = 0;
-int tooLongPagesBefore = 0;
 
 // The channel's listing id as the meters look it up.
 std::string ListingIdOf(const std::string& kanal) {
     return settings::GetProgramID(meters::ChannelKey(kanal));
 }
 
-// The "Program Oversigt" answer without its "%l" and page address.
+// How the arguments ask the site's texts to be shown.
+TextForm FormOf(const Arguments& arguments) { return arguments.raw ? TextForm::Raw : TextForm::Readable; }
+
+}  // namespace
+
 std::string OverviewAnswer(int32_t instance, const std::string& kanal, const std::string& nummer,
                            const std::string& visning) {
     const std::string& answer = meters::ProgramOverview(instance, kanal, nummer, visning);
@@ -45,24 +47,16 @@ std::string OverviewAnswer(int32_t instance, const std::string& kanal, const std
     return WithoutSuffix(answer, "%l" + page);
 }
 
-struct Percent {
-    bool showOn = false;
-    int gone = 0;
-};
-
-// The percent gone of the show on now, from a meter of its own: a found show
-// writes its figure with a blank or a minus before it, while the template
-// without a show gives "0" as it is.
-Percent PercentGone(const std::string& kanal) {
-    std::string figure = OverviewAnswer(PercentInstance, kanal, "0", "%procentgået");
+// A found show writes its figure with a blank or a minus before it, while
+// the template without a show gives "0" as it is.
+Percent PercentGone(int32_t instance, const std::string& kanal) {
+    std::string figure = OverviewAnswer(instance, kanal, "0", "%procentgået");
     Percent percent;
     percent.showOn = figure != "0";
     int value = text::RoundHalfEven(text::ReadLeadingNumber(figure));
     percent.gone = percent.showOn && value > 0 ? (value > 100 ? 100 : value) : 0;
     return percent;
 }
-
-}  // namespace
 
 std::string ChannelOf(const Arguments& arguments) {
     return arguments.channels.empty() ? std::string("TV2") : arguments.channels.front();
@@ -82,38 +76,66 @@ void ReportUnknownChannel(const std::string& channelKey) {
                "\" ('sendora channels' lists those it has)");
 }
 
-std::string WhyNoPage(platform::HttpFailure failure) {
-    constexpr size_t Mebibyte = 1024 * 1024;
-    if (failure == platform::HttpFailure::TooLarge)
-        return "the page was larger than " + std::to_string(platform::MostPageBytes / Mebibyte) + " MiB";
-    if (failure == platform::HttpFailure::TooLong)
-        return "the page had not come whole after " +
-               std::to_string(platform::TransferDeadlineMilliseconds / 1000) + " s";
-    return {};
-}
-
 void BeginDownloadCount() {
     emptyPagesBefore = guide::EmptyListingPages();
-    tooLargePagesBefore = guide::ListingPagesFailedFor(platform::HttpFailure::TooLarge);
-    tooLongPagesBefore = guide::ListingPagesFailedFor(platform::HttpFailure::TooLong);
+    guide::ForgetDownloadProblems();
+}
+
+std::string ProblemText(const guide::DownloadProblem& problem) {
+    using platform::HttpFailureKind;
+    const platform::HttpFailure& failure = problem.failure;
+    switch (failure.kind) {
+        case HttpFailureKind::None:
+            break;
+        case HttpFailureKind::NotStarted:
+            return "the request could not be made";
+        case HttpFailureKind::Unreachable:
+            return "the listings site could not be reached (refused or unreachable)";
+        case HttpFailureKind::TimedOut:
+            return "the listings site did not answer in time";
+        case HttpFailureKind::CutOff:
+            return "the listings site's answer was cut off before the page was whole";
+        case HttpFailureKind::Status: {
+            std::string status = "the listings site answered " + std::to_string(failure.code);
+            return failure.reason.empty() ? status : status + " " + failure.reason;
+        }
+        case HttpFailureKind::PageTooLarge:
+            return "the page was larger than " +
+                   std::to_string((failure.code > 0 ? static_cast<size_t>(failure.code) : platform::MostPageBytes) >>
+                                  20) +
+                   " MiB";
+        case HttpFailureKind::DeadlinePassed:
+            return "the page had not come whole after " +
+                   std::to_string(platform::TransferDeadlineMilliseconds / 1000) + " s";
+        case HttpFailureKind::RequestObject: {
+            static const char hex[] = "0123456789ABCDEF";
+            std::string code = "0x";
+            for (int shift = 28; shift >= 0; shift -= 4)
+                code += hex[(static_cast<unsigned long>(failure.code) >> shift) & 15];
+            return "the request object failed with error " + code;
+        }
+        case HttpFailureKind::Other:
+            return "the transfer failed: " + failure.reason;
+    }
+    if (problem.empty) return "the listings site answered with an empty page";
+    if (problem.noListing) return "the page holds no listing: the site's layout may have changed";
+    return "the download failed";
+}
+
+void ReportProblem(const std::string& channel, const guide::DownloadProblem& problem) {
+    PrintError(channel + ": " + ProblemText(problem) + " (" + problem.url + ")");
 }
 
 bool ReportFailedDownloads() {
-    if (guide::EmptyListingPages() == emptyPagesBefore) return false;
-    std::string page = "a listing page from http://" + std::string(guide::ListingsHost()) + "/";
-    if (guide::ListingPagesFailedFor(platform::HttpFailure::TooLarge) != tooLargePagesBefore)
-        PrintError(page + " was refused: " + WhyNoPage(platform::HttpFailure::TooLarge));
-    else if (guide::ListingPagesFailedFor(platform::HttpFailure::TooLong) != tooLongPagesBefore)
-        PrintError(page + " was refused: " + WhyNoPage(platform::HttpFailure::TooLong));
-    else
-        PrintError(page + " came empty: the site did not answer, or answered with no page");
-    return true;
+    const auto& problems = guide::DownloadProblems();
+    for (const auto& [channel, problem] : problems) ReportProblem(channel, problem);
+    return !problems.empty();
 }
 
 int RunNow(const Arguments& arguments) {
     std::string kanal = ChannelOf(arguments);
     std::string answer = OverviewAnswer(AnswerInstance, kanal, arguments.next, arguments.format.value_or(""));
-    PrintLine(answer);
+    PrintShown(answer, FormOf(arguments));
     if (!IsKnownChannel(kanal)) {
         ReportUnknownChannel(meters::ChannelKey(kanal));
         return ExitFailed;
@@ -130,7 +152,7 @@ int RunRest(const Arguments& arguments) {
         ReportUnknownChannel(meters::ChannelKey(kanal));
         return ExitFailed;
     }
-    if (!list.empty()) PrintLine(WithLineFeeds(list));
+    if (!list.empty()) PrintShown(WithLineFeeds(list), FormOf(arguments));
     return ReportFailedDownloads() ? ExitFailed : ExitAnswer;
 }
 
@@ -156,18 +178,16 @@ int RunWaybar(const Arguments& arguments) {
     Percent percent;
     const char* state = "error";
     if (IsKnownChannel(kanal)) {
-        percent = PercentGone(kanal);
+        percent = PercentGone(PercentInstance, kanal);
         list = meters::Tooltip(ListInstance, kanal);
         state = percent.showOn ? "on" : "none";
     } else {
         ReportUnknownChannel(meters::ChannelKey(kanal));
     }
     if (ReportFailedDownloads()) state = "error";
-    // Cleaned as `now` and `rest` print them: `jq -r` would put an escape
-    // of the JSON text on the terminal raw.
-    std::string object = "{\"text\": " + JsonString(text::Cp1252ToUtf8(WithoutControls(answer))) +
-                         ", \"tooltip\": " +
-                         JsonString(text::Cp1252ToUtf8(WithoutControls(WithLineFeeds(list)))) +
+    // Waybar's "escape" keeps it from reading the decoded texts as markup.
+    std::string object = "{\"text\": " + JsonString(ShownText(answer, FormOf(arguments))) +
+                         ", \"tooltip\": " + JsonString(ShownText(WithLineFeeds(list), FormOf(arguments))) +
                          ", \"percentage\": " + std::to_string(percent.gone) + ", \"class\": \"" + state +
                          "\"}\n";
     platform::WriteStandardOutput(object);
@@ -175,21 +195,23 @@ int RunWaybar(const Arguments& arguments) {
     return ExitAnswer;
 }
 
-void RunDownloads(std::vector<PlannedDownload>& downloads) {
+void RunDownloads(std::vector<PlannedDownload>& downloads, size_t together) {
     struct Running {
         PlannedDownload* planned;
         std::unique_ptr<guide::ChannelDownload> download;
+        uint64_t startedAt;
     };
     std::vector<Running> running;
     size_t next = 0;
     while (next < downloads.size() || !running.empty()) {
-        while (running.size() < MostDownloadsTogether && next < downloads.size()) {
+        while (running.size() < together && next < downloads.size()) {
             PlannedDownload& planned = downloads[next++];
-            running.push_back({&planned, planned.dayFile
-                                             ? std::make_unique<guide::ChannelDownload>(
-                                                   planned.channel, planned.dayOffset, *planned.dayFile)
-                                             : std::make_unique<guide::ChannelDownload>(planned.channel, "0",
-                                                                                        planned.dayOffset)});
+            running.push_back({&planned,
+                               planned.dayFile ? std::make_unique<guide::ChannelDownload>(
+                                                     planned.channel, planned.dayOffset, *planned.dayFile)
+                                               : std::make_unique<guide::ChannelDownload>(
+                                                     planned.channel, "0", planned.dayOffset),
+                               platform::SteadyMilliseconds()});
         }
         bool anyEnded = false;
         for (auto at = running.begin(); at != running.end();) {
@@ -199,7 +221,11 @@ void RunDownloads(std::vector<PlannedDownload>& downloads) {
             }
             at->planned->listingPageEmpty = at->download->ListingPageEmpty();
             at->planned->writeError = at->download->WriteError();
-            at->planned->listingFailure = at->download->ListingPageFailure();
+            at->planned->problem = at->download->Problem();
+            at->planned->dayText = at->download->DayText();
+            at->planned->shows = at->download->Shows();
+            at->planned->categoryPages = at->download->CategoryPagesFetched();
+            at->planned->milliseconds = platform::SteadyMilliseconds() - at->startedAt;
             at = running.erase(at);
             anyEnded = true;
         }
@@ -227,24 +253,32 @@ int RunFetch(const Arguments& arguments) {
             status = ExitFailed;
         } else if (std::none_of(downloads.begin(), downloads.end(),
                                 [&key](const PlannedDownload& d) { return d.channel == key; })) {
-            downloads.push_back({key, "0", std::nullopt, false, std::nullopt});
+            downloads.push_back({key, "0", std::nullopt});
         }
     }
     RunDownloads(downloads);
+    // One line a channel: what it got, how long it took, and its file; the
+    // reason on standard error when it got no listing.
     for (const PlannedDownload& download : downloads) {
-        if (download.listingPageEmpty) {
-            std::string why = WhyNoPage(download.listingFailure);
-            PrintError("the listing of " + download.channel + " could not be fetched from http://" +
-                       std::string(guide::ListingsHost()) + "/" + (why.empty() ? "" : " (" + why + ")") +
-                       "; its file holds no shows");
+        std::string got;
+        if (download.problem.Any()) {
+            ReportProblem(download.channel, download.problem);
             status = ExitFailed;
+            got = "no listing";
+        } else {
+            got = download.dayText + ", " + std::to_string(download.shows) +
+                  (download.shows == 1 ? " show, " : " shows, ") + std::to_string(download.categoryPages) +
+                  (download.categoryPages == 1 ? " category, " : " categories, ") +
+                  std::to_string(download.milliseconds / 1000) + "." +
+                  std::to_string(download.milliseconds / 100 % 10) + " s";
         }
         if (ReportFailedWrite(download, guide::CacheFilePath(download.channel))) {
             status = ExitFailed;
             continue;
         }
-        platform::WriteStandardOutput(PathAsUtf8(WithoutControls(guide::CacheFilePath(download.channel))) +
-                                      "\n");
+        platform::WriteStandardOutput(
+            text::Cp1252ToUtf8(WithoutControls(download.channel + ": " + got + ": ")) +
+            PathAsUtf8(WithoutControls(guide::CacheFilePath(download.channel))) + "\n");
     }
     return status;
 }

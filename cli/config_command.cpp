@@ -14,6 +14,7 @@ namespace {
 
 constexpr const char* PasswordName = "ProxyPassword";
 constexpr const char* UserName = "ProxyUsername";
+constexpr const char* ChannelsName = "Channels";
 
 const char* KeyOf(const SettingName& setting) {
     return setting.hostValue ? settings::HostSettingsKey : settings::SettingsKey;
@@ -69,7 +70,22 @@ std::optional<SettingName> FindSetting(const std::string& typed) {
         if (text::RegistryCase(name) == folded) return SettingName{name, false};
     for (const char* name : {UserName, PasswordName})
         if (text::RegistryCase(name) == folded) return SettingName{name, true};
+    if (text::RegistryCase(ChannelsName) == folded) return SettingName{ChannelsName, false};
     return std::nullopt;
+}
+
+std::vector<std::string> ChannelsSetting() {
+    std::vector<std::string> channels;
+    std::string list = StoredValue({ChannelsName, false});
+    for (size_t start = 0; start <= list.size();) {
+        size_t comma = list.find(',', start);
+        std::string name =
+            text::TrimBlanks(list.substr(start, comma == std::string::npos ? comma : comma - start));
+        if (!name.empty()) channels.push_back(name);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return channels;
 }
 
 int RunChannels(const Arguments&) {
@@ -83,6 +99,7 @@ int RunConfig(const Arguments& arguments) {
     if (words.empty()) {
         for (const std::string& name : settings::SettingNames())
             PrintLine(name + "=" + EffectiveValue({name, false}));
+        PrintLine(std::string(ChannelsName) + "=" + EffectiveValue({ChannelsName, false}));
         PrintLine(std::string(UserName) + "=" + EffectiveValue({UserName, true}));
         PrintLine(std::string(PasswordName) + " is " + PasswordState());
         return ExitAnswer;

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/arguments.h"
 
@@ -25,5 +26,10 @@ struct SettingName {
 // one of the settings table, the 22 categories, ProxyUsername or
 // ProxyPassword; nothing for any other name.
 std::optional<SettingName> FindSetting(const std::string& typed);
+
+// The command's own setting "Channels" (the library never reads it): the
+// channels `guide` and `find` show when none is named, "DR1,DR2,TV2", as a
+// list without blanks around the names and without empty ones.
+std::vector<std::string> ChannelsSetting();
 
 }  // namespace cli

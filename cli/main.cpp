@@ -1,8 +1,16 @@
 // `sendora`: the Sendora meters as a command, over the same core as the library.
+#include "cli/danish_clock.h"
 #include "cli/run.h"
+#include "platform/clock.h"
 #include "platform/process.h"
 
 int main(int argc, char** argv) {
     platform::PrepareCommandProcess();
+#if SENDORA_DANISH_CLOCK
+    // The listings are in Denmark's time: so is every clock reading of the
+    // command, whatever the machine's zone. sendora.exe keeps the local
+    // clock, as the library beside it does, so that both answer alike.
+    platform::SetLocalClock(cli::DanishNow);
+#endif
     return cli::Run(platform::CommandLineArguments(argc, argv));
 }

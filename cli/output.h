@@ -31,6 +31,27 @@ std::string JsonString(std::string_view utf8);
 // Windows-1252 (the names the program makes, and Windows' own paths).
 std::string PathAsUtf8(std::string_view path);
 
+// How the command shows the listing site's texts: for people, with the
+// site's HTML character references decoded once (the XMLTV document's
+// decoder), or raw, the meters' exact bytes as UTF-8.
+enum class TextForm { Readable, Raw };
+
+// `cp1252` as UTF-8 in the given form, its control characters but tab and
+// line feed as "?" in both.
+std::string ShownText(std::string_view cp1252, TextForm form);
+
+// ShownText on standard output, with a line end after it.
+void PrintShown(std::string_view cp1252, TextForm form);
+
+// The columns a UTF-8 text takes on a terminal: one a character, two for
+// the wide East Asian ones and the emoji, none for combining marks; a byte
+// that is not UTF-8 counts one.
+int DisplayWidth(std::string_view utf8);
+
+// `utf8` in at most `columns` columns: as it is when it fits, else cut at a
+// character and ended with "…" (which takes one of them).
+std::string CutToWidth(std::string_view utf8, int columns);
+
 // Every CR LF of a meter's list as a plain line end.
 std::string WithLineFeeds(std::string_view crlfText);
 

@@ -2,10 +2,14 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/completion_command.h"
 #include "cli/config_command.h"
+#include "cli/find_command.h"
+#include "cli/guide_command.h"
 #include "cli/output.h"
 #include "cli/xmltv_command.h"
 #include "core/startup.h"
+#include "guide/channel_download.h"
 #include "guide/downloads.h"
 #include "platform/console.h"
 #include "platform/folders.h"
@@ -33,6 +37,12 @@ int RunCommand(const Arguments& arguments) {
             return RunConfig(arguments);
         case Command::Xmltv:
             return RunXmltv(arguments);
+        case Command::Guide:
+            return RunGuide(arguments);
+        case Command::Find:
+            return RunFind(arguments);
+        case Command::Completion:
+            return RunCompletion(arguments);
         case Command::None:
             break;
     }
@@ -75,6 +85,7 @@ int Run(const std::vector<platform::CommandArgument>& list) {
     // library's own load entry in the log), downloads waited for to their
     // end, then the meter functions once.
     core::RunLoadSequence(core::LoadEntry::Omitted);
+    guide::KeepDownloadProblems(true);
     guide::SetDownloadWait(-1);
     BeginDownloadCount();
     int status = RunCommand(arguments);

@@ -81,19 +81,16 @@ bool UpdateDayFiles(const std::vector<std::string>& keys, int days, bool mayDown
             if (offset >= days && plan.step != DayFileStep::Remove) continue;
             if (plan.step == DayFileStep::Remove) platform::RemoveFile(folder + name);
             if (plan.step == DayFileStep::Fetch)
-                downloads.push_back(
-                    {key, std::to_string(plan.dayOffset), guide::DayFile{folder, name}, false, std::nullopt, {}});
+                downloads.push_back({key, std::to_string(plan.dayOffset), guide::DayFile{folder, name}});
         }
     }
     RunDownloads(downloads);
     bool failed = false;
     for (const PlannedDownload& download : downloads) {
         if (ReportFailedWrite(download, download.dayFile->folder + download.dayFile->fileName)) failed = true;
-        if (!download.listingPageEmpty) continue;
-        std::string why = WhyNoPage(download.listingFailure);
-        PrintError("a later listing day of " + download.channel + " could not be fetched from http://" +
-                   std::string(guide::ListingsHost()) + "/" + (why.empty() ? "" : " (" + why + ")") +
-                   "; it is left out");
+        if (!download.problem.Any()) continue;
+        PrintError(download.channel + ": " + ProblemText(download.problem) + "; its listing day " +
+                   download.dayOffset + " after today is left out (" + download.problem.url + ")");
         failed = true;
     }
     return !failed;
@@ -113,17 +110,33 @@ xmltv::ChannelInput InputOf(size_t index, const std::string& key, int days) {
     input.channelKey = key;
     input.listingId = settings::GetProgramID(key);
     input.iconPath = IconPath(index, key);
-    std::optional<std::string> current = ReadFile(guide::CacheFilePath(key));
-    if (current) input.days.push_back(*current);
-    xmltv::CivilDate currentDate = CurrentListingDate(platform::Now(), current.value_or(""));
-    for (int offset = 1; offset < days; ++offset) {
-        std::optional<std::string> later = ReadFile(DayFileFolder() + DayFileName(key, offset));
-        if (later && HoldsDay(*later, currentDate, offset)) input.days.push_back(*later);
-    }
+    input.days = ListingDayTexts(key, days);
     return input;
 }
 
 }  // namespace
+
+std::vector<std::string> ListingDayTexts(const std::string& key, int days) {
+    std::vector<std::string> texts;
+    std::optional<std::string> current = ReadFile(guide::CacheFilePath(key));
+    if (current) texts.push_back(*current);
+    xmltv::CivilDate currentDate = CurrentListingDate(platform::Now(), current.value_or(""));
+    for (int offset = 1; offset < days; ++offset) {
+        std::optional<std::string> later = ReadFile(DayFileFolder() + DayFileName(key, offset));
+        if (later && HoldsDay(*later, currentDate, offset)) texts.push_back(*later);
+    }
+    return texts;
+}
+
+bool PrepareListingDays(const std::vector<std::string>& keys, int days, bool mayDownload) {
+    // The current day as the meters keep it: downloaded when missing, and the
+    // next one once it is over, by the lookup of a meter showing the title.
+    if (mayDownload)
+        for (size_t i = 0; i < keys.size(); ++i)
+            meters::ProgramOverview(OverviewInstance(i), keys[i], "0", "%program");
+    bool failed = ReportFailedDownloads();
+    return UpdateDayFiles(keys, days, mayDownload) && !failed;
+}
 
 std::optional<std::string> ChannelOfCacheFileName(std::string_view fileName) {
     if (fileName.size() <= CacheSuffix.size() ||
@@ -151,13 +164,7 @@ int RunXmltv(const Arguments& arguments) {
         arguments.channels.empty() ? ChannelsWithCacheFiles() : NamedChannels(arguments, status);
     bool mayDownload = !arguments.noDownload;
 
-    // The current day as the meters keep it: downloaded when missing, and the
-    // next one once it is over, by the lookup of a meter showing the title.
-    if (mayDownload)
-        for (size_t i = 0; i < keys.size(); ++i)
-            meters::ProgramOverview(OverviewInstance(i), keys[i], "0", "%program");
-    if (ReportFailedDownloads()) status = ExitFailed;
-    if (!UpdateDayFiles(keys, arguments.days, mayDownload)) status = ExitFailed;
+    if (!PrepareListingDays(keys, arguments.days, mayDownload)) status = ExitFailed;
 
     std::vector<xmltv::ChannelInput> inputs;
     for (size_t i = 0; i < keys.size(); ++i) inputs.push_back(InputOf(i, keys[i], arguments.days));

@@ -24,4 +24,14 @@ std::optional<std::string> ChannelOfCacheFileName(std::string_view fileName);
 // table knows.
 std::vector<std::string> ChannelsWithCacheFiles();
 
+// Makes each channel's current listing day (as a meter would: downloaded
+// when missing, the next once it is over) and its `days` - 1 later day files
+// (as `xmltv` keeps them) ready; false when a download gave no listing,
+// which it tells on standard error.
+bool PrepareListingDays(const std::vector<std::string>& keys, int days, bool mayDownload);
+
+// The texts of the channel's listing days in order, the current one first,
+// as the XMLTV document reads them.
+std::vector<std::string> ListingDayTexts(const std::string& key, int days);
+
 }  // namespace cli

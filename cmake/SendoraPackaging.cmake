@@ -67,6 +67,18 @@ else()
         # step removes as well.
         install(CODE "execute_process(COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment
             \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/sendora\" COMMAND_ERROR_IS_FATAL ANY)")
+        # The shell completion, as the program itself prints it, in the
+        # folders bash-completion and zsh look in.
+        add_custom_command(OUTPUT ${generated}/completion/sendora ${generated}/completion/_sendora
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${generated}/completion
+            COMMAND sendora completion bash > ${generated}/completion/sendora
+            COMMAND sendora completion zsh > ${generated}/completion/_sendora
+            DEPENDS sendora VERBATIM)
+        add_custom_target(sendora_completion ALL DEPENDS ${generated}/completion/sendora
+            ${generated}/completion/_sendora)
+        add_dependencies(sendora_package_files sendora_completion)
+        install(FILES ${generated}/completion/sendora DESTINATION share/bash-completion/completions)
+        install(FILES ${generated}/completion/_sendora DESTINATION share/zsh/vendor-completions)
     endif()
 
     # Debian wants the manual page and the changelog compressed with

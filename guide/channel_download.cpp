@@ -1,6 +1,7 @@
 #include "guide/channel_download.h"
 
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "core/log.h"
@@ -17,10 +18,21 @@
 namespace guide {
 namespace {
 
-int tooLargePages = 0;
-int tooLongPages = 0;
+bool keepProblems = false;
+
+// The show lines of a scraped guide text that have a start time: the
+// scraper leaves one line without a start on a page that holds no show.
+int ShowsIn(std::string_view guideText) {
+    int shows = 0;
+    for (size_t at = guideText.find("\n=="); at != std::string_view::npos;
+         at = guideText.find("\n==", at + 1))
+        if (at + 3 < guideText.size() && guideText[at + 3] >= '0' && guideText[at + 3] <= '9') ++shows;
+    return shows;
+}
 
 }  // namespace
+
+void KeepDownloadProblems(bool keep) { keepProblems = keep; }
 
 ChannelDownload::ChannelDownload(std::string channel, std::string lastDayEnd, const std::string& dayOffset)
     : channel_(std::move(channel)), lastDayEnd_(std::move(lastDayEnd)) {
@@ -28,13 +40,15 @@ ChannelDownload::ChannelDownload(std::string channel, std::string lastDayEnd, co
     // until the pages have arrived.
     dayOffset_ = EffectiveDayOffset(platform::Now(), dayOffset);
     listingId_ = settings::GetProgramID(channel_);
-    listingTransfer_ = StartListingFetch(dayOffset_, listingId_, std::nullopt);
+    listingTransfer_ =
+        StartListingFetch(dayOffset_, listingId_, std::nullopt, keepProblems ? &problem_.url : nullptr);
 }
 
 ChannelDownload::ChannelDownload(std::string channel, const std::string& dayOffset, DayFile target)
     : channel_(std::move(channel)), lastDayEnd_("0"), dayOffset_(dayOffset), dayFile_(std::move(target)) {
     listingId_ = settings::GetProgramID(channel_);
-    listingTransfer_ = StartListingFetch(dayOffset_, listingId_, std::nullopt);
+    listingTransfer_ =
+        StartListingFetch(dayOffset_, listingId_, std::nullopt, keepProblems ? &problem_.url : nullptr);
 }
 
 void ChannelDownload::StartCategoryPages() {
@@ -53,9 +67,7 @@ bool ChannelDownload::Advance() {
     if (!listingPageIn_) {
         if (!platform::HttpTransferEnded(*listingTransfer_)) return false;
         listingPage_ = platform::HttpTransferText(*listingTransfer_);
-        listingFailure_ = platform::HttpTransferFailure(*listingTransfer_);
-        if (listingFailure_ == platform::HttpFailure::TooLarge) ++tooLargePages;
-        if (listingFailure_ == platform::HttpFailure::TooLong) ++tooLongPages;
+        if (keepProblems) problem_.failure = platform::HttpTransferFailure(*listingTransfer_);
         listingTransfer_.reset();
         listingPageIn_ = true;
         StartCategoryPages();
@@ -71,6 +83,14 @@ void ChannelDownload::Finish() {
     ScrapedListing listing =
         ScrapeListingPage(listingPage_, channel_, listingId_, lastDayEnd_, platform::Now());
     std::string guideText = std::move(listing.guideText);
+    dayText_ = listing.dayText;
+    shows_ = ShowsIn(guideText);
+    categoryPagesFetched_ = static_cast<int>(categoryPages_.size());
+    problem_.empty = listingPage_.empty();
+    // The scraper cuts a day text out of any page; without its marker the
+    // page holds none.
+    problem_.noListing = !listingPage_.empty() && problem_.failure.kind == platform::HttpFailureKind::None &&
+                         listingPage_.find("&nbsp;&nbsp;") == std::string::npos && shows_ == 0;
     // In table order, each on the text the one before left: the first
     // enabled category that lists a show labels it.
     for (CategoryPage& page : categoryPages_)
@@ -95,12 +115,6 @@ void ChannelDownload::Finish() {
 
 void AwaitDownload(ChannelDownload& download) {
     while (!download.Advance()) platform::WaitForHttpProgress(platform::HttpPollMilliseconds);
-}
-
-int ListingPagesFailedFor(platform::HttpFailure failure) {
-    return failure == platform::HttpFailure::TooLarge  ? tooLargePages
-           : failure == platform::HttpFailure::TooLong ? tooLongPages
-                                                       : 0;
 }
 
 void DOWNLOADTVGUIDE(const std::string& channel, const std::string& lastDayEnd,

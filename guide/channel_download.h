@@ -17,6 +17,21 @@ struct DayFile {
     std::string fileName;  // also what the log entry names
 };
 
+// Why a download gave no listing, for a person to read; the meters never
+// look at it.
+struct DownloadProblem {
+    platform::HttpFailure failure;  // of the listing page
+    bool noListing = false;         // a whole page with neither a day text nor a show
+    bool empty = false;             // the listing page came empty
+    std::string url;                // the listing page's address
+    bool Any() const { return failure.kind != platform::HttpFailureKind::None || noListing || empty; }
+};
+
+// Whether downloads keep their DownloadProblem (off at the start). The
+// command turns it on; the library leaves it off, so that its downloads ask
+// the request object nothing more than they always have.
+void KeepDownloadProblems(bool keep);
+
 // A download moves on only when asked (Advance), never waiting, so that the
 // thread that runs it decides how long it waits and can go on with other
 // work in between.
@@ -45,9 +60,14 @@ public:
     bool ListingPageEmpty() const { return finished_ && listingPage_.empty(); }
     // Once finished: why its file could not be written, or nothing when it was.
     const std::optional<std::string>& WriteError() const { return writeError_; }
-    // Why the listing page's transfer brought no page (None when it did,
-    // or before the page is in).
-    platform::HttpFailure ListingPageFailure() const { return listingFailure_; }
+    // Why the listing page gave no listing, once finished (Any() false when
+    // it gave one).
+    const DownloadProblem& Problem() const { return problem_; }
+    // What the finished download got: the page's day text, its shows, and
+    // the category pages asked for it.
+    const std::string& DayText() const { return dayText_; }
+    int Shows() const { return shows_; }
+    int CategoryPagesFetched() const { return categoryPagesFetched_; }
 
 private:
     struct CategoryPage {
@@ -64,11 +84,14 @@ private:
     std::optional<DayFile> dayFile_;  // nothing: the meters' cache file
     platform::HttpTransferPtr listingTransfer_;
     std::string listingPage_;
-    platform::HttpFailure listingFailure_ = platform::HttpFailure::None;
     bool listingPageIn_ = false;
     std::vector<CategoryPage> categoryPages_;
     bool finished_ = false;
     std::optional<std::string> writeError_;
+    DownloadProblem problem_;
+    std::string dayText_;
+    int shows_ = 0;
+    int categoryPagesFetched_ = 0;
 };
 
 // Downloads the channel's listing day into its cache file, blocking until
@@ -80,8 +103,5 @@ void DOWNLOADTVGUIDE(const std::string& channel, const std::string& lastDayEnd, 
 // time-outs and deadlines bound the wait.
 void AwaitDownload(ChannelDownload& download);
 
-// How many downloads, since the start, had their listing page refused for
-// `failure` (a page over the size bound, or one not whole at the deadline).
-int ListingPagesFailedFor(platform::HttpFailure failure);
 
 }  // namespace guide

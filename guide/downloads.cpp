@@ -25,6 +25,9 @@ struct UnderWay {
 struct DownloadsState {
     int wait = 1900;
     int emptyListingPages = 0;
+    // The problem of each channel's last download, while it lasts: for the
+    // command to tell; one entry a channel at most.
+    std::map<std::string, DownloadProblem> problems;
     // Meter calls running now, nested ones included.
     int callDepth = 0;
     // True while a call waits or moves the downloads on: the platform's poll
@@ -70,6 +73,10 @@ Progress MoveOn(ChannelDownload& download) {
         return Progress::Failed;
     }
     if (download.ListingPageEmpty()) ++State().emptyListingPages;
+    if (download.Problem().Any())
+        State().problems[download.Channel()] = download.Problem();
+    else
+        State().problems.erase(download.Channel());
     return Progress::Ended;
 }
 
@@ -208,5 +215,9 @@ void AbandonDownloads() {
 }
 
 int EmptyListingPages() { return State().emptyListingPages; }
+
+const std::map<std::string, DownloadProblem>& DownloadProblems() { return State().problems; }
+
+void ForgetDownloadProblems() { State().problems.clear(); }
 
 }  // namespace guide

@@ -11,7 +11,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+
+#include "guide/channel_download.h"
 
 namespace guide {
 
@@ -108,5 +111,11 @@ void AbandonDownloads();
 
 // How many downloads, since the start, fetched an empty listing page.
 int EmptyListingPages();
+
+// By channel, why its last download gave no listing (a channel whose last
+// download gave one is not there).
+const std::map<std::string, DownloadProblem>& DownloadProblems();
+// Forgets them: for a caller that tells only of the downloads after it.
+void ForgetDownloadProblems();
 
 }  // namespace guide

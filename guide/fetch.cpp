@@ -41,7 +41,8 @@ std::string ListingUrl(const std::string& dayOffset, const std::string& listingI
 }
 
 platform::HttpTransferPtr StartListingFetch(const std::string& dayOffset, const std::string& listingId,
-                                            const std::optional<std::string>& categoryNumber) {
+                                            const std::optional<std::string>& categoryNumber,
+                                            std::string* url) {
     // Read at every fetch, so a changed proxy setting applies to the next one.
     static const std::string proxySetting = "ProxySetting", proxyCredentials = "ProxyCredentials",
                              proxyUsername = "ProxyUsername", proxyPassword = "ProxyPassword";
@@ -51,6 +52,7 @@ platform::HttpTransferPtr StartListingFetch(const std::string& dayOffset, const 
     request.user = settings::GetHostSetting(proxyUsername);
     request.password = settings::GetHostSetting(proxyPassword);
     request.url = ListingUrl(dayOffset, listingId, categoryNumber, CacheBustingNumber(platform::Now()));
+    if (url != nullptr) *url = request.url;
     return platform::StartHttpGet(request);
 }
 

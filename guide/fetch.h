@@ -20,9 +20,10 @@ std::string ListingUrl(const std::string& dayOffset, const std::string& listingI
 
 // Starts the fetch of one listing page and returns at once: the URL with a
 // cache-busting number of the current time, the proxy and credential
-// settings read afresh.
+// settings read afresh. The URL asked goes to `url` when given.
 platform::HttpTransferPtr StartListingFetch(const std::string& dayOffset, const std::string& listingId,
-                                            const std::optional<std::string>& categoryNumber);
+                                            const std::optional<std::string>& categoryNumber,
+                                            std::string* url = nullptr);
 
 // The page of a transfer, waiting for it to end without a limit of its own:
 // the transfer's time-outs bound the wait.

@@ -16,8 +16,17 @@ struct LocalTime {
     int millisecond = 0;
 };
 
-// The current local date and time of day.
+// The current local date and time of day, or what the clock set with
+// SetLocalClock answers.
 LocalTime Now();
+
+// The current date and time of day in UTC (the weekday too).
+LocalTime UtcNow();
+
+// From now on Now() answers `clock()` in place of the machine's local time;
+// nullptr gives the machine's back. For the command, whose listings are in
+// Denmark's time whatever the machine's zone; the library never sets it.
+void SetLocalClock(LocalTime (*clock)());
 
 // Milliseconds from some fixed moment, never going backwards: for measuring
 // how long something has taken, whatever is done to the wall clock.

@@ -12,6 +12,18 @@ namespace platform {
 void WriteStandardOutput(std::string_view utf8);
 void WriteStandardError(std::string_view utf8);
 
+// The terminal standard output writes to: whether it is one (a console on
+// Windows); its width in columns, the COLUMNS variable's when that is a
+// positive number, else the terminal's (0 when neither says); and whether
+// no colour is wanted: the NO_COLOR variable set and not empty, or a
+// Windows console that cannot show colour sequences.
+struct TerminalOutput {
+    bool terminal = false;
+    int columns = 0;
+    bool noColour = false;
+};
+TerminalOutput StandardOutputTerminal();
+
 // Reads one line from standard input into `text` (without its line end), in
 // the program's code page like the arguments. From a terminal it writes
 // `prompt` (UTF-8) to standard error first and does not show what is typed;

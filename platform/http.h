@@ -36,14 +36,6 @@ struct HttpGet {
     size_t mostBodyBytes = MostPageBytes;
 };
 
-// Why an ended transfer has no page.
-enum class HttpFailure {
-    None,      // it has a page (or has not ended)
-    Failed,    // refused, dropped, timed out before or inside the body, or not started
-    TooLarge,  // the body was longer than the request's mostBodyBytes
-    TooLong,   // the body had not come whole at the request's deadline
-};
-
 // One GET under way. Each platform defines it; its owner destroys it, which
 // aborts what is still in flight and releases everything it holds.
 struct HttpTransfer;
@@ -68,7 +60,30 @@ bool HttpTransferEnded(HttpTransfer& transfer);
 // lacks become "?"); the empty text on any failure or before the end.
 std::string HttpTransferText(HttpTransfer& transfer);
 
-// Why an ended transfer has no page; None while it is under way.
+// Why a transfer gave no page, or a page that was not a plain answer. The
+// library's meters never ask (an error page is scraped like any other);
+// the command tells a person.
+enum class HttpFailureKind {
+    None,           // a 200 answer, whole (or the transfer has not ended)
+    NotStarted,     // the client could not make the request
+    Unreachable,    // refused, or no route to the host or its name
+    TimedOut,       // no answer, or a body that stalled, within the bound
+    CutOff,         // the connection ended before the whole body had come
+    Status,         // an answer with an HTTP status other than 200
+    PageTooLarge,   // the body ran past the page size bound (code: the bound in bytes, when known)
+    DeadlinePassed, // the body had not come whole at the transfer's deadline
+    RequestObject,  // the Windows request object's own error, as its code
+    Other,          // anything else the client reports, in its words
+};
+
+struct HttpFailure {
+    HttpFailureKind kind = HttpFailureKind::None;
+    long code = 0;       // Status: the HTTP status; RequestObject: the HRESULT
+    std::string reason;  // Status: the reason text ("Not Found"); Other: the client's words
+};
+
+// Why the ended transfer failed, or kind None. Cheap; may ask the client
+// once more for the status of a page that came.
 HttpFailure HttpTransferFailure(HttpTransfer& transfer);
 
 // Sleeps at most `milliseconds`, less when a transfer may have moved on.

@@ -199,4 +199,12 @@ std::u32string ReadableHtmlText(std::string_view cp1252) {
     return CleanText(DecodeHtmlEntities(Cp1252ToCodePoints(cp1252)));
 }
 
+std::string ReadableUtf8(std::string_view cp1252) {
+    std::string out;
+    out.reserve(cp1252.size());
+    for (char32_t c : DecodeHtmlEntities(Cp1252ToCodePoints(cp1252)))
+        AppendUtf8(out, c == '\t' || c == '\n' || (c != '\r' && IsDocumentCharacter(c)) ? c : U'?');
+    return out;
+}
+
 }  // namespace xmltv

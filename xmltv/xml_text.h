@@ -41,4 +41,11 @@ std::string XmlText(std::string_view cp1252);
 // cleaned (CleanText); still to be escaped.
 std::u32string ReadableHtmlText(std::string_view cp1252);
 
+// A Windows-1252 text the site wrote as HTML, for a person: references
+// decoded once (as DecodeHtmlEntities does), as UTF-8. Tab and line feed
+// stay; every other character a document may not hold (the control
+// characters, a reference past U+10FFFF) becomes "?", so that a page cannot
+// send a terminal its escape sequences. Nothing is trimmed.
+std::string ReadableUtf8(std::string_view cp1252);
+
 }  // namespace xmltv

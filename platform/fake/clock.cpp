@@ -11,8 +11,13 @@ using fake::detail::S;
 
 LocalTime Now() {
     ++S().clockReads;
-    return S().now;
+    return S().localClock != nullptr ? S().localClock() : S().now;
 }
+
+// The doubles have one clock: the time a test sets reads as UTC here.
+LocalTime UtcNow() { return S().now; }
+
+void SetLocalClock(LocalTime (*clock)()) { S().localClock = clock; }
 
 uint64_t SteadyMilliseconds() { return S().steadyMilliseconds; }
 

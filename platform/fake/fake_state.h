@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/fake/fakes.h"
 #include "platform/http.h"
 
@@ -54,6 +55,9 @@ struct State {
     std::string hostPath = "C:\\Host\\host.exe";
     std::function<std::string(const platform::HttpGet&)> responder;
     std::function<int64_t(const platform::HttpGet&)> delay;
+    std::function<platform::HttpFailure(const platform::HttpGet&)> failure;
+    platform::LocalTime (*localClock)() = nullptr;  // SetLocalClock's
+    platform::TerminalOutput terminal;
     std::function<void()> pollHook;
     bool inPollHook = false;
     Failure startThrows;

@@ -230,6 +230,10 @@ void SetHttpResponder(std::function<std::string(const platform::HttpGet&)> respo
 
 void SetHttpDelay(std::function<int64_t(const platform::HttpGet&)> delay) { S().delay = std::move(delay); }
 
+void SetHttpFailure(std::function<platform::HttpFailure(const platform::HttpGet&)> failure) {
+    S().failure = std::move(failure);
+}
+
 void SetHttpPollHook(std::function<void()> hook) { S().pollHook = std::move(hook); }
 
 void ThrowBadAllocAt(HttpStep step, int nth, bool fromThenOn) {
@@ -248,6 +252,10 @@ void SetSettingsStoreProblem(const std::string& problem) { S().settingsProblem =
 void RefuseFolder(const std::string& folder, const std::string& why) { S().folderRefusals[folder] = why; }
 
 const std::string& StandardOutput() { return S().standardOutput; }
+
+void SetStandardOutputTerminal(bool terminal, int columns, bool noColour) {
+    S().terminal = {terminal, columns, noColour};
+}
 const std::string& StandardError() { return S().standardError; }
 
 void ForgetHttpRequests() { S().requests.clear(); }
@@ -307,7 +315,7 @@ struct HttpTransfer {
     uint64_t deadline = 0;
     bool endsNever = false;
     bool ended = false;
-    HttpFailure failure = HttpFailure::None;
+    HttpFailure failure;
 };
 
 void HttpTransferRelease::operator()(HttpTransfer* transfer) const {
@@ -331,7 +339,9 @@ HttpTransferPtr StartHttpGet(const HttpGet& request) {
     transfer->text = S().responder ? S().responder(request) : std::string();
     if (transfer->text.size() > request.mostBodyBytes) {
         transfer->text.clear();
-        transfer->failure = HttpFailure::TooLarge;
+        transfer->failure = {HttpFailureKind::PageTooLarge, static_cast<long>(request.mostBodyBytes), {}};
+    } else if (S().failure) {
+        transfer->failure = S().failure(request);
     }
     int64_t delay = S().delay ? S().delay(request) : 0;
     transfer->endsNever = delay < 0;
@@ -357,7 +367,7 @@ bool HttpTransferEnded(HttpTransfer& transfer) {
     if (onItsOwn || now >= transfer.deadline) {
         if (!onItsOwn) {
             transfer.text.clear();
-            transfer.failure = HttpFailure::TooLong;
+            transfer.failure = {HttpFailureKind::DeadlinePassed, 0, {}};
         }
         transfer.ended = true;
         S().transfers[transfer.record].endedAt = now;
@@ -372,7 +382,7 @@ std::string HttpTransferText(HttpTransfer& transfer) {
 }
 
 HttpFailure HttpTransferFailure(HttpTransfer& transfer) {
-    return transfer.ended ? transfer.failure : HttpFailure::None;
+    return transfer.ended ? transfer.failure : HttpFailure{};
 }
 
 // Simulated time: the wait passes on the steady clock at once.
@@ -381,6 +391,8 @@ void WaitForHttpProgress(int milliseconds) { fake::AdvanceSteadyClock(millisecon
 std::string SettingsStoreProblem() { return S().settingsProblem; }
 
 void WriteStandardOutput(std::string_view utf8) { S().standardOutput += utf8; }
+
+TerminalOutput StandardOutputTerminal() { return S().terminal; }
 void WriteStandardError(std::string_view utf8) { S().standardError += utf8; }
 
 // A pipe: no prompt, the line as it comes.

@@ -69,6 +69,8 @@ void SetHostExecutablePath(const std::string& path);
 // none is set; a negative delay: never on its own).
 void SetHttpResponder(std::function<std::string(const platform::HttpGet&)> responder);
 void SetHttpDelay(std::function<int64_t(const platform::HttpGet&)> delay);
+// Why a transfer failed, asked at its start (kind None when none is set).
+void SetHttpFailure(std::function<platform::HttpFailure(const platform::HttpGet&)> failure);
 // Called at each poll of a transfer under way, as the request object's poll
 // dispatches the host's messages: a test's stand-in for a message handler.
 // A poll made inside the hook does not call it again.
@@ -97,6 +99,8 @@ void RefuseFolder(const std::string& folder, const std::string& why);
 
 // What the command wrote to its standard output and error.
 const std::string& StandardOutput();
+// What StandardOutputTerminal answers (a pipe of no width after Reset).
+void SetStandardOutputTerminal(bool terminal, int columns, bool noColour = false);
 const std::string& StandardError();
 // What standard input holds, as from a pipe: ReadHiddenLine takes it line
 // by line, in the program's code page as given (no conversion).

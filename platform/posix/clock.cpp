@@ -4,15 +4,29 @@
 
 namespace platform {
 
-LocalTime Now() {
+namespace {
+
+LocalTime (*setClock)() = nullptr;
+
+LocalTime Read(bool utc) {
     struct timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
-    struct tm local;
-    localtime_r(&now.tv_sec, &local);
-    return LocalTime{
-        local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday,
-        local.tm_hour,        local.tm_min,     local.tm_sec,  static_cast<int>(now.tv_nsec / 1000000)};
+    struct tm t;
+    if (utc)
+        gmtime_r(&now.tv_sec, &t);
+    else
+        localtime_r(&now.tv_sec, &t);
+    return LocalTime{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_wday,
+                     t.tm_hour,        t.tm_min,     t.tm_sec,  static_cast<int>(now.tv_nsec / 1000000)};
 }
+
+}  // namespace
+
+LocalTime Now() { return setClock != nullptr ? setClock() : Read(false); }
+
+LocalTime UtcNow() { return Read(true); }
+
+void SetLocalClock(LocalTime (*clock)()) { setClock = clock; }
 
 uint64_t SteadyMilliseconds() {
     struct timespec now;

@@ -4,11 +4,13 @@
 
 #include <string.h>
 
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include "platform/posix/file_ops.h"
@@ -27,6 +29,18 @@ void WriteStandardOutput(std::string_view utf8) {
 void WriteStandardError(std::string_view utf8) {
     std::fflush(stderr);
     posix::WriteAll(STDERR_FILENO, utf8);
+}
+
+TerminalOutput StandardOutputTerminal() {
+    TerminalOutput out;
+    out.terminal = isatty(STDOUT_FILENO) == 1;
+    struct winsize size = {};
+    if (out.terminal && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) out.columns = size.ws_col;
+    const char* columns = std::getenv("COLUMNS");
+    if (columns != nullptr && std::atoi(columns) > 0) out.columns = std::atoi(columns);
+    const char* noColour = std::getenv("NO_COLOR");
+    out.noColour = noColour != nullptr && *noColour != '\0';
+    return out;
 }
 
 namespace {

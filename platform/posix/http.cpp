@@ -26,13 +26,19 @@ struct HttpTransfer {
     bool inMulti = false;
     bool ended = false;
     bool succeeded = false;
-    HttpFailure failure = HttpFailure::None;
+    HttpFailureKind failure = HttpFailureKind::None;
     size_t mostBodyBytes = MostPageBytes;
     int redirects = 0;
     uint64_t deadline = 0;  // steady milliseconds
     std::string origin;  // where the server credentials may go: the first URL's scheme, host and port
     std::string body;
     std::string page;
+    // Why it failed, for the command: curl's code, the last status line.
+    CURLcode result = CURLE_OK;
+    bool notStarted = false;
+    bool tooManyRedirects = false;
+    long status = 0;
+    std::string statusReason;
 };
 
 namespace {
@@ -60,11 +66,25 @@ size_t AppendBody(char* data, size_t size, size_t count, void* to) {
     HttpTransfer& transfer = *static_cast<HttpTransfer*>(to);
     size_t bytes = size * count;
     if (bytes > transfer.mostBodyBytes - transfer.body.size()) {
-        transfer.failure = HttpFailure::TooLarge;
+        transfer.failure = HttpFailureKind::PageTooLarge;
         return CURL_WRITEFUNC_ERROR;
     }
     transfer.body.append(data, bytes);
     return bytes;
+}
+
+// Keeps the reason text of each status line ("HTTP/1.1 404 Not Found"), the
+// last hop's in the end; the other headers are not looked at.
+size_t ReadHeader(char* data, size_t size, size_t count, void* transfer) {
+    std::string_view line(data, size * count);
+    if (line.compare(0, 5, "HTTP/") == 0) {
+        size_t code = line.find(' ');
+        size_t reason = code == std::string_view::npos ? code : line.find(' ', code + 1);
+        std::string text(reason == std::string_view::npos ? std::string_view() : line.substr(reason + 1));
+        while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
+        static_cast<HttpTransfer*>(transfer)->statusReason = text;
+    }
+    return size * count;
 }
 
 // Scheme, host and port of a URL ("http://127.0.0.1:80"), the empty text
@@ -134,6 +154,8 @@ void Configure(HttpTransfer& transfer, const HttpGet& request) {
     curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, AppendBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, ReadHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     // Redirects are followed here, by the request object's rule; a Location
     // may lead to another HTTP page only, never to a file or another scheme.
@@ -162,7 +184,6 @@ void End(HttpTransfer& transfer, bool succeeded) {
     transfer.inMulti = false;
     transfer.ended = true;
     transfer.succeeded = succeeded;
-    if (!succeeded && transfer.failure == HttpFailure::None) transfer.failure = HttpFailure::Failed;
     transfer.body.clear();
     transfer.body.shrink_to_fit();
 }
@@ -181,7 +202,7 @@ bool FollowRedirect(HttpTransfer& transfer, const std::string& location) {
     curl_easy_setopt(transfer.easy, CURLOPT_URL, location.c_str());
     uint64_t now = platform::SteadyMilliseconds();
     if (now >= transfer.deadline) {
-        transfer.failure = HttpFailure::TooLong;
+        transfer.failure = HttpFailureKind::DeadlinePassed;
         return false;
     }
     curl_easy_setopt(transfer.easy, CURLOPT_TIMEOUT_MS, static_cast<long>(transfer.deadline - now));
@@ -194,24 +215,27 @@ bool FollowRedirect(HttpTransfer& transfer, const std::string& location) {
 // Handles one completed easy handle: the page, a failure, or the next hop.
 // True when a hop has started.
 bool Complete(HttpTransfer& transfer, CURLcode result) {
+    transfer.result = result;
     if (result != CURLE_OK) {
         // The stall bound ends a transfer with the same code as the deadline.
         // curl may time the start from the multi handle's last reading of its
         // clock, a little before ours: a time-out within a second of the
         // deadline is the deadline's.
         constexpr uint64_t DeadlineSlackMilliseconds = 1000;
-        if (result == CURLE_OPERATION_TIMEDOUT && transfer.failure == HttpFailure::None &&
+        if (result == CURLE_OPERATION_TIMEDOUT && transfer.failure == HttpFailureKind::None &&
             platform::SteadyMilliseconds() + DeadlineSlackMilliseconds >= transfer.deadline)
-            transfer.failure = HttpFailure::TooLong;
+            transfer.failure = HttpFailureKind::DeadlinePassed;
         End(transfer, false);
         return false;
     }
     long status = 0;
     curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+    transfer.status = status;
     char* location = nullptr;
     curl_easy_getinfo(transfer.easy, CURLINFO_REDIRECT_URL, &location);
     if ((status == 301 || status == 302 || status == 307) && location != nullptr) {
         if (transfer.redirects == MostRedirects) {
+            transfer.tooManyRedirects = true;
             End(transfer, false);
             return false;
         }
@@ -265,13 +289,13 @@ HttpTransferPtr StartHttpGet(const HttpGet& request) {
     transfer->easy = multi == nullptr ? nullptr : curl_easy_init();
     if (transfer->easy == nullptr) {
         transfer->ended = true;
-        transfer->failure = HttpFailure::Failed;
+        transfer->notStarted = true;
         return transfer;
     }
     Configure(*transfer, request);
     if (curl_multi_add_handle(multi, transfer->easy) != CURLM_OK) {
         transfer->ended = true;
-        transfer->failure = HttpFailure::Failed;
+        transfer->notStarted = true;
         return transfer;
     }
     transfer->inMulti = true;
@@ -288,7 +312,30 @@ std::string HttpTransferText(HttpTransfer& transfer) {
 }
 
 HttpFailure HttpTransferFailure(HttpTransfer& transfer) {
-    return transfer.ended ? transfer.failure : HttpFailure::None;
+    if (!transfer.ended) return {};
+    // The page bound and the deadline, which this layer enforces itself.
+    if (transfer.failure != HttpFailureKind::None) return {transfer.failure, 0, {}};
+    if (transfer.notStarted) return {HttpFailureKind::NotStarted, 0, {}};
+    if (transfer.tooManyRedirects) return {HttpFailureKind::Other, 0, "more than 10 redirects"};
+    switch (transfer.result) {
+        case CURLE_OK:
+            if (transfer.status == 200) return {};
+            return {HttpFailureKind::Status, transfer.status, transfer.statusReason};
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return {HttpFailureKind::Unreachable, 0, {}};
+        case CURLE_OPERATION_TIMEDOUT:
+            return {HttpFailureKind::TimedOut, 0, {}};
+        case CURLE_PARTIAL_FILE:
+        case CURLE_RECV_ERROR:
+        case CURLE_GOT_NOTHING:
+            return {HttpFailureKind::CutOff, 0, {}};
+        case CURLE_FILESIZE_EXCEEDED:
+            return {HttpFailureKind::PageTooLarge, 0, {}};
+        default:
+            return {HttpFailureKind::Other, 0, curl_easy_strerror(transfer.result)};
+    }
 }
 
 void WaitForHttpProgress(int milliseconds) {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/win32/code_page.h"
@@ -94,6 +95,30 @@ bool ReadHiddenLine(std::string_view prompt, std::string& text, bool* exact) {
     }
     SecureZeroMemory(line.data(), line.size() * sizeof(wchar_t));
     return any;
+}
+
+TerminalOutput StandardOutputTerminal() {
+    TerminalOutput out;
+    HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    bool colours = false;
+    if (GetConsoleScreenBufferInfo(console, &info)) {
+        out.terminal = true;
+        out.columns = info.srWindow.Right - info.srWindow.Left + 1;
+        // A console shows colour sequences only with virtual terminal
+        // processing (Windows 10 and later), turned on here; an older one
+        // would print them as they are.
+        constexpr DWORD VirtualTerminalProcessing = 0x0004;
+        DWORD mode = 0;
+        colours =
+            GetConsoleMode(console, &mode) && ((mode & VirtualTerminalProcessing) != 0 ||
+                                               SetConsoleMode(console, mode | VirtualTerminalProcessing));
+    }
+    const char* columns = std::getenv("COLUMNS");
+    if (columns != nullptr && std::atoi(columns) > 0) out.columns = std::atoi(columns);
+    const char* noColour = std::getenv("NO_COLOR");
+    out.noColour = (noColour != nullptr && *noColour != '\0') || !colours;
+    return out;
 }
 
 void WriteStandardOutput(std::string_view utf8) { Write(STD_OUTPUT_HANDLE, utf8); }

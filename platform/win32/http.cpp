@@ -145,8 +145,13 @@ struct HttpTransfer {
     size_t mostBodyBytes = MostPageBytes;
     bool headersArrived = false;
     bool ended = false;
-    HttpFailure failure = HttpFailure::None;
+    HttpFailureKind failure = HttpFailureKind::None;
     std::string page;
+    // Why it failed, for the command: the request object's error, or the
+    // bound on the response's start run out.
+    bool notStarted = false;
+    bool timedOut = false;
+    HRESULT error = S_OK;
 
     void Abort() { Call(object.p, L"Abort", DISPATCH_METHOD, {}, nullptr); }
     // Ends the transfer, taking the page when the response came whole and
@@ -154,7 +159,7 @@ struct HttpTransfer {
     // and is not aborted while a long body pours in (Wine's object has
     // crashed the host so), so a page is measured here; the deadline bounds
     // how long it may come.
-    void End(bool complete, HttpFailure why = HttpFailure::Failed) {
+    void End(bool complete, HttpFailureKind why = HttpFailureKind::None) {
         ended = true;
         if (!complete) {
             failure = why;
@@ -167,7 +172,7 @@ struct HttpTransfer {
             // As long as the body in a single-byte code page, shorter when
             // it came as UTF-8: the bound holds for what is kept.
             if (length > mostBodyBytes) {
-                failure = HttpFailure::TooLarge;
+                failure = HttpFailureKind::PageTooLarge;
                 return;
             }
             page = Narrow(body.v.bstrVal, length);
@@ -192,7 +197,8 @@ HttpTransferPtr StartHttpGet(const HttpGet& request) {
                                 reinterpret_cast<void**>(&transfer->object.p))) ||
         FAILED(transfer->object.p->QueryInterface(win32::IID_IWinHttpRequest,
                                                   reinterpret_cast<void**>(&transfer->poll.p)))) {
-        transfer->End(false);
+        transfer->ended = true;
+        transfer->notStarted = true;
         return transfer;
     }
     IDispatch* object = transfer->object.p;
@@ -213,7 +219,11 @@ HttpTransferPtr StartHttpGet(const HttpGet& request) {
     credentials.push_back(Argument::Text(request.credentialsFlags));
     Call(object, L"SetCredentials", DISPATCH_METHOD, credentials, nullptr);
 
-    if (FAILED(Call(object, L"Send", DISPATCH_METHOD, {}, nullptr))) transfer->End(false);
+    HRESULT sent = Call(object, L"Send", DISPATCH_METHOD, {}, nullptr);
+    if (FAILED(sent)) {
+        transfer->error = sent;
+        transfer->End(false);
+    }
     return transfer;
 }
 
@@ -231,6 +241,7 @@ bool HttpTransferEnded(HttpTransfer& transfer) {
     HRESULT hr = transfer.poll.p->WaitForResponse(noWait, &completed);
     uint64_t spent = SteadyMilliseconds() - transfer.startedAt;
     if (FAILED(hr)) {
+        transfer.error = hr;
         transfer.End(false);
     } else if (completed != VARIANT_FALSE) {
         transfer.End(true);
@@ -241,6 +252,7 @@ bool HttpTransferEnded(HttpTransfer& transfer) {
         transfer.headersArrived = SUCCEEDED(Call(transfer.object.p, L"Status", DISPATCH_PROPERTYGET, {}, &status.v));
         if (!transfer.headersArrived && spent >= ResponseStartMilliseconds) {
             transfer.Abort();
+            transfer.timedOut = true;
             transfer.End(false);
         }
     }
@@ -248,15 +260,48 @@ bool HttpTransferEnded(HttpTransfer& transfer) {
     // brings a byte now and then never stalls for 30 s and never ends.
     if (!transfer.ended && spent >= transfer.deadlineMilliseconds) {
         transfer.Abort();
-        transfer.End(false, HttpFailure::TooLong);
+        transfer.End(false, HttpFailureKind::DeadlinePassed);
     }
     return transfer.ended;
 }
 
 std::string HttpTransferText(HttpTransfer& transfer) { return transfer.ended ? transfer.page : std::string(); }
 
+namespace {
+
+// WinHTTP's errors as the request object reports them (HRESULT_FROM_WIN32).
+constexpr HRESULT WinHttpTimeout = static_cast<HRESULT>(0x80072EE2);          // 12002
+constexpr HRESULT WinHttpNameNotResolved = static_cast<HRESULT>(0x80072EE7);  // 12007
+constexpr HRESULT WinHttpCannotConnect = static_cast<HRESULT>(0x80072EFD);    // 12029
+constexpr HRESULT WinHttpConnectionError = static_cast<HRESULT>(0x80072EFE);  // 12030
+constexpr HRESULT WinHttpInvalidResponse = static_cast<HRESULT>(0x80072F78);  // 12152
+
+}  // namespace
+
 HttpFailure HttpTransferFailure(HttpTransfer& transfer) {
-    return transfer.ended ? transfer.failure : HttpFailure::None;
+    if (!transfer.ended) return {};
+    // The page bound and the deadline, which this layer enforces itself.
+    if (transfer.failure != HttpFailureKind::None) return {transfer.failure, 0, {}};
+    if (transfer.notStarted) return {HttpFailureKind::NotStarted, 0, {}};
+    if (transfer.timedOut || transfer.error == WinHttpTimeout) return {HttpFailureKind::TimedOut, 0, {}};
+    if (transfer.error == WinHttpCannotConnect || transfer.error == WinHttpNameNotResolved)
+        return {HttpFailureKind::Unreachable, 0, {}};
+    if (transfer.error == WinHttpConnectionError || transfer.error == WinHttpInvalidResponse)
+        return {HttpFailureKind::CutOff, 0, {}};
+    if (FAILED(transfer.error))
+        return {HttpFailureKind::RequestObject, static_cast<long>(transfer.error), {}};
+    // The status is asked only here, for the command; the library's meters
+    // never read it.
+    Variant status;
+    if (FAILED(Call(transfer.object.p, L"Status", DISPATCH_PROPERTYGET, {}, &status.v)) ||
+        FAILED(VariantChangeType(&status.v, &status.v, 0, VT_I4)) || status.v.lVal == 200)
+        return {};
+    Variant reason;
+    std::string reasonText;
+    if (SUCCEEDED(Call(transfer.object.p, L"StatusText", DISPATCH_PROPERTYGET, {}, &reason.v)) &&
+        reason.v.vt == VT_BSTR && reason.v.bstrVal != nullptr)
+        reasonText = Narrow(reason.v.bstrVal, SysStringLen(reason.v.bstrVal));
+    return {HttpFailureKind::Status, status.v.lVal, reasonText};
 }
 
 void WaitForHttpProgress(int milliseconds) {

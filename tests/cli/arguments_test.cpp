@@ -53,6 +53,31 @@ TEST(ParseArguments, ReadsEveryCommandWithItsChannelsAndOptions) {
          "--link"},
         {"-- makes the rest channels", {"now", "--", "--link"}, Command::Now, {"--link"}},
         {"rest", {"rest", "TV2ØST"}, Command::Rest, {"TV2ØST"}},
+        {"guide shows one next show unless told",
+         {"guide", "DR1", "DR2"},
+         Command::Guide,
+         {"DR1", "DR2"},
+         "1"},
+        {"guide with none", {"guide", "--next", "0"}, Command::Guide, {}, "0"},
+        {"find over seven days unless told",
+         {"find", "Hjem", "DR1"},
+         Command::Find,
+         {"Hjem", "DR1"},
+         "0",
+         std::nullopt,
+         false,
+         "rund",
+         7},
+        {"find over one",
+         {"find", "Hjem", "--days", "1"},
+         Command::Find,
+         {"Hjem"},
+         "0",
+         std::nullopt,
+         false,
+         "rund",
+         1},
+        {"completion", {"completion", "zsh"}, Command::Completion, {"zsh"}},
         {"icon in any letter case",
          {"icon", "TV2", "--form", "FirKant"},
          Command::Icon,
@@ -139,6 +164,17 @@ TEST(ParseArguments, NamesEachUsageError) {
         {{"xmltv", "--output="}, "--output needs a file name"},
         {{"fetch", "--no-download"}, "fetch takes no --no-download"},
         {{"--version", "now"}, "--version takes nothing after it"},
+        {{"guide", "--next", "10"}, "--next is a number from 0 to 9, not \"10\""},
+        {{"guide", "--at", "24:00"}, "--at needs a time as HH:MM, not \"24:00\""},
+        {{"guide", "--at", "9:30"}, "--at needs a time as HH:MM, not \"9:30\""},
+        {{"guide", "--at", "21:60"}, "--at needs a time as HH:MM, not \"21:60\""},
+        {{"now", "--at", "21:00"}, "now takes no --at"},
+        {{"xmltv", "--raw"}, "xmltv takes no --raw"},
+        {{"find"}, "find needs a text to look for"},
+        {{"find", ""}, "find needs a text to look for, not an empty one"},
+        {{"find", "x", "--days", "8"}, "--days is a number from 1 to 7, not \"8\""},
+        {{"completion"}, "completion needs a shell: bash or zsh"},
+        {{"completion", "bash", "zsh"}, "completion takes one shell: bash or zsh"},
         // The first mistake is the one told.
         {{"now", "--bad", "--next", "x"}, "unknown option \"--bad\""},
     };
@@ -180,3 +216,17 @@ TEST(ParseArguments, TheOutputFileKeepsThePathFormOfItsArgument) {
 }
 
 }  // namespace
+
+TEST(ParseArguments, RawAndAtAreKept) {
+    for (const char* command : {"now", "rest", "waybar"}) {
+        SCOPED_TRACE(command);
+        cli::ParsedArguments parsed = cli::ParseArguments(Line({command, "--raw"}));
+        EXPECT_EQ(parsed.error, "");
+        EXPECT_TRUE(parsed.arguments.raw);
+        EXPECT_FALSE(cli::ParseArguments(Line({command})).arguments.raw);
+    }
+    cli::ParsedArguments guide = cli::ParseArguments(Line({"guide", "--at=04:59", "DR1"}));
+    EXPECT_EQ(guide.error, "");
+    EXPECT_EQ(guide.arguments.at, std::optional<std::string>("04:59"));
+    EXPECT_EQ(cli::ParseArguments(Line({"guide"})).arguments.at, std::nullopt);
+}

@@ -17,8 +17,10 @@ Sections: running the command; the site; the clock; the tests.
 
 import argparse
 import datetime
+import html
 import json
 import os
+import pty
 import re
 import shutil
 import subprocess
@@ -32,6 +34,9 @@ import zoneinfo
 SENDORA = None
 ADDRESS = None
 STATE = None
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "listings-site"))
+import listings_site  # noqa: E402  (Denmark's clock, as the site and the command read it)
 
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures")
 DTD = "/usr/share/xmltv/xmltv.dtd"
@@ -175,14 +180,20 @@ class Moment:
         os.remove(os.path.join(STATE, "now"))
 
 
+def danish_now():
+    """The time in Denmark, which the command and the site read whatever the
+    machine's zone."""
+    return listings_site.danish_time(datetime.datetime.now(datetime.timezone.utc).replace(tzinfo=None))
+
+
 def stay_clear_of_day_turns():
     """Waits while the clock is within two minutes before, or one minute
     after, midnight or 05:00, where the site's listing day turns: the
     tests on the real clock take seconds and must not see the day change
     under them."""
     while True:
-        now = time.localtime()
-        second = now.tm_hour * 3600 + now.tm_min * 60 + now.tm_sec
+        now = danish_now()
+        second = now.hour * 3600 + now.minute * 60 + now.second
         if not any(turn - 120 <= second < turn + 60 for turn in (0, 24 * 3600, 5 * 3600)):
             return
         time.sleep(5)
@@ -191,6 +202,12 @@ def stay_clear_of_day_turns():
 def show_lines(data):
     """A cache file's show lines, each as its fields."""
     return [line[2:].split("##") for line in data.decode("cp1252").split("\r\n") if line.startswith("==")]
+
+
+def readable(text):
+    """A site text as the command shows it by default: its references decoded
+    once (the site writes only well-formed ones, which Python decodes alike)."""
+    return html.unescape(text)
 
 
 # -------------------------------------------------------------------- the tests
@@ -215,7 +232,10 @@ class Fetch(CommandTest):
         result = self.run_sendora("fetch", "DR1", "tv2", "TV2ØST", "dr1")
         self.assertEqual(result.status, 0, result.err)
         self.assertEqual(result.err, "")
-        self.assertEqual(result.lines, [self.cache_file(n) for n in ("DR1.txt", "TV2.txt", "TV2ØST.txt")])
+        self.assertEqual(len(result.lines), 3, result.lines)
+        for line, key, name in zip(result.lines, ("DR1", "TV2", "TV2ØST"), ("DR1.txt", "TV2.txt", "TV2ØST.txt")):
+            self.assertRegex(line, r"^%s: \w+dag, \d+ shows, 0 categories, \d+\.\d s: %s$"
+                             % (key, re.escape(self.cache_file(name))))
         # The cache file names are the channel keys in Windows-1252, as the library writes them.
         for name, listing_id in ((b"DR1.txt", 3), (b"TV2.txt", 1), (b"TV2\xd8ST.txt", 23)):
             data = read_bytes(os.path.join(self.home.encode(), b"Sendora", name))
@@ -239,7 +259,10 @@ class Fetch(CommandTest):
         os.makedirs(self.cache_file("DR1.txt"))
         result = self.run_sendora("fetch", "DR1", "TV2")
         self.assertEqual(result.status, 1)
-        self.assertEqual(result.lines, [self.cache_file("TV2.txt")])
+        # One line for the file that was written, none for the other.
+        self.assertEqual(len(result.lines), 1, result.lines)
+        self.assertRegex(result.lines[0], r"^TV2: \w+, \d+ shows, 0 categories, \d+\.\d s: %s$"
+                         % re.escape(self.cache_file("TV2.txt")))
         self.assertEqual(result.err, "sendora: cannot write %s: Is a directory\n" % self.cache_file("DR1.txt"))
         # The same for a later day of the guide, and for its document.
         day_file = os.path.join(self.home, "Sendora", "Dage", "TV2.1.txt")
@@ -263,23 +286,23 @@ class Fetch(CommandTest):
 PINNED = [
     # moment, fold, now, two on, rest: lines, first, last, percentage
     ("2026-12-23 04:59:59", 0, "04:25 Kærlighed på pinde ", "Ingen Næste Udsendelse",
-     24, "05:00 Rejsen til Ærø &amp; Fanø ", "04:25 Kærlighed på pinde ", 97),
+     24, "05:00 Rejsen til Ærø & Fanø ", "04:25 Kærlighed på pinde ", 97),
     ("2026-12-23 05:00:00", 0, "04:25 Kærlighed på pinde ", "Ingen Næste Udsendelse",
-     24, "05:00 Rejsen til Ærø &amp; Fanø ", "04:25 Kærlighed på pinde ", 100),
+     24, "05:00 Rejsen til Ærø & Fanø ", "04:25 Kærlighed på pinde ", 100),
     ("2026-12-23 05:00:01", 0, "04:25 Café Hacké ", "Ingen Næste Udsendelse",
      30, "05:00 Nyhederne ", "04:25 Café Hacké ", 100),
-    ("2026-12-23 14:00:00", 0, "13:50 Dokumentar: Øresund ", "16:05-16:25 Hjem &amp; have|dr1",
+    ("2026-12-23 14:00:00", 0, "13:50 Dokumentar: Øresund ", "16:05-16:25 Hjem & have|dr1",
      17, "13:50 Dokumentar: Øresund ", "04:25 Café Hacké ", 17),
-    ("2026-12-23 23:59:30", 0, "23:15 Politisk kvarter ", "00:25-02:25 Rejsen til Ærø &amp; Fanø|dr1",
+    ("2026-12-23 23:59:30", 0, "23:15 Politisk kvarter ", "00:25-02:25 Rejsen til Ærø & Fanø|dr1",
      7, "23:15 Politisk kvarter ", "04:25 Café Hacké ", 80),
-    ("2026-12-24 00:00:30", 0, "23:15 Politisk kvarter ", "00:25-02:25 Rejsen til Ærø &amp; Fanø|dr1",
+    ("2026-12-24 00:00:30", 0, "23:15 Politisk kvarter ", "00:25-02:25 Rejsen til Ærø & Fanø|dr1",
      30, "05:00 Nyhederne ", "04:25 Café Hacké ", 82),
     ("2026-12-23 03:00:00", 0, "02:25 Dokumentar: Øresund ", "04:25-05:00 Kærlighed på pinde|dr1",
-     24, "05:00 Rejsen til Ærø &amp; Fanø ", "04:25 Kærlighed på pinde ", 39),
+     24, "05:00 Rejsen til Ærø & Fanø ", "04:25 Kærlighed på pinde ", 39),
     # Summer time ends: 02:30 comes twice, and answers the same both times.
-    ("2026-10-25 02:30:00", 0, "02:10 Dokumentar: Øresund ", "03:45-04:25 Vejret|dr1",
+    ("2026-10-25 02:30:00", 0, "02:10 Dokumentar: Øresund ", "03:45-04:25 Vejret øst for Storebælt|dr1",
      31, "05:00 Søndagsfilm: Ørnens øje ", "04:25 Politisk kvarter ", 33),
-    ("2026-10-25 02:30:00", 1, "02:10 Dokumentar: Øresund ", "03:45-04:25 Vejret|dr1",
+    ("2026-10-25 02:30:00", 1, "02:10 Dokumentar: Øresund ", "03:45-04:25 Vejret øst for Storebælt|dr1",
      31, "05:00 Søndagsfilm: Ørnens øje ", "04:25 Politisk kvarter ", 33),
     # Summer time begins: 01:59:59 is followed by 03:00:00, and the show
     # from 02:20 counts the hour skipped.
@@ -353,11 +376,30 @@ class PinnedClock(unittest.TestCase):
         lines = [line.rstrip() for line in output.splitlines()]
         # Conky trims the trailing blank the template leaves.
         self.assertIn("Nu: 23:15 Politisk kvarter", lines, output)
-        for line in ("23:15 Politisk kvarter", "00:10 Politisk kvarter", "00:25 Rejsen til Ærø &amp; Fanø"):
+        for line in ("23:15 Politisk kvarter", "00:10 Politisk kvarter", "00:25 Rejsen til Ærø & Fanø"):
             self.assertIn(line, lines, output)
 
 
 class Answers(CommandTest):
+    def test_texts_are_decoded_once_and_raw_gives_the_meters_bytes(self):
+        # At one moment the default answers are the raw ones decoded once.
+        with Moment("2026-12-23 14:00:00") as at:
+            for command in (("now", "DR1"), ("rest", "DR1"), ("now", "TV2", "--next", "3")):
+                with self.subTest(command=command):
+                    raw = sendora(self.home, *command, "--raw", at=at)
+                    shown = sendora(self.home, *command, at=at)
+                    self.assertEqual((raw.status, shown.status), (0, 0), raw.err + shown.err)
+                    self.assertEqual(shown.lines, [readable(line) for line in raw.lines])
+            raw = json.loads(sendora(self.home, "waybar", "DR1", "--raw", at=at).out)
+            shown = json.loads(sendora(self.home, "waybar", "DR1", at=at).out)
+            self.assertEqual(shown, dict(raw, text=readable(raw["text"]), tooltip=readable(raw["tooltip"])))
+        # Byte for byte: --raw is the site's text as UTF-8, the default its decoding.
+        site = "Quizzen &quot;Hvem ved mest?&quot; Hjem &amp; have &amp;amp; Vejret &#248;st Storeb&aelig;lt &foo;"
+        for arguments, expected in ((("--raw",), site),
+                                    ((), 'Quizzen "Hvem ved mest?" Hjem & have &amp; Vejret øst Storebælt &foo;')):
+            result = self.run_sendora("now", "DR1", "--format", site, *arguments)
+            self.assertEqual((result.status, result.out.encode()), (0, (expected + "\n").encode()), arguments)
+
     def test_icon_gives_the_logo_paths(self):
         for form, folder in (("rund", "Round"), ("FIRKANT", "Square")):
             result = self.run_sendora("icon", "dr1", "--form", form)
@@ -390,7 +432,8 @@ class Answers(CommandTest):
     def test_help_and_version(self):
         result = self.run_sendora("--version")
         self.assertEqual((result.status, result.out), (0, "sendora 0.5.0\n"))
-        for command in ("now", "rest", "icon", "waybar", "fetch", "channels", "config", "xmltv"):
+        for command in ("now", "rest", "icon", "waybar", "fetch", "channels", "config", "xmltv", "guide", "find",
+                        "completion"):
             result = self.run_sendora(command, "--help")
             self.assertEqual(result.status, 0, command)
             self.assertTrue(result.out.startswith("Usage: sendora " + command), command)
@@ -418,14 +461,14 @@ class SiteDown(CommandTest):
                     result = sendora(home, "now", "DR1", at=at)
                     self.assertEqual(result.status, 1)
                     self.assertEqual(result.lines, ["Ingen Nuværende Udsendelse"])
-                    self.assertIn("came empty", result.err)
+                    self.assertIn("sendora: DR1: the listings site could not be reached", result.err)
                     self.assertEqual(without_source_line(read_bytes(cache_file)),
                                      b'==##00:35##N/A####N/A##KanalID=3###\r\n'
                                      b'[Channel Info: Day = "" LastDayEnd = "00:35"]\r\n')
                     result = sendora(home, "fetch", "TV2", at=at)
                     self.assertEqual(result.status, 1)
-                    self.assertEqual(result.lines, [os.path.join(home, "Sendora", "TV2.txt")])
-                    self.assertIn("TV2 could not be fetched", result.err)
+                    self.assertEqual(result.lines, ["TV2: no listing: " + os.path.join(home, "Sendora", "TV2.txt")])
+                    self.assertIn("sendora: TV2: the listings site could not be reached", result.err)
                     result = sendora(home, "waybar", "DR2", at=at)
                     self.assertEqual((result.status, json.loads(result.out)["class"]), (0, "error"))
                 finally:
@@ -451,14 +494,14 @@ class HostileSite(CommandTest):
                 try:
                     result, peak = sendora_with_peak(self.home, "fetch", "DR1")
                     self.assertEqual(result.status, 1)
-                    self.assertIn("DR1 could not be fetched from http://%s/ (the page was larger than 8 MiB)"
+                    self.assertIn("sendora: DR1: the page was larger than 8 MiB (http://%s/tv/listning.php?"
                                   % ADDRESS, result.err)
                     self.assertLess(len(read_bytes(self.cache_file("DR1.txt"))), 1024)
                     self.assertLess(peak, 100 * 1024, "peak memory in KiB")
                     os.remove(self.cache_file("DR1.txt"))
                     result, peak = sendora_with_peak(self.home, "now", "DR1")
                     self.assertEqual((result.status, result.lines), (1, ["Ingen Nuværende Udsendelse"]))
-                    self.assertIn("was refused: the page was larger than 8 MiB", result.err)
+                    self.assertIn("sendora: DR1: the page was larger than 8 MiB (http://", result.err)
                     self.assertLess(peak, 100 * 1024, "peak memory in KiB")
                 finally:
                     set_site_mode("normal")
@@ -604,6 +647,277 @@ class SharedFolders(CommandTest):
         result = self.run_sendora("xmltv", "DR1", "--output", missing)
         self.assertEqual(result.status, 1)
         self.assertEqual(result.err, "sendora: cannot write %s: No such file or directory\n" % missing)
+
+
+class Failures(CommandTest):
+    """Each of the site's faults against the sentence the command prints."""
+
+    ROWS = (
+        # name, fault id (None: the whole site down), the sentence
+        ("down", None, "the listings site could not be reached (refused or unreachable)"),
+        ("404", 904, "the listings site answered 404 Not Found"),
+        ("500", 905, "the listings site answered 500 Internal Server Error"),
+        ("empty", 906, "the listings site answered with an empty page"),
+        ("cut", 907, "the listings site's answer was cut off before the page was whole"),
+        ("silent", 950, "the listings site did not answer in time"),
+        ("no markers", 918, "the page holds no listing: the site's layout may have changed"),
+    )
+
+    def test_each_fault_is_told_with_the_channel_and_the_address(self):
+        self.assertEqual(self.run_sendora("channels").status, 0)  # writes the program-ID table
+        with open(os.path.join(self.home, "settings.ini"), "a", encoding="utf-8") as f:
+            f.writelines("FEJL%d=%d\n" % (fault, fault) for _, fault, _ in self.ROWS if fault)
+        for name, fault, sentence in self.ROWS:
+            with self.subTest(name):
+                channel = "FEJL%d" % fault if fault else "DR1"
+                listing_id = fault or 3
+                if fault is None:
+                    set_site_mode("down")
+                try:
+                    fetched = self.run_sendora("fetch", channel)
+                    os.remove(self.cache_file(channel + ".txt"))  # so that the meters download it too
+                    shown = self.run_sendora("now", channel)
+                finally:
+                    if fault is None:
+                        set_site_mode("normal")
+                for result in (fetched, shown):
+                    self.assertEqual(result.status, 1, result.err)
+                    self.assertRegex(result.err, r"^sendora: %s: %s \(http://%s/tv/listning\.php\?Periode=1&Dato=\d"
+                                     r"&KanalID=%d&\d+\)\n$" % (channel, re.escape(sentence), re.escape(ADDRESS),
+                                                                  listing_id))
+                self.assertEqual(fetched.lines, ["%s: no listing: %s" % (channel, self.cache_file(channel + ".txt"))])
+                # The meters answer as ever, from the file the failed download
+                # wrote (what they cut out of a page without markers is theirs).
+                if fault != 918:
+                    self.assertEqual(shown.lines, ["Ingen Nuværende Udsendelse"])
+
+    def test_a_listing_day_without_shows_is_no_failure(self):
+        self.assertEqual(self.run_sendora("channels").status, 0)
+        with open(os.path.join(self.home, "settings.ini"), "a", encoding="utf-8") as f:
+            f.write("INGEN=920\n")
+        result = self.run_sendora("fetch", "INGEN")
+        self.assertEqual((result.status, result.err), (0, ""))
+        self.assertRegex(result.out, r"^INGEN: \w+dag, 0 shows, 0 categories")
+
+
+class GuideRows(CommandTest):
+    """`sendora guide`: a row a channel, fitted to the width, coloured on a terminal only."""
+
+    CHANNELS = (("DR1", 3), ("DR2", 4), ("TV2", 1))
+
+    def expected_rows(self, at):
+        """The rows as the command's own meters answer at the moment: the
+        show on now with its percent gone, and the next one."""
+        rows = []
+        for key, _listing_id in self.CHANNELS:
+            now = sendora(self.home, "now", key, "--format", "%start|%slut|%program|%procentgået", at=at)
+            after = sendora(self.home, "now", key, "--next", "1", "--format", "%start %program", at=at)
+            self.assertEqual((now.status, after.status), (0, 0), now.err + after.err)
+            start, end, title, percent = now.lines[0].split("|")
+            rows.append((key, start, end, title, int(percent), after.lines[0]))
+        return rows
+
+    def check_rows(self, lines, rows, width):
+        self.assertEqual(len(lines), 3, lines)
+        for line, (key, start, end, title, percent, after) in zip(lines, rows):
+            self.assertLessEqual(len(line), width, line)  # the site's texts are one column a character
+            self.assertTrue(line.startswith("%s  %s–%s  " % (key, start, end)), (line, rows))
+            cells = percent // 5
+            self.assertIn("  [%s%s] %3d%%" % ("#" * cells, "-" * (20 - cells), percent), line)
+            shown = line[len(key) + 15:line.index("  [")].rstrip()
+            self.assertTrue(title == shown or (shown.endswith("…") and title.startswith(shown[:-1])), (shown, title))
+            if after is not None:
+                tail = line[line.index("%", line.index("  [")) + 1:].strip()
+                self.assertTrue(after == tail or (tail.endswith("…") and after.startswith(tail[:-1])), (tail, after))
+
+    def test_three_channels_at_a_fixed_width_without_colour(self):
+        self.assertEqual(self.run_sendora("config", "Channels", "DR1,DR2,TV2").status, 0)
+        for width in (80, 120):
+            with self.subTest(width=width), Moment("2026-12-23 21:10:00") as at:
+                environment = at.own_clock(dict(clean_environment(self.home), COLUMNS=str(width)))
+                result = Result(subprocess.run(at.command([SENDORA, "guide"]), env=environment, capture_output=True,
+                                               timeout=300))
+                self.assertEqual((result.status, result.err), (0, ""))
+                self.assertNotIn("\x1b", result.out)
+                self.check_rows(result.lines, self.expected_rows(at), width)
+
+    def test_colour_on_a_terminal_and_never_with_no_color(self):
+        self.assertEqual(self.run_sendora("fetch", "DR1", "DR2", "TV2").status, 0)
+        for no_color, coloured in ((None, True), ("1", False)):
+            env = dict(clean_environment(self.home), COLUMNS="100")
+            if no_color:
+                env["NO_COLOR"] = no_color
+            main, secondary = pty.openpty()
+            completed = subprocess.run([SENDORA, "guide", "DR1", "DR2", "TV2"], env=env, stdout=secondary,
+                                       stderr=subprocess.PIPE, timeout=300)
+            os.close(secondary)
+            out = b""
+            while True:
+                try:
+                    chunk = os.read(main, 65536)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                out += chunk
+            os.close(main)
+            self.assertEqual(completed.returncode, 0, completed.stderr)
+            text = out.decode("utf-8")
+            self.assertEqual(("\x1b[1mDR1\x1b[0m" in text, "\x1b[" in text), (coloured, coloured), repr(text))
+            plain = re.sub(r"\x1b\[[0-9;]*m", "", text).replace("\r\n", "\n")
+            self.assertEqual([line.split("  ")[0] for line in plain.splitlines()], ["DR1", "DR2", "TV2"])
+
+
+class Find(CommandTest):
+    """`sendora find`: the coming shows that hold a text, over several days."""
+
+    WEEKDAYS = ("Mandag", "Tirsdag", "Onsdag", "Torsdag", "Fredag", "Lørdag", "Søndag")
+
+    def shows_of(self, listing_id, day_offset):
+        """(date, start, end, title, description) of a listing day, as people read them."""
+        day = listings_site.listing_day(day_offset, danish_now())
+        shows, date = [], day
+        for i, (start, end, title, description, *_rest) in enumerate(show_lines(expected_guide(listing_id, day_offset))):
+            if i > 0 and start < shows[-1][1]:
+                date = day + datetime.timedelta(days=1)
+            shows.append((date, start, end, readable(title), "" if description == "N/A" else readable(description)))
+        return shows
+
+    def test_a_title_on_two_channels_over_three_days(self):
+        channels = (("DR1", 3), ("DR2", 4))
+        later = {key: self.shows_of(listing_id, 1) + self.shows_of(listing_id, 2) for key, listing_id in channels}
+        # A title both channels show on the two later days.
+        common = sorted({s[3] for s in later["DR1"]} & {s[3] for s in later["DR2"]})
+        self.assertTrue(common, "no title on both channels")
+        title = common[0]
+        result = self.run_sendora("find", title.upper(), "DR1", "DR2", "--days", "3")
+        self.assertEqual((result.status, result.err), (0, ""))
+        tomorrow = listings_site.listing_day(1, danish_now())
+        # The later days' shows that hold the title, by start, DR1 before DR2 at the same minute.
+        expected = sorted((date, start, key)
+                          for key, shows in later.items()
+                          for date, start, _end, found_title, description in shows
+                          if title.lower() in found_title.lower() or title.lower() in description.lower())
+        got = []
+        for line in result.lines:
+            match = re.match(r"^(\w+) +(\d\d)\.(\d\d)  (\d\d:\d\d)–\d\d:\d\d  (\w+) +(.*)$", line)
+            self.assertIsNotNone(match, line)
+            weekday, day, month, start, key, rest = match.groups()
+            date = datetime.date(tomorrow.year + (1 if int(month) < tomorrow.month else 0), int(month), int(day))
+            self.assertEqual(weekday, self.WEEKDAYS[date.weekday()], line)
+            self.assertIn(title.lower(), rest.lower(), line)
+            got.append((date, start, key))
+        self.assertEqual(got, sorted(got))
+        # Today's shows still to come first, then exactly the later days' ones.
+        self.assertEqual([g for g in got if (g[0], g[1]) >= (tomorrow, "05:00")], expected)
+        self.assertEqual({g[2] for g in got}, {"DR1", "DR2"})
+
+    def test_nothing_found_exits_1_and_a_usage_error_2(self):
+        self.assertEqual(self.run_sendora("find", "ingen sådan udsendelse", "DR1", "--days", "1").status, 1)
+        self.assertEqual(self.run_sendora("find").status, 2)
+        self.assertEqual(self.run_sendora("find", "x", "--days", "9").status, 2)
+
+
+class Completion(CommandTest):
+    """The completion scripts, loaded by the real shells."""
+
+    def completions(self, words):
+        """What bash's completion function offers for the last of `words`,
+        with the sendora under test first on PATH."""
+        script = self.run_sendora("completion", "bash")
+        self.assertEqual(script.status, 0)
+        path = os.path.join(self.home, "completion.bash")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(script.out)
+        line = ("source %s; COMP_WORDS=(%s); COMP_CWORD=%d; _sendora; printf '%%s\\n' \"${COMPREPLY[@]}\""
+                % (path, " ".join("'%s'" % w for w in words), len(words) - 1))
+        env = dict(clean_environment(self.home), PATH=os.path.dirname(SENDORA) + os.pathsep + os.environ["PATH"])
+        completed = subprocess.run(["bash", "--norc", "--noprofile", "-c", line], env=env, capture_output=True,
+                                   timeout=60)
+        self.assertEqual(completed.returncode, 0, completed.stderr)
+        return [w for w in completed.stdout.decode("utf-8").split("\n") if w]
+
+    def test_bash_registers_and_completes_commands_options_and_channels(self):
+        script = self.run_sendora("completion", "bash").out
+        completed = subprocess.run(["bash", "--norc", "--noprofile", "-c", script + "\ncomplete -p sendora"],
+                                   capture_output=True, timeout=60)
+        self.assertEqual((completed.returncode, completed.stdout), (0, b"complete -F _sendora sendora\n"))
+        self.assertEqual(self.completions(["sendora", "gu"]), ["guide"])
+        self.assertEqual(self.completions(["sendora", "now", "--"]), ["--next", "--format", "--link", "--raw", "--help"])
+        self.assertEqual(self.completions(["sendora", "icon", "--form", ""]), ["rund", "firkant"])
+        self.assertEqual(self.completions(["sendora", "guide", "DR1", "TV2Z"]), ["TV2ZULU"])
+        self.assertEqual(self.completions(["sendora", "completion", "z"]), ["zsh"])
+        # A row of the user's own, with a blank in its name, is one word.
+        self.assertEqual(self.run_sendora("channels").status, 0)
+        with open(os.path.join(self.home, "settings.ini"), "a", encoding="utf-8") as f:
+            f.write("MIN KANAL=5\n")
+        self.assertEqual(self.completions(["sendora", "now", "MIN"]), ["MIN KANAL"])
+
+    def test_zsh_reads_its_script_without_a_fault(self):
+        path = os.path.join(self.home, "_sendora")
+        result = self.run_sendora("completion", "zsh")
+        self.assertEqual(result.status, 0)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(result.out)
+        self.assertTrue(result.out.startswith("#compdef sendora\n"))
+        checked = subprocess.run(["zsh", "-n", path], capture_output=True, timeout=60)
+        self.assertEqual((checked.returncode, checked.stderr), (0, b""))
+        self.assertEqual(self.run_sendora("completion", "fish").status, 2)
+
+
+ZONES = ("UTC", "Europe/Copenhagen", "America/New_York")
+
+
+class Zones(CommandTest):
+    """The command reads Denmark's time whatever the machine's zone."""
+
+    def run_in_zone(self, zone, *arguments, clock=None):
+        env = dict(clean_environment(self.home), TZ=zone)
+        command = [SENDORA, *arguments] if clock is None else ["faketime", clock, SENDORA, *arguments]
+        if clock is not None:
+            # faketime preloads its library; a sanitizer build's runtime then
+            # stands second, which it allows when told.
+            env["ASAN_OPTIONS"] = ":".join(filter(None, (env.get("ASAN_OPTIONS"), "verify_asan_link_order=0")))
+        return Result(subprocess.run(command, env=env, capture_output=True, timeout=300))
+
+    def test_the_same_answers_in_every_zone(self):
+        # At one moment, whatever the machine's zone, the answers are those
+        # of a machine in Denmark (which the pinned table checks literally).
+        for moment in ("2026-12-23 14:00:00", "2026-12-24 00:30:00", "2026-10-25 02:30:00", "2027-03-28 03:00:30"):
+            with Moment(moment) as at:
+                answers = {}
+                for zone in ZONES:
+                    environment = dict(at.own_clock(clean_environment(self.home)), TZ=zone)
+                    answers[zone] = [Result(subprocess.run(at.command([SENDORA, *arguments]), env=environment,
+                                                           capture_output=True, timeout=300))
+                                     for arguments in (("now", "DR1"), ("rest", "DR1"))]
+                    with self.subTest(moment=moment, zone=zone):
+                        self.assertEqual([r.status for r in answers[zone]], [0, 0],
+                                         "".join(r.err for r in answers[zone]))
+                denmark = [r.lines for r in answers["Europe/Copenhagen"]]
+                for zone in ZONES:
+                    with self.subTest(moment=moment, zone=zone):
+                        self.assertEqual([r.lines for r in answers[zone]], denmark)
+
+    def test_the_clock_across_both_clock_change_nights(self):
+        # The log's time stamps are the command's clock: the UTC moments
+        # before and after each change, read in Denmark's time.
+        self.assertEqual(self.run_sendora("config", "Log", "1").status, 0)
+        # The faked clock runs on from its start: the seconds are not checked.
+        moments = (("2026-03-29 00:59:00 UTC", "01:59", "29/03"), ("2026-03-29 01:00:30 UTC", "03:00", "29/03"),
+                   ("2026-10-25 00:59:00 UTC", "02:59", "25/10"), ("2026-10-25 01:00:30 UTC", "02:00", "25/10"))
+        for zone in ZONES:
+            for moment, clock_text, date in moments:
+                with self.subTest(zone=zone, moment=moment):
+                    log = os.path.join(self.home, "Sendora.log")
+                    if os.path.exists(log):
+                        os.remove(log)
+                    result = self.run_in_zone(zone, "fetch", "DR1", clock=moment)
+                    self.assertEqual(result.status, 0, result.err)
+                    with open(log, encoding="cp1252") as f:
+                        entries = f.read().splitlines()
+                    self.assertEqual(len(entries), 1, entries)
+                    self.assertRegex(entries[0], r"^\[%s:\d\d %s\] DR1\.txt for " % (clock_text, date))
 
 
 HAND_EDITED = (

@@ -95,7 +95,9 @@ TEST_F(CommandTest, AFailedDownloadStillAnswersAndExits1) {
     EXPECT_EQ(Run({"now", "DR1"}), cli::ExitFailed);
     // As the meters answer from the file a failed fetch writes.
     EXPECT_EQ(Out(), "Ingen Nuv\xC3\xA6rende Udsendelse\n");
-    EXPECT_NE(Err().find("came empty"), std::string::npos) << Err();
+    EXPECT_NE(Err().find("sendora: DR1: the listings site answered with an empty page (http://"),
+              std::string::npos)
+        << Err();
     // The file of the failed fetch stays; the next run answers from it.
     EXPECT_TRUE(std::filesystem::exists(CacheFile("DR1.txt")));
     EXPECT_EQ(Run({"rest", "DR1"}), cli::ExitAnswer);
@@ -126,13 +128,14 @@ TEST_F(CommandTest, APageRefusedForItsSizeOrItsTimeIsToldSo) {
         }
         EXPECT_EQ(Run({"now", "DR1"}), cli::ExitFailed);
         EXPECT_EQ(Out(), "Ingen Nuv\xC3\xA6rende Udsendelse\n");
-        EXPECT_NE(Err().find(std::string("was refused: ") + row.why), std::string::npos) << Err();
-        EXPECT_LT(cli_test::ReadBytes(CacheFile("DR1.txt")).size(), 1024u);
-        EXPECT_EQ(Run({"fetch", "DR2"}), cli::ExitFailed);
-        EXPECT_NE(Err().find("DR2 could not be fetched from http://" + std::string(guide::ListingsHost()) + "/ (" +
-                             row.why + "); its file holds no shows"),
+        EXPECT_NE(Err().find(std::string("sendora: DR1: ") + row.why + " (http://" +
+                             std::string(guide::ListingsHost()) + "/tv/listning.php?"),
                   std::string::npos)
             << Err();
+        EXPECT_LT(cli_test::ReadBytes(CacheFile("DR1.txt")).size(), 1024u);
+        EXPECT_EQ(Run({"fetch", "DR2"}), cli::ExitFailed);
+        EXPECT_EQ(Out(), "DR2: no listing: " + folder_ + "\\Sendora\\DR2.txt\n");
+        EXPECT_NE(Err().find(std::string("sendora: DR2: ") + row.why + " (http://"), std::string::npos) << Err();
     }
 }
 
@@ -209,7 +212,10 @@ TEST_F(CommandTest, WaybarCleansControlCharactersAsNowAndRestPrintThem) {
 TEST_F(CommandTest, FetchDownloadsTodayOnceForEachChannelAndPrintsWhereTheFilesAre) {
     cli_test::WriteBytes(CacheFile("DR1.txt"), "old");
     EXPECT_EQ(Run({"fetch", "DR1", "tv2", "dr1", "UKENDT", "TV2ØST"}), cli::ExitFailed);
-    EXPECT_EQ(Out(), folder_ + "\\Sendora\\DR1.txt\n" + folder_ + "\\Sendora\\TV2.txt\n" + folder_ +
+    // The fixture's day, its four shows, no category page; the doubles' clock stands still.
+    EXPECT_EQ(Out(), "DR1: Fredag, 4 shows, 0 categories, 0.0 s: " + folder_ + "\\Sendora\\DR1.txt\n" +
+                         "TV2: Fredag, 4 shows, 0 categories, 0.0 s: " + folder_ + "\\Sendora\\TV2.txt\n" +
+                         "TV2\xC3\x98ST: Fredag, 4 shows, 0 categories, 0.0 s: " + folder_ +
                          "\\Sendora\\TV2\xC3\x98ST.txt\n");
     EXPECT_NE(Err().find("UKENDT"), std::string::npos);
     std::vector<std::string> urls = ListingUrls();
@@ -224,19 +230,24 @@ TEST_F(CommandTest, FetchDownloadsTodayOnceForEachChannelAndPrintsWhereTheFilesA
     EXPECT_NE(cli_test::ReadBytes(CacheFile("DR1.txt")).find("==20:00##23:45##Titel 2##"), std::string::npos);
 
     EXPECT_EQ(Run({"fetch"}), cli::ExitAnswer);
-    EXPECT_EQ(Out(), folder_ + "\\Sendora\\TV2.txt\n");
+    // One line a channel: the day, the shows, the category pages, the time, the file.
+    EXPECT_EQ(Out().rfind("TV2: ", 0), 0u) << Out();
+    EXPECT_NE(Out().find(" shows, 0 categories, 0."), std::string::npos) << Out();
+    EXPECT_EQ(Out().substr(Out().find(" s: ")), " s: " + folder_ + "\\Sendora\\TV2.txt\n");
 
     ServeListingDays(/*empty=*/true);
     EXPECT_EQ(Run({"fetch", "DR2"}), cli::ExitFailed);
-    EXPECT_EQ(Out(), folder_ + "\\Sendora\\DR2.txt\n");
-    EXPECT_NE(Err().find("DR2 could not be fetched"), std::string::npos) << Err();
+    EXPECT_EQ(Out(), "DR2: no listing: " + folder_ + "\\Sendora\\DR2.txt\n");
+    EXPECT_NE(Err().find("DR2: the listings site answered with an empty page"), std::string::npos) << Err();
 }
 
 TEST_F(CommandTest, AFetchWhoseFileCannotBeWrittenSaysWhichAndWhyAndExits1) {
     cli_test::WriteBytes(CacheFile("DR1.txt"), "old");
     fake::FailFileWrite(1);
     EXPECT_EQ(Run({"fetch", "DR1", "TV2"}), cli::ExitFailed);
-    EXPECT_EQ(Out(), folder_ + "\\Sendora\\TV2.txt\n");
+    EXPECT_EQ(Out().substr(Out().find(" s: ")), " s: " + folder_ + "\\Sendora\\TV2.txt\n");
+    EXPECT_EQ(Out().rfind("TV2: ", 0), 0u) << Out();
+    EXPECT_EQ(Out().find("DR1"), std::string::npos) << Out();
     EXPECT_EQ(Err(), "sendora: cannot write " + folder_ + "\\Sendora\\DR1.txt: the double's write failure\n");
     EXPECT_EQ(cli_test::ReadBytes(CacheFile("DR1.txt")), "old");
 }
@@ -257,7 +268,9 @@ TEST_F(CommandTest, ConfigListsPrintsAndSetsSettingsByTheirNameInAnyLetterCase) 
     fake::RegistrySet(settings::HostSettingsKey, "ProxyUsername", "søren");
     EXPECT_EQ(Run({"config"}), cli::ExitAnswer);
     std::string out = Out();
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 9 + 22 + 2);
+    // The table's settings, the 22 categories, the command's Channels, the host's two.
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 9 + 22 + 1 + 2);
+    EXPECT_NE(out.find("\nChannels=\n"), std::string::npos) << out;
     EXPECT_EQ(out.rfind("Log=0\nDefaultString=%start %program %kategori\n", 0), 0u) << out;
     for (const char* line :
          {"\nNoNextShow=Ingen N\xC3\xA6ste Udsendelse\n", "\nFilm=1\n", "\nSport=\n", "\n\xC3\x98konomi=\n",
@@ -370,3 +383,62 @@ TEST_F(CommandTest, ARunLogsAsTheMetersDoButNotTheLibrarysLoad) {
 }
 
 }  // namespace
+
+// Each reason the transfer keeps becomes its sentence, naming the channel
+// and the address asked; the meters' files are written as before.
+TEST_F(CommandTest, AFailedDownloadSaysWhyWithTheChannelAndTheAddress) {
+    using platform::HttpFailureKind;
+    struct Row {
+        const char* name;
+        platform::HttpFailure failure;
+        const char* page;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"refused", {HttpFailureKind::Unreachable, 0, {}}, "", "the listings site could not be reached"},
+        {"silent", {HttpFailureKind::TimedOut, 0, {}}, "", "the listings site did not answer in time"},
+        {"cut", {HttpFailureKind::CutOff, 0, {}}, "", "was cut off before the page was whole"},
+        {"404",
+         {HttpFailureKind::Status, 404, "Not Found"},
+         "<html>Siden findes ikke.</html>",
+         "the listings site answered 404 Not Found"},
+        {"500 without a reason",
+         {HttpFailureKind::Status, 500, ""},
+         "<html></html>",
+         "the listings site answered 500 ("},
+        {"too large", {HttpFailureKind::PageTooLarge, 8 << 20, {}}, "", "the page was larger than 8 MiB"},
+        {"request object",
+         {HttpFailureKind::RequestObject, static_cast<long>(0x80072EFDu), {}},
+         "",
+         "the request object failed with error 0x80072EFD"},
+        {"other",
+         {HttpFailureKind::Other, 0, "more than 10 redirects"},
+         "",
+         "the transfer failed: more than 10 redirects"},
+        {"no markers",
+         {},
+         "<html><body><ul><li>05:00 Nyhederne</li></ul></body></html>",
+         "the page holds no listing: the site's layout may have changed"},
+    };
+    int minute = 15;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fake::SetNow(cli_test::Friday(20, minute++));  // past the meter's minute
+        std::string page = row.page;
+        fake::SetHttpResponder([page](const platform::HttpGet&) { return page; });
+        platform::HttpFailure failure = row.failure;
+        fake::SetHttpFailure([failure](const platform::HttpGet&) { return failure; });
+        EXPECT_EQ(Run({"fetch", "DR1"}), cli::ExitFailed);
+        std::string err = Err();
+        EXPECT_EQ(err.rfind("sendora: DR1: ", 0), 0u) << err;
+        EXPECT_NE(err.find(row.message), std::string::npos) << err;
+        EXPECT_NE(err.find("(http://"), std::string::npos) << err;
+        EXPECT_NE(err.find("/tv/listning.php?Periode=1&Dato=0&KanalID=3&"), std::string::npos) << err;
+        EXPECT_EQ(Out(), "DR1: no listing: " + folder_ + "\\Sendora\\DR1.txt\n");
+        EXPECT_TRUE(std::filesystem::exists(CacheFile("DR1.txt")));
+        // The meters' own downloads say the same.
+        std::filesystem::remove(CacheFile("DR1.txt"));
+        EXPECT_EQ(Run({"now", "DR1"}), cli::ExitFailed);
+        EXPECT_NE(Err().find(row.message), std::string::npos) << Err();
+    }
+}

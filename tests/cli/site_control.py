@@ -26,7 +26,8 @@ def start(address, state):
     shutil.rmtree(state, ignore_errors=True)
     os.makedirs(state)
     with open(os.path.join(state, "site.out"), "wb") as out:
-        site = subprocess.Popen([sys.executable, SITE, "--address", address, "--state", state],
+        # The command reads Denmark's time whatever the machine's zone: so does its site.
+        site = subprocess.Popen([sys.executable, SITE, "--address", address, "--state", state, "--zone", "danish"],
                                 stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
                                 start_new_session=True)
     with open(os.path.join(state, "site.pid"), "w") as f:

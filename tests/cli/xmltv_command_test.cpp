@@ -176,7 +176,11 @@ TEST_F(CommandTest, AFailedLaterDayIsLeftOutAndExits1) {
     ServeListingDays(/*empty=*/true);
     EXPECT_EQ(Run({"xmltv", "DR1", "--days", "2"}), cli::ExitFailed);
     EXPECT_EQ(Count(Out(), "<programme "), 4u);
-    EXPECT_NE(Err().find("later listing day of DR1 could not be fetched"), std::string::npos) << Err();
+    EXPECT_NE(
+        Err().find("DR1: the listings site answered with an empty page; its listing day 1 after today is "
+                   "left out (http://"),
+        std::string::npos)
+        << Err();
 }
 
 TEST_F(CommandTest, ALaterDayThatCannotBeWrittenSaysWhichAndWhyAndExits1) {

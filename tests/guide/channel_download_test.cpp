@@ -142,11 +142,13 @@ TEST_F(ChannelDownload, ATransferThatNeverEndsFailsAtItsDeadline) {
     Serve(guide_test::FixturePage("listing_basic.html"));
     fake::SetHttpDelay([](const platform::HttpGet&) { return -1; });
     uint64_t start = fake::SteadyNow();
+    guide::KeepDownloadProblems(true);
     guide::ChannelDownload download("DR1", "0", "0");
     guide::AwaitDownload(download);
+    guide::KeepDownloadProblems(false);
     EXPECT_EQ(fake::SteadyNow() - start, static_cast<uint64_t>(platform::TransferDeadlineMilliseconds));
     EXPECT_TRUE(download.ListingPageEmpty());
-    EXPECT_EQ(download.ListingPageFailure(), platform::HttpFailure::TooLong);
+    EXPECT_EQ(download.Problem().failure.kind, platform::HttpFailureKind::DeadlinePassed);
     EXPECT_NE(ReadCacheFile("DR1.txt").find("==##00:35##N/A####N/A##KanalID=3###"), std::string::npos);
 }
 
@@ -167,12 +169,13 @@ TEST_F(ChannelDownload, ACategoryPageThatNeverEndsLeavesTheListingToItsDeadline)
 
 TEST_F(ChannelDownload, APageOverTheSizeBoundIsAFailedDownloadAndTold) {
     Serve(std::string(platform::MostPageBytes + 1, 'x'));
-    int before = guide::ListingPagesFailedFor(platform::HttpFailure::TooLarge);
+    guide::KeepDownloadProblems(true);
     guide::ChannelDownload download("DR1", "0", "0");
     guide::AwaitDownload(download);
+    guide::KeepDownloadProblems(false);
     EXPECT_TRUE(download.ListingPageEmpty());
-    EXPECT_EQ(download.ListingPageFailure(), platform::HttpFailure::TooLarge);
-    EXPECT_EQ(guide::ListingPagesFailedFor(platform::HttpFailure::TooLarge), before + 1);
+    EXPECT_EQ(download.Problem().failure.kind, platform::HttpFailureKind::PageTooLarge);
+    EXPECT_EQ(download.Problem().failure.code, static_cast<long>(platform::MostPageBytes));
     EXPECT_LT(ReadCacheFile("DR1.txt").size(), 1024u);
 }
 

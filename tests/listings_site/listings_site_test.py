@@ -86,8 +86,9 @@ class PageShape(unittest.TestCase):
                     self.assertEqual([s[0] for s in shows], [s.start for s in site.make_shows(channel, day)])
                     self.assertEqual(page.count("<div>"), len(shows))
                     for _, title, description in shows:
-                        for marker in ("id=", "onclick=", "#", "<", ">"):
+                        for marker in ("id=", "onclick=", "<", ">"):
                             self.assertNotIn(marker, title + description)
+                        self.assertNotIn("#", re.sub(r"&#\d+;", "", title + description))
 
     def test_a_category_page_lists_only_that_categorys_shows(self):
         day = DAYS[0]

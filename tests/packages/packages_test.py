@@ -35,7 +35,7 @@ SITE_STATE = os.environ.get("SENDORA_SITE_STATE")
 WINE_RUN = ROOT / "scripts" / "wine-run"
 STAND_IN_HOST = ROOT / "build" / "win32" / "bin" / "sendora-host.exe"
 
-COMMANDS = ["now", "rest", "icon", "waybar", "fetch", "channels", "config", "xmltv"]
+COMMANDS = ["now", "rest", "icon", "waybar", "fetch", "channels", "config", "xmltv", "guide", "find", "completion"]
 # The channel of the checks and its listing id on the site.
 CHANNEL, CHANNEL_ID = "DR1", "3"
 SHOW_FORMAT = "%start-%slut %program"
@@ -79,6 +79,19 @@ def is_on_at(start, end, moment):
 
 def now_local():
     return datetime.datetime.now()
+
+
+def now_in_denmark():
+    """The Linux command's clock: Denmark's time whatever the machine's zone
+    (UTC+2 from 01:00 UTC on the last Sunday of March to 01:00 UTC on the
+    last Sunday of October, else UTC+1)."""
+    utc = datetime.datetime.now(datetime.timezone.utc).replace(tzinfo=None)
+
+    def last_sunday(month):
+        day = datetime.datetime(utc.year, month + 1, 1) - datetime.timedelta(days=1)
+        return day - datetime.timedelta(days=(day.weekday() + 1) % 7)
+    summer = last_sunday(3) + datetime.timedelta(hours=1) <= utc < last_sunday(10) + datetime.timedelta(hours=1)
+    return utc + datetime.timedelta(hours=2 if summer else 1)
 
 
 class ShowOnNowChecks:
@@ -149,9 +162,13 @@ class DebianPackage(unittest.TestCase, ShowOnNowChecks):
             "./usr/share/man/man1/sendora.1.gz": "-rw-r--r--",
             "./usr/share/doc/sendora/copyright": "-rw-r--r--",
             "./usr/share/doc/sendora/changelog.gz": "-rw-r--r--",
+            "./usr/share/bash-completion/completions/sendora": "-rw-r--r--",
+            "./usr/share/zsh/vendor-completions/_sendora": "-rw-r--r--",
         }
         folders = {"./usr/", "./usr/bin/", "./usr/share/", "./usr/share/man/", "./usr/share/man/man1/",
-                   "./usr/share/doc/", "./usr/share/doc/sendora/"}
+                   "./usr/share/doc/", "./usr/share/doc/sendora/", "./usr/share/bash-completion/",
+                   "./usr/share/bash-completion/completions/", "./usr/share/zsh/",
+                   "./usr/share/zsh/vendor-completions/"}
         self.assertEqual(set(entries), set(files) | folders)
         for path, mode in files.items():
             self.assertEqual(entries[path], (mode, "root/root"), path)
@@ -238,9 +255,9 @@ class DebianPackage(unittest.TestCase, ShowOnNowChecks):
 
     def test_installed_command_answers_the_show_on_now_from_the_site(self):
         with tempfile.TemporaryDirectory() as home:
-            before = now_local()
+            before = now_in_denmark()
             result = self.sendora("now", CHANNEL, "--format", SHOW_FORMAT, home=home)
-            after = now_local()
+            after = now_in_denmark()
             self.assertEqual(result.returncode, 0, result.stderr.decode())
             output = result.stdout.decode("utf-8")  # fails on bytes that are not UTF-8
             self.assertTrue(output.endswith("\n"))

@@ -33,7 +33,7 @@ platform::HttpGet Get(const std::string& url, const std::string& proxy = "0", co
 struct Outcome {
     bool ended = false;
     std::string text;
-    platform::HttpFailure failure = platform::HttpFailure::None;
+    platform::HttpFailureKind failure = platform::HttpFailureKind::None;
     uint64_t milliseconds = 0;
 };
 
@@ -48,7 +48,7 @@ Outcome Fetch(const platform::HttpGet& request, uint64_t limitMs = 20000) {
            platform::SteadyMilliseconds() - start < limitMs)
         platform::WaitForHttpProgress(100);
     outcome.text = platform::HttpTransferText(*transfer);
-    outcome.failure = platform::HttpTransferFailure(*transfer);
+    outcome.failure = platform::HttpTransferFailure(*transfer).kind;
     outcome.milliseconds = platform::SteadyMilliseconds() - start;
     return outcome;
 }
@@ -366,13 +366,13 @@ TEST_F(Http, FailuresEndWithoutAPage) {
     EXPECT_LT(Fetch(Get(rows[0].url)).milliseconds, 2000u);
 }
 
-TEST_F(Http, FailuresSayWhyOnlyForTheSizeAndTheDeadline) {
+TEST_F(Http, ARefusedConnectionAndAPageSayWhatTheyAre) {
     Outcome refused = Fetch(Get("http://127.0.0.1:" + std::to_string(LoopbackServer::UnusedPort()) + "/"));
-    EXPECT_EQ(refused.failure, platform::HttpFailure::Failed);
+    EXPECT_EQ(refused.failure, platform::HttpFailureKind::Unreachable);
     LoopbackServer server([](const ReceivedRequest&) { return Page("a page"); });
     Outcome page = Fetch(Get(server.Url("/page")));
     EXPECT_EQ(page.text, "a page");
-    EXPECT_EQ(page.failure, platform::HttpFailure::None);
+    EXPECT_EQ(page.failure, platform::HttpFailureKind::None);
 }
 
 TEST_F(Http, ABodyLongerThanTheBoundIsRefusedWithOrWithoutItsLength) {
@@ -402,7 +402,7 @@ TEST_F(Http, ABodyLongerThanTheBoundIsRefusedWithOrWithoutItsLength) {
         Outcome outcome = Fetch(request);
         EXPECT_TRUE(outcome.ended);
         EXPECT_EQ(outcome.text.size(), row.refused ? 0 : row.bytes);
-        EXPECT_EQ(outcome.failure, row.refused ? platform::HttpFailure::TooLarge : platform::HttpFailure::None);
+        EXPECT_EQ(outcome.failure, row.refused ? platform::HttpFailureKind::PageTooLarge : platform::HttpFailureKind::None);
     }
 }
 
@@ -420,7 +420,7 @@ TEST_F(Http, ABodyThatTricklesForEverEndsAtTheDeadline) {
     Outcome outcome = Fetch(request, 20000);
     EXPECT_TRUE(outcome.ended);
     EXPECT_EQ(outcome.text, "");
-    EXPECT_EQ(outcome.failure, platform::HttpFailure::TooLong);
+    EXPECT_EQ(outcome.failure, platform::HttpFailureKind::DeadlinePassed);
     EXPECT_GE(outcome.milliseconds, 2900u);
     EXPECT_LT(outcome.milliseconds, 8000u);
     EXPECT_EQ(platform::TransferDeadlineMilliseconds, 120000);
@@ -438,7 +438,7 @@ TEST_F(Http, TheDeadlineCountsFromTheFirstRequestAcrossRedirects) {
     request.deadlineMilliseconds = 2500;
     Outcome outcome = Fetch(request, 20000);
     EXPECT_EQ(outcome.text, "");
-    EXPECT_EQ(outcome.failure, platform::HttpFailure::TooLong);
+    EXPECT_EQ(outcome.failure, platform::HttpFailureKind::DeadlinePassed);
     EXPECT_LT(outcome.milliseconds, 3500u);
     request.deadlineMilliseconds = 5000;
     EXPECT_EQ(Fetch(request, 20000).text, "the page");

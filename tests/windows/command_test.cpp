@@ -108,7 +108,8 @@ protected:
     }
 
     // The command's answer and the host's for the same call, from the same
-    // minute (tried again when a minute turned in between).
+    // minute (tried again when a minute turned in between); --raw keeps the
+    // site's character references as the meters have them.
     void ExpectSameAnswer(const std::wstring& arguments, const std::vector<std::string>& call,
                           const std::string& listingId) {
         for (int attempt = 0; attempt < 3; ++attempt) {
@@ -133,7 +134,7 @@ protected:
 
 TEST_F(Command, NowAnswersWhatProgramOversigtAnswersFromTheSameFile) {
     RequestLog log;
-    ExpectSameAnswer(L"now TV2", {"Program Oversigt", "1", "TV2", "0", ""}, "1");
+    ExpectSameAnswer(L"now TV2 --raw", {"Program Oversigt", "1", "TV2", "0", ""}, "1");
     // The command downloaded the missing file into the library's cache
     // folder; the host found it there.
     EXPECT_EQ(log.ListingRequestsSince().size(), 1u);
@@ -144,13 +145,13 @@ TEST_F(Command, NowAnswersWhatProgramOversigtAnswersFromTheSameFile) {
     EXPECT_EQ(RunCommand(folder_, L"now TV2").status, 0u);
     EXPECT_EQ(folder_.Read("Sendora.log").find("loadet af Samurize"), std::string::npos);
 
-    ExpectSameAnswer(L"now TV2 --next 1 --format \"%start %program: %beskrivelse\"",
+    ExpectSameAnswer(L"now TV2 --raw --next 1 --format \"%start %program: %beskrivelse\"",
                      {"Program Oversigt", "2", "TV2", "1", "%start %program: %beskrivelse"}, "1");
 }
 
 TEST_F(Command, ADanishChannelNameComesFromTheWideCommandLine) {
     // "tv2øst" with a small ø finds the row "TV2ØST", as in the registry.
-    ExpectSameAnswer(L"now tv2\u00f8st", {"Program Oversigt", "1", "TV2ØST", "0", ""}, "23");
+    ExpectSameAnswer(L"now tv2\u00f8st --raw", {"Program Oversigt", "1", "TV2ØST", "0", ""}, "23");
     EXPECT_TRUE(folder_.Exists("Sendora\\TV2\xD8ST.txt"));
     Finished icon = RunCommand(folder_, L"icon tv2\u00f8st");
     EXPECT_EQ(icon.out, text::Cp1252ToUtf8(folder_.Path() + "Skins\\TvIkoner\\Round\\TV2øST.png") + "\n");
@@ -160,8 +161,8 @@ TEST_F(Command, RestWaybarAndIconAnswerAsTheirMetersDo) {
     bool compared = false;
     for (int attempt = 0; attempt < 3 && !compared; ++attempt) {
         std::string before = ClockNow();
-        Finished rest = RunCommand(folder_, L"rest DR1");
-        Finished waybar = RunCommand(folder_, L"waybar DR1");
+        Finished rest = RunCommand(folder_, L"rest DR1 --raw");
+        Finished waybar = RunCommand(folder_, L"waybar DR1 --raw");
         std::string tooltip, overview;
         {
             HostProcess host(folder_);

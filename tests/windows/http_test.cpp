@@ -79,10 +79,10 @@ private:
 };
 
 // One GET to its end, as the plug-in's blocking routines wait for one.
-std::string Fetch(const platform::HttpGet& request, platform::HttpFailure* failure = nullptr) {
+std::string Fetch(const platform::HttpGet& request, platform::HttpFailureKind* failure = nullptr) {
     platform::HttpTransferPtr transfer = platform::StartHttpGet(request);
     while (!platform::HttpTransferEnded(*transfer)) platform::WaitForHttpProgress(10);
-    if (failure) *failure = platform::HttpTransferFailure(*transfer);
+    if (failure) *failure = platform::HttpTransferFailure(*transfer).kind;
     return platform::HttpTransferText(*transfer);
 }
 
@@ -103,27 +103,31 @@ protected:
 };
 
 TEST_F(HttpTransfer, ReturnsTheBodyTheSiteSentWhateverItsStatusAndPace) {
+    // The body is the page whatever its status; the status other than 200
+    // is the failure the command tells.
     struct Row {
         const char* name;
         const char* listingId;
+        platform::HttpFailureKind failure;
     };
+    using Kind = platform::HttpFailureKind;
     const Row rows[] = {
-        {"listing page", "1"},
-        {"404 error page", fault_id::NotFound},
-        {"500 error page", fault_id::ServerError},
-        {"empty body", fault_id::EmptyBody},
-        {"slow page", fault_id::Slow},
-        {"page that keeps coming for longer than 30 s", fault_id::Trickle},
-        {"page without shows", fault_id::NoShows},
+        {"listing page", "1", Kind::None},
+        {"404 error page", fault_id::NotFound, Kind::Status},
+        {"500 error page", fault_id::ServerError, Kind::Status},
+        {"empty body", fault_id::EmptyBody, Kind::None},
+        {"slow page", fault_id::Slow, Kind::None},
+        {"page that keeps coming for longer than 30 s", fault_id::Trickle, Kind::None},
+        {"page without shows", fault_id::NoShows, Kind::None},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::string expected = ExpectedPage(row.listingId, "0");
-        platform::HttpFailure failure = platform::HttpFailure::Failed;
+        platform::HttpFailureKind failure = platform::HttpFailureKind::Other;
         std::string page = Fetch(Request(row.listingId), &failure);
         EXPECT_EQ(page.size(), expected.size());
         EXPECT_TRUE(page == expected) << page.substr(0, 200);
-        EXPECT_EQ(failure, platform::HttpFailure::None);
+        EXPECT_EQ(failure, row.failure);
     }
 }
 
@@ -144,9 +148,9 @@ TEST_F(HttpTransfer, APageOverTheSizeBoundIsRefusedWhetherItsLengthIsKnownOrNot)
         ASSERT_GT(ExpectedPage(row.listingId, "0").size(), row.bound);
         platform::HttpGet request = Request(row.listingId);
         request.mostBodyBytes = row.bound;
-        platform::HttpFailure failure = platform::HttpFailure::None;
+        platform::HttpFailureKind failure = platform::HttpFailureKind::None;
         EXPECT_EQ(Fetch(request, &failure), "");
-        EXPECT_EQ(failure, platform::HttpFailure::TooLarge);
+        EXPECT_EQ(failure, platform::HttpFailureKind::PageTooLarge);
     }
     platform::HttpGet atTheBound = Request("1");
     atTheBound.mostBodyBytes = ExpectedPage("1", "0").size();
@@ -160,10 +164,10 @@ TEST_F(HttpTransfer, ABodyThatNeverEndsEndsAtTheDeadline) {
     platform::HttpGet request = Request(fault_id::Endless);
     request.deadlineMilliseconds = 12000;
     DWORD start = GetTickCount();
-    platform::HttpFailure failure = platform::HttpFailure::None;
+    platform::HttpFailureKind failure = platform::HttpFailureKind::None;
     EXPECT_EQ(Fetch(request, &failure), "");
     DWORD took = GetTickCount() - start;
-    EXPECT_EQ(failure, platform::HttpFailure::TooLong);
+    EXPECT_EQ(failure, platform::HttpFailureKind::DeadlinePassed);
     EXPECT_GE(took, 11900u);
     EXPECT_LT(took, 20000u);
     EXPECT_EQ(log.ListingRequestsSince().size(), 1u);

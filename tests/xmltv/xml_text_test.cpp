@@ -98,3 +98,41 @@ TEST(DocumentCharacters, ControlsAndForbiddenReferencesAreDroppedSoTheDocumentSt
 }
 
 }  // namespace
+
+// The command's texts: the same decoding as the document's, but nothing is
+// escaped or trimmed, and what a terminal must not get becomes "?".
+TEST(ReadableUtf8, DecodedOnceWithTerminalControlsMadeHarmless) {
+    struct Row {
+        const char* name;
+        std::string site;
+        const char* shown;
+    };
+    const Row rows[] = {
+        {"amp and quot", "Hjem &amp; have, Quizzen &quot;Hvem ved mest?&quot;",
+         "Hjem & have, Quizzen \"Hvem ved mest?\""},
+        {"decoded once only", "&amp;amp; &amp;lt;", "&amp; &lt;"},
+        {"lt gt apos", "&lt;b&gt; &apos;y&apos;", "<b> 'y'"},
+        {"nbsp kept as a character", "a&nbsp;b",
+         "a\xC2\xA0"
+         "b"},
+        {"Danish named letters", "&aelig;&oslash;&aring;&AElig;&Oslash;&Aring;",
+         "\xC3\xA6\xC3\xB8\xC3\xA5\xC3\x86\xC3\x98\xC3\x85"},
+        {"decimal and hexadecimal", "S&#248;ren &#x263A;", "S\xC3\xB8ren \xE2\x98\xBA"},
+        {"Windows-1252 letters as they are", "\xC6r\xF8 \x96 \x80",
+         "\xC3\x86r\xC3\xB8 \xE2\x80\x93 \xE2\x82\xAC"},
+        {"unknown and unterminated stay", "&foo; &amp A&B &#;", "&foo; &amp A&B &#;"},
+        {"blanks at the ends stay", " 18:25 Vejret ", " 18:25 Vejret "},
+        {"tab and line feed stay", "a\tb\nc", "a\tb\nc"},
+        {"control bytes become ?",
+         std::string("a\x1B[2Jb\rc\x7F"
+                     "d\x00"
+                     "e",
+                     12),
+         "a?[2Jb?c?d?e"},
+        {"references to controls become ?", "&#27;[31m&#x9B;&#129;&#1114112;", "?[31m\xE2\x80\xBA??"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(xmltv::ReadableUtf8(row.site), row.shown);
+    }
+}

@@ -52,13 +52,14 @@ MONTHS = ["januar", "februar", "marts", "april", "maj", "juni", "juli", "august"
 CHANNEL_NAMES = {"1": "TV 2", "2": "TV 2 Zulu", "3": "DR1", "4": "DR2", "5": "3+", "6": "TV3",
                  "7": "Kanal 5", "13": "Eurosport", "23": "TV 2 Øst", "152": "TV 2 Charlie"}
 
-# Titles and descriptions hold entities verbatim, as the real pages do; none
-# holds "<", ">", "#", "id=" or "onclick=", which would break the page shape
-# or the cache file's fields.
+# Titles and descriptions hold entities verbatim, as the real pages do,
+# named and numeric; none holds "<", ">", "id=" or "onclick=", which would
+# break the page shape, nor a "#" outside a numeric reference, which could
+# run into the cache file's "##" between fields.
 TITLES = [
     "Nyhederne", "Go' morgen Danmark", "Børneklubben", "Rejsen til Ærø &amp; Fanø",
     "Søndagsfilm: Ørnens øje", "Hjem &amp; have", "Året der gik", "Mad med Åse",
-    "Quizzen &quot;Hvem ved mest?&quot;", "Sporten", "Vejret", "Kærlighed på pinde",
+    "Quizzen &quot;Hvem ved mest?&quot;", "Sporten", "Vejret &#248;st for Storeb&aelig;lt", "Kærlighed på pinde",
     "Dokumentar: Øresund", "Café Hacké", "Musikprogrammet", "Politisk kvarter",
     "Fodbold: Superligaen", "Skolestart", "Økonomiske nyheder", "Natfilm: Flugten",
 ]
@@ -85,11 +86,37 @@ class Show:
         self.category = category      # the site's category number
 
 
+# Whose clock decides the listing day: "local", the machine's (as the
+# library under Wine reads it), or "danish", Denmark's whatever the machine's
+# zone (as the command reads it, and as the real site has it).
+ZONE = "local"
+
+
+def last_sunday(year, month):
+    day = datetime.date(year, month + 1, 1) - datetime.timedelta(days=1)
+    return day - datetime.timedelta(days=(day.weekday() + 1) % 7)
+
+
+def danish_time(utc):
+    """Denmark's time at a UTC moment (naive datetimes): UTC+2 from 01:00 UTC
+    on the last Sunday of March to 01:00 UTC on the last Sunday of October,
+    else UTC+1."""
+    summer_from = datetime.datetime.combine(last_sunday(utc.year, 3), datetime.time(1))
+    summer_to = datetime.datetime.combine(last_sunday(utc.year, 10), datetime.time(1))
+    return utc + datetime.timedelta(hours=2 if summer_from <= utc < summer_to else 1)
+
+
+def site_now():
+    if ZONE == "danish":
+        return danish_time(datetime.datetime.now(datetime.timezone.utc).replace(tzinfo=None))
+    return datetime.datetime.now()
+
+
 def listing_day(day_offset, now=None):
-    """The date of the listing day for a Dato value: today once the local
-    time is later than 05:00:00 (as Sendora turns its day offset), else
-    yesterday, plus the offset."""
-    now = now or datetime.datetime.now()
+    """The date of the listing day for a Dato value: today once the site's
+    clock (ZONE) is later than 05:00:00 (as Sendora turns its day offset),
+    else yesterday, plus the offset."""
+    now = now or site_now()
     turned = (now.hour, now.minute, now.second) > (5, 0, 0)
     base = now.date() if turned else now.date() - datetime.timedelta(days=1)
     return base + datetime.timedelta(days=day_offset)
@@ -214,7 +241,7 @@ FAULT_IDS = {
     "901": "slow", "902": "trickle", "903": "paced", "904": "notfound", "905": "servererror",
     "906": "empty", "907": "cut", "908": "stall",
     "911": "no-nbsp", "912": "no-date", "913": "no-table", "914": "no-div",
-    "915": "no-title", "916": "no-description", "917": "loop",
+    "915": "no-title", "916": "no-description", "917": "loop", "918": "no-markers",
     "920": "noshows", "930": "huge", "931": "markerless", "940": "unicode", "941": "controls",
     "950": "silent", "951": "endless", "960": "auth",
     "970": "emptylate", "971": "errorlate",
@@ -274,9 +301,20 @@ def shows_for(mode, channel_id, day):
     return shows
 
 
+def redesigned_page(channel_id, day, shows):
+    """A site that has changed its layout: the same day, with none of the
+    markers (no "&nbsp;&nbsp;", no "</table>", no show in "<div><b>")."""
+    channel = CHANNEL_NAMES.get(channel_id, f"Kanal {channel_id}")
+    items = "".join(f'<li class="udsendelse"><span class="tid">{s.start}</span> {s.title}</li>\n' for s in shows)
+    return (PAGE_HEAD.format(channel=channel, filler="") + f'<h1 class="kanal">{channel} - {date_text(day)}</h1>\n'
+            + f"<ul>\n{items}</ul>\n" + PAGE_FOOT)
+
+
 def page_for(mode, channel_id, day, category):
     """The page text (a Python str) a request gets in `mode`."""
     shows = shows_for(mode, channel_id, day)
+    if mode == "no-markers":
+        return redesigned_page(channel_id, day, shows)
     shape = malformed_shape(mode, len(shows)) or Shape()
     if mode == "huge":
         line = "<!-- fyld: " + "Lorem ipsum dolor sit amet, consectetur adipiscing elit. " * 16 + " -->\n"
@@ -362,7 +400,7 @@ class Site:
                 fixed = fixed_time(f.read())
         except (OSError, ValueError):
             fixed = None
-        return fixed or self.fixed_now or datetime.datetime.now()
+        return fixed or self.fixed_now or site_now()
 
     def mode(self):
         try:
@@ -628,7 +666,11 @@ def main():
                         help="print the cache file lines Sendora should write for that page")
     parser.add_argument("--category", type=int, action="append", default=[],
                         help="category number: the category page, or an enabled category for --print-guide")
+    parser.add_argument("--zone", choices=["local", "danish"], default="local",
+                        help="whose clock decides the listing day: the machine's (local) or Denmark's")
     args = parser.parse_args()
+    global ZONE
+    ZONE = args.zone
 
     if args.print_page or args.print_guide:
         channel_id, date = args.print_page or args.print_guide

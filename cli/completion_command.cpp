@@ -1,0 +1,133 @@
+#include "cli/completion_command.h"
+
+#include "cli/commands.h"
+#include "cli/output.h"
+#include "platform/console.h"
+
+namespace cli {
+namespace {
+
+// Channel names come from 'sendora channels' at each completion, one a line
+// (a name may hold blanks), so the user's own rows are offered too.
+constexpr std::string_view BashScript = R"script(# bash completion for sendora
+_sendora() {
+    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
+    local commands="now rest icon waybar fetch channels config xmltv guide find completion"
+    if [[ $COMP_CWORD -eq 1 ]]; then
+        COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
+        return
+    fi
+    case $prev in
+        --form) COMPREPLY=($(compgen -W "rund firkant" -- "$cur")); return ;;
+        --output) COMPREPLY=($(compgen -f -- "$cur")); return ;;
+        --next|--days|--format|--at) COMPREPLY=(); return ;;
+    esac
+    local options=""
+    case ${COMP_WORDS[1]} in
+        now) options="--next --format --link --raw" ;;
+        rest) options="--raw" ;;
+        icon) options="--form" ;;
+        waybar) options="--format --raw" ;;
+        xmltv) options="--days --output --no-download" ;;
+        guide) options="--at --next" ;;
+        find) options="--days" ;;
+        channels) COMPREPLY=($(compgen -W "--help" -- "$cur")); return ;;
+        completion) COMPREPLY=($(compgen -W "bash zsh --help" -- "$cur")); return ;;
+        config)
+            if [[ $COMP_CWORD -eq 2 ]]; then
+                mapfile -t COMPREPLY < <(compgen -W "$(sendora config 2>/dev/null | sed -e 's/=.*//' -e 's/ is .*//')" -- "$cur")
+            fi
+            return ;;
+    esac
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "$options --help" -- "$cur"))
+    else
+        local IFS=$'\n'
+        mapfile -t COMPREPLY < <(compgen -W "$(sendora channels 2>/dev/null | cut -f1)" -- "$cur")
+    fi
+}
+complete -F _sendora sendora
+)script";
+
+constexpr std::string_view ZshScript = R"script(#compdef sendora
+# zsh completion for sendora
+
+_sendora_channels() {
+    local -a channels
+    channels=(${(f)"$(sendora channels 2>/dev/null | cut -f1)"})
+    compadd -a channels
+}
+
+_sendora_settings() {
+    local -a names
+    names=(${(f)"$(sendora config 2>/dev/null | sed -e 's/=.*//' -e 's/ is .*//')"})
+    compadd -a names
+}
+
+_sendora() {
+    local curcontext=$curcontext state line
+    local -a commands
+    commands=(
+        'now:the show on now, filled into a template'
+        'rest:the rest of the listing day'
+        'icon:the path of the channel'"'"'s logo'
+        'waybar:one JSON object for a waybar module'
+        'fetch:download today'"'"'s listing now'
+        'channels:the channels and their listing ids'
+        'config:list, show or set the settings'
+        'xmltv:an XMLTV guide of one or more days'
+        'guide:what is on now across channels'
+        'find:when is it on'
+        'completion:the shell completion script'
+    )
+    _arguments -C '(- *)--help[how to call sendora]' '(- *)--version[the version]' \
+        '1:command:->command' '*::argument:->argument'
+    case $state in
+        command) _describe -t commands 'sendora command' commands ;;
+        argument)
+            case $words[1] in
+                now) _arguments '--next[a later show]:number:' '--format[the template]:template:' \
+                         '--link[the channel'"'"'s page too]' '--raw[the meter'"'"'s exact text]' \
+                         '--help' '*:channel:_sendora_channels' ;;
+                rest) _arguments '--raw[the meter'"'"'s exact text]' '--help' '*:channel:_sendora_channels' ;;
+                icon) _arguments '--form[the logo'"'"'s shape]:form:(rund firkant)' '--help' \
+                          '*:channel:_sendora_channels' ;;
+                waybar) _arguments '--format[the template]:template:' '--raw[the meter'"'"'s exact text]' \
+                            '--help' '*:channel:_sendora_channels' ;;
+                fetch) _arguments '--help' '*:channel:_sendora_channels' ;;
+                xmltv) _arguments '--days[how many days]:days:(1 2 3 4 5 6 7)' '--output[the file]:file:_files' \
+                           '--no-download[only the files there]' '--help' '*:channel:_sendora_channels' ;;
+                guide) _arguments '--at[a time of the listing day]:time (HH\:MM):' \
+                           '--next[how many next shows]:number:(0 1 2 3 4 5 6 7 8 9)' '--help' \
+                           '*:channel:_sendora_channels' ;;
+                find) _arguments '--days[how many days]:days:(1 2 3 4 5 6 7)' '--help' '1:text:' \
+                          '*:channel:_sendora_channels' ;;
+                config) _arguments '--help' '1:setting:_sendora_settings' '2:value:' ;;
+                completion) _arguments '--help' '1:shell:(bash zsh)' ;;
+                channels) _arguments '--help' ;;
+            esac ;;
+    esac
+}
+
+_sendora "$@"
+)script";
+
+}  // namespace
+
+std::string_view CompletionScript(std::string_view shell) {
+    if (shell == "bash") return BashScript;
+    if (shell == "zsh") return ZshScript;
+    return {};
+}
+
+int RunCompletion(const Arguments& arguments) {
+    std::string_view script = CompletionScript(arguments.channels.front());
+    if (script.empty()) {
+        PrintError("completion is for bash or zsh, not \"" + arguments.channels.front() + "\"");
+        return ExitUsage;
+    }
+    platform::WriteStandardOutput(script);
+    return ExitAnswer;
+}
+
+}  // namespace cli

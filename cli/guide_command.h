@@ -1,0 +1,33 @@
+// `sendora guide`: what is on now across channels, one row a channel.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/arguments.h"
+#include "platform/clock.h"
+
+namespace cli {
+
+// Prints the rows and returns the exit status; see HelpText(Command::Guide).
+int RunGuide(const Arguments& arguments);
+
+// The moment "HH:MM" of the listing day that `now` lies in: the listing day
+// runs from 05:00 to 05:00 the next morning, so an earlier time is the
+// night after the day.
+platform::LocalTime ListingDayMoment(const platform::LocalTime& now, const std::string& hhmm);
+
+// One row of the guide, its texts in UTF-8 as people read them.
+struct GuideRow {
+    std::string channel;
+    bool showOn = false;
+    std::string start, end, title;  // the show on now; title: the no-show text when none is on
+    int percentGone = 0;
+    std::vector<std::string> next;  // "HH:MM title" of each next show
+};
+
+// The rows laid out in `columns` columns (0: as wide as they are), the
+// columns aligned; with colour, in the terminal's escape sequences.
+std::string GuideTable(const std::vector<GuideRow>& rows, int columns, bool colour);
+
+}  // namespace cli
