@@ -166,8 +166,13 @@ class ServedSite(unittest.TestCase):
 
     def tearDown(self):
         self.process.terminate()
-        self.process.wait(10)
-        shutil.rmtree(self.state, ignore_errors=True)
+        try:
+            self.assertEqual(self.process.wait(10), 0)
+        finally:
+            if self.process.poll() is None:
+                self.process.kill()
+                self.process.wait()
+            shutil.rmtree(self.state, ignore_errors=True)
 
     def wait_for_ready(self, wanted):
         ready = os.path.join(self.state, "ready")

@@ -616,6 +616,10 @@ def listen(address):
     return sock
 
 
+# Set by SIGTERM: the listening loop ends at its next turn.
+STOPPING = threading.Event()
+
+
 def serve(address, state, now=None):
     """Accepts connections until stopped. The listening socket is closed
     while the mode file says "down", so connections are refused; the file
@@ -625,7 +629,7 @@ def serve(address, state, now=None):
     ready = os.path.join(state, "ready")
     listener = None
     try:
-        while True:
+        while not STOPPING.is_set():
             down = site.mode() == "down"
             if down and listener:
                 listener.close()
@@ -686,7 +690,10 @@ def main():
     if not args.address or not args.state:
         parser.error("--address and --state are needed to serve")
     os.makedirs(args.state, exist_ok=True)
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+    # The handler only asks the listening loop to stop: an exception raised
+    # from it can land in a callback of the interpreter's own (a thread's
+    # clean-up), which swallows it, and the site would never stop.
+    signal.signal(signal.SIGTERM, lambda *_: STOPPING.set())
     try:
         serve(args.address, args.state, args.now)
     except KeyboardInterrupt:
