@@ -1,6 +1,6 @@
 #include "cli/completion_command.h"
 
-#include "cli/commands.h"
+#include "cli/command_support.h"
 #include "cli/output.h"
 #include "platform/console.h"
 
@@ -120,6 +120,8 @@ std::string_view CompletionScript(std::string_view shell) {
     return {};
 }
 
+namespace {
+
 int RunCompletion(const Arguments& arguments) {
     std::string_view script = CompletionScript(arguments.channels.front());
     if (script.empty()) {
@@ -129,5 +131,25 @@ int RunCompletion(const Arguments& arguments) {
     platform::WriteStandardOutput(script);
     return ExitAnswer;
 }
+
+}  // namespace
+
+extern const Subcommand CompletionCommand = {
+    .word = "completion",
+    .synopsis = "completion bash|zsh",
+    .summary = "the shell completion script",
+    .fewestArguments = 1,
+    .mostArguments = 1,
+    .tooFew = "completion needs a shell: bash or zsh",
+    .tooMany = "completion takes one shell: bash or zsh",
+    .help =
+        "Usage: sendora completion bash|zsh\n"
+        "The completion script of the shell: commands, options, and the channel names of\n"
+        "'sendora channels'. The package installs both; by hand, for bash:\n"
+        "  source <(sendora completion bash)\n"
+        "and for zsh, in a folder of $fpath:\n"
+        "  sendora completion zsh > ~/.zfunc/_sendora\n",
+    .run = RunCompletion,
+};
 
 }  // namespace cli
