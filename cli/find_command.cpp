@@ -151,6 +151,7 @@ extern const Subcommand FindCommand = {
     .word = "find",
     .synopsis = "find TEXT [CHANNEL...]",
     .summary = "when is it on: the coming shows that hold TEXT",
+    .shortSummary = "when is it on",
     .fewestArguments = 1,
     .tooFew = "find needs a text to look for",
     .options = Options,

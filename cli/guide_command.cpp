@@ -209,6 +209,7 @@ extern const Subcommand GuideCommand = {
     .word = "guide",
     .synopsis = "guide [CHANNEL...]",
     .summary = "what is on now across channels, one row a channel",
+    .shortSummary = "what is on now across channels",
     .options = Options,
     .help =
         "Usage: sendora guide [CHANNEL...] [--at HH:MM] [--next N]\n"

@@ -48,6 +48,7 @@ extern const Subcommand NowCommand = {
     .word = "now",
     .synopsis = "now [CHANNEL]",
     .summary = "the show on now (or a later one), filled into a template",
+    .shortSummary = "the show on now, filled into a template",
     .mostArguments = 1,
     .tooMany = "now takes one channel",
     .options = Options,

@@ -30,6 +30,7 @@ extern const Subcommand RestCommand = {
     .word = "rest",
     .synopsis = "rest [CHANNEL]",
     .summary = "the rest of the listing day, one show a line",
+    .shortSummary = "the rest of the listing day",
     .mostArguments = 1,
     .tooMany = "rest takes one channel",
     .options = Options,

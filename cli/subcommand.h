@@ -34,6 +34,8 @@ struct Subcommand {
     const char* word;      // "now", as typed
     const char* synopsis;  // its row in the program's help: "now [CHANNEL]"
     const char* summary;   // and what it does, on that row
+    // What a shell's completion menu shows beside the word; the summary when none.
+    const char* shortSummary = nullptr;
     size_t fewestArguments = 0;
     size_t mostArguments = AnyNumber;
     const char* tooFew = nullptr;          // the usage error below fewestArguments

@@ -46,6 +46,7 @@ extern const Subcommand WaybarCommand = {
     .word = "waybar",
     .synopsis = "waybar [CHANNEL]",
     .summary = "one JSON object for a waybar custom module",
+    .shortSummary = "one JSON object for a waybar module",
     .mostArguments = 1,
     .tooMany = "waybar takes one channel",
     .options = Options,
