@@ -112,13 +112,13 @@ std::string CompletionScript(std::string_view shell) {
     if (shell == "bash") {
         script = BashScript;
         for (const Subcommand* command : Subcommands())
-            commands += (commands.empty() ? "" : " ") + std::string(command->word);
+            commands.append(commands.empty() ? "" : " ").append(command->word);
     } else if (shell == "zsh") {
         script = ZshScript;
         for (const Subcommand* command : Subcommands()) {
             const char* summary = command->shortSummary != nullptr ? command->shortSummary : command->summary;
-            commands += "        '" + std::string(command->word) + ":" +
-                        text::ReplaceEvery(summary, "'", "'\"'\"'") + "'\n";
+            commands.append("        '").append(command->word).append(":");
+            commands.append(text::ReplaceEvery(summary, "'", "'\"'\"'")).append("'\n");
         }
     } else {
         return {};

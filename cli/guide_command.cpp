@@ -151,8 +151,9 @@ std::string GuideTable(const std::vector<GuideRow>& rows, int columns, bool colo
 
 namespace {
 
-// Unless --next says otherwise, one next show.
-void GuideDefaults(Arguments& arguments) { arguments.next = "1"; }
+// Unless --next says otherwise, one next show. (Assigned as a character:
+// the MinGW g++ 12 warns falsely of an overlapping copy for the literal.)
+void GuideDefaults(Arguments& arguments) { arguments.next.assign(1, '1'); }
 
 std::string ApplyNext(Arguments& arguments, const OptionValue& value) {
     arguments.next = value.text;
