@@ -69,8 +69,6 @@ void ReportUnknownChannel(const std::string& channelKey) {
                "\" ('sendora channels' lists those it has)");
 }
 
-void BeginDownloadCount() { guide::ForgetDownloadProblems(); }
-
 std::string ProblemText(const guide::DownloadProblem& problem) {
     using platform::HttpFailureKind;
     const platform::HttpFailure& failure = problem.failure;

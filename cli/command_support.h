@@ -67,10 +67,6 @@ std::string WithoutSuffix(const std::string& answer, const std::string& suffix);
 // Tells on standard error that the channel key is not in the program-ID table.
 void ReportUnknownChannel(const std::string& channelKey);
 
-// Forgets the problems of the meters' downloads so far: a run tells only of
-// its own.
-void BeginDownloadCount();
-
 // Tells on standard error, a line a channel, why the meters' downloads
 // gave no listing; false when each gave one.
 bool ReportFailedDownloads();

@@ -48,7 +48,7 @@ int Run(const std::vector<platform::CommandArgument>& list) {
     core::RunLoadSequence(core::LoadEntry::Omitted);
     guide::KeepDownloadProblems(true);
     guide::SetDownloadWait(-1);
-    BeginDownloadCount();
+    guide::ForgetDownloadProblems();  // a run tells only of its own downloads
     int status = arguments.command->run(arguments);
     std::string problem = platform::SettingsStoreProblem();
     if (!problem.empty()) PrintError(problem);
