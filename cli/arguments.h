@@ -1,19 +1,18 @@
-// The command line of `sendora`: which command, its channels and options.
+// The command line of `sendora`: which subcommand, its channels and options.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "cli/subcommand.h"
 #include "platform/process.h"
 
 namespace cli {
 
-enum class Command { None, Now, Rest, Icon, Waybar, Fetch, Channels, Config, Xmltv, Guide, Find, Completion };
-
 // What the user asked for. Texts are in the program's code page.
 struct Arguments {
-    Command command = Command::None;
+    const Subcommand* command = nullptr;    // nothing: none named
     bool help = false;                      // --help: the help of the command, or of the program without one
     bool version = false;                   // --version, given without a command
     std::vector<std::string> channels;      // as given; `config` has NAME [VALUE] here
@@ -34,16 +33,10 @@ struct ParsedArguments {
     std::string error;  // empty: none
 };
 
-// Parses the arguments after the program's name. Options may stand before,
-// between or after the channels, as "--name value" or "--name=value"; "--"
-// makes every later argument a channel. --help wins over every other
-// mistake but an unknown command.
+// Parses the arguments after the program's name, by the subcommand's
+// descriptor. Options may stand before, between or after the channels, as
+// "--name value" or "--name=value"; "--" makes every later argument a
+// channel. --help wins over every other mistake but an unknown command.
 ParsedArguments ParseArguments(const std::vector<platform::CommandArgument>& arguments);
-
-// The command's word ("now"), or "sendora" for none.
-const char* CommandWord(Command command);
-
-// The help text of a command, or of the program for Command::None.
-std::string HelpText(Command command);
 
 }  // namespace cli

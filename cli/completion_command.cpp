@@ -1,18 +1,22 @@
 #include "cli/completion_command.h"
 
-#include "cli/commands.h"
+#include "cli/command_support.h"
 #include "cli/output.h"
 #include "platform/console.h"
+#include "text/text.h"
 
 namespace cli {
 namespace {
+
+// Where the scripts list the subcommands of the table.
+constexpr std::string_view CommandsMark = "@COMMANDS@";
 
 // Channel names come from 'sendora channels' at each completion, one a line
 // (a name may hold blanks), so the user's own rows are offered too.
 constexpr std::string_view BashScript = R"script(# bash completion for sendora
 _sendora() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
-    local commands="now rest icon waybar fetch channels config xmltv guide find completion"
+    local commands="@COMMANDS@"
     if [[ $COMP_CWORD -eq 1 ]]; then
         COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
         return
@@ -68,18 +72,7 @@ _sendora() {
     local curcontext=$curcontext state line
     local -a commands
     commands=(
-        'now:the show on now, filled into a template'
-        'rest:the rest of the listing day'
-        'icon:the path of the channel'"'"'s logo'
-        'waybar:one JSON object for a waybar module'
-        'fetch:download today'"'"'s listing now'
-        'channels:the channels and their listing ids'
-        'config:list, show or set the settings'
-        'xmltv:an XMLTV guide of one or more days'
-        'guide:what is on now across channels'
-        'find:when is it on'
-        'completion:the shell completion script'
-    )
+@COMMANDS@    )
     _arguments -C '(- *)--help[how to call sendora]' '(- *)--version[the version]' \
         '1:command:->command' '*::argument:->argument'
     case $state in
@@ -114,14 +107,29 @@ _sendora "$@"
 
 }  // namespace
 
-std::string_view CompletionScript(std::string_view shell) {
-    if (shell == "bash") return BashScript;
-    if (shell == "zsh") return ZshScript;
-    return {};
+std::string CompletionScript(std::string_view shell) {
+    std::string script, commands;
+    if (shell == "bash") {
+        script = BashScript;
+        for (const Subcommand* command : Subcommands())
+            commands.append(commands.empty() ? "" : " ").append(command->word);
+    } else if (shell == "zsh") {
+        script = ZshScript;
+        for (const Subcommand* command : Subcommands()) {
+            const char* summary = command->shortSummary != nullptr ? command->shortSummary : command->summary;
+            commands.append("        '").append(command->word).append(":");
+            commands.append(text::ReplaceEvery(summary, "'", "'\"'\"'")).append("'\n");
+        }
+    } else {
+        return {};
+    }
+    return text::ReplaceEvery(script, CommandsMark, commands);
 }
 
+namespace {
+
 int RunCompletion(const Arguments& arguments) {
-    std::string_view script = CompletionScript(arguments.channels.front());
+    std::string script = CompletionScript(arguments.channels.front());
     if (script.empty()) {
         PrintError("completion is for bash or zsh, not \"" + arguments.channels.front() + "\"");
         return ExitUsage;
@@ -129,5 +137,25 @@ int RunCompletion(const Arguments& arguments) {
     platform::WriteStandardOutput(script);
     return ExitAnswer;
 }
+
+}  // namespace
+
+extern const Subcommand CompletionCommand = {
+    .word = "completion",
+    .synopsis = "completion bash|zsh",
+    .summary = "the shell completion script",
+    .fewestArguments = 1,
+    .mostArguments = 1,
+    .tooFew = "completion needs a shell: bash or zsh",
+    .tooMany = "completion takes one shell: bash or zsh",
+    .help =
+        "Usage: sendora completion bash|zsh\n"
+        "The completion script of the shell: commands, options, and the channel names of\n"
+        "'sendora channels'. The package installs both; by hand, for bash:\n"
+        "  source <(sendora completion bash)\n"
+        "and for zsh, in a folder of $fpath:\n"
+        "  sendora completion zsh > ~/.zfunc/_sendora\n",
+    .run = RunCompletion,
+};
 
 }  // namespace cli

@@ -2,10 +2,9 @@
 
 #include <string_view>
 
-#include "cli/commands.h"
+#include "cli/command_support.h"
 #include "cli/output.h"
 #include "platform/console.h"
-#include "settings/program_id_table.h"
 #include "settings/settings_store.h"
 #include "text/text.h"
 
@@ -88,11 +87,7 @@ std::vector<std::string> ChannelsSetting() {
     return channels;
 }
 
-int RunChannels(const Arguments&) {
-    for (const settings::StoredProgramId& row : settings::StoredProgramIds())
-        PrintLine(row.channelKey + "\t" + row.listingId);
-    return ExitAnswer;
-}
+namespace {
 
 int RunConfig(const Arguments& arguments) {
     const std::vector<std::string>& words = arguments.channels;
@@ -113,5 +108,23 @@ int RunConfig(const Arguments& arguments) {
     PrintLine(setting->name == PasswordName ? PasswordState() : EffectiveValue(*setting));
     return ExitAnswer;
 }
+
+}  // namespace
+
+extern const Subcommand ConfigCommand = {
+    .word = "config",
+    .synopsis = "config [NAME [VALUE]]",
+    .summary = "list, show or set the settings",
+    .mostArguments = 2,
+    .tooMany = "config takes a setting's name and at most one value",
+    .help =
+        "Usage: sendora config [NAME [VALUE]]\n"
+        "Without NAME every setting with its value (a setting left empty shows its default);\n"
+        "with NAME that setting's value; with VALUE too the setting is set to it.\n"
+        "ProxyPassword is never shown, only whether it is set. To set it give - as VALUE\n"
+        "and type it (it is not shown) or pipe it in: it is never taken from the command\n"
+        "line, where other users and the shell's history would see it.\n",
+    .run = RunConfig,
+};
 
 }  // namespace cli

@@ -1,20 +1,12 @@
-// The commands over the settings store: the program-ID table and the
-// settings.
+// `sendora config`: the settings, listed, shown or set; and the names
+// the other subcommands read them by.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "cli/arguments.h"
-
 namespace cli {
-
-// Prints every stored row of the program-ID table: channel, a tab, listing id.
-int RunChannels(const Arguments& arguments);
-
-// Lists, prints or sets settings; see HelpText(Command::Config).
-int RunConfig(const Arguments& arguments);
 
 // A setting the command knows, by the name the user typed.
 struct SettingName {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "cli/commands.h"
-#include "cli/config_command.h"
+#include "cli/channel_choice.h"
+#include "cli/command_support.h"
+#include "cli/options.h"
 #include "cli/output.h"
 #include "cli/xmltv_command.h"
-#include "meters/parameters.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "text/text.h"
@@ -63,22 +63,26 @@ bool HoldsIgnoringCase(std::string_view text, std::string_view wanted) {
     return haystack.find(needle) != std::u32string::npos;
 }
 
+namespace {
+
+// Unless --days says otherwise, a week: the question is when it is on.
+void FindDefaults(Arguments& arguments) { arguments.days = 7; }
+
+std::string CheckText(const Arguments& arguments) {
+    if (!arguments.channels.empty() && arguments.channels.front().empty())
+        return "find needs a text to look for, not an empty one";
+    return {};
+}
+
+constexpr Option Options[] = {DaysOption};
+
+// Prints the shows found and returns 0 when there was one, 1 when none was
+// (as grep does). An unknown channel is told, and the others searched.
 int RunFind(const Arguments& arguments) {
     const std::string& wanted = arguments.channels.front();
     std::vector<std::string> named(arguments.channels.begin() + 1, arguments.channels.end());
-    if (named.empty()) named = ChannelsSetting();
-    std::vector<std::string> keys;
-    if (named.empty()) {
-        keys = ChannelsWithCacheFiles();
-    } else {
-        for (const std::string& kanal : named) {
-            std::string key = meters::ChannelKey(kanal);
-            if (!IsKnownChannel(kanal))
-                ReportUnknownChannel(key);
-            else if (std::find(keys.begin(), keys.end(), key) == keys.end())
-                keys.push_back(key);
-        }
-    }
+    bool anyUnknown = false;
+    std::vector<std::string> keys = ChosenChannelKeys(named, anyUnknown);
     PrepareListingDays(keys, arguments.days, true);
 
     // Shows that have ended are left out: the question is when it is on.
@@ -140,5 +144,32 @@ int RunFind(const Arguments& arguments) {
     platform::WriteStandardOutput(out);
     return found.empty() ? ExitFailed : ExitAnswer;
 }
+
+}  // namespace
+
+extern const Subcommand FindCommand = {
+    .word = "find",
+    .synopsis = "find TEXT [CHANNEL...]",
+    .summary = "when is it on: the coming shows that hold TEXT",
+    .shortSummary = "when is it on",
+    .fewestArguments = 1,
+    .tooFew = "find needs a text to look for",
+    .options = Options,
+    .help =
+        "Usage: sendora find TEXT [CHANNEL...] [--days N]\n"
+        "The shows still to come whose title or description holds TEXT, in any letter case\n"
+        "(\xC6/\xE6, \xD8/\xF8 and \xC5/\xE5 too), on each CHANNEL (the Channels setting's, else\n"
+        "every channel with a cache file), sorted by start: weekday, date, start and end,\n"
+        "channel, title and the description's first line.\n"
+        "\n"
+        "  --days N  N listing days from the current one, 1 to 7 (7 when left out), kept\n"
+        "            and downloaded as 'sendora xmltv' keeps them\n"
+        "\n"
+        "Exit status as grep's: 0 when a show was found, 1 when none was, 2 for a usage\n"
+        "error. Channels whose download failed are named on standard error.\n",
+    .run = RunFind,
+    .defaults = FindDefaults,
+    .check = CheckText,
+};
 
 }  // namespace cli

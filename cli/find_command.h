@@ -5,13 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/arguments.h"
-
 namespace cli {
-
-// Prints the shows found and returns 0 when there was one, 1 when none was
-// (as grep does); see HelpText(Command::Find).
-int RunFind(const Arguments& arguments);
 
 // True when `text` (a site text, its references decoded first) holds
 // `wanted` (as typed) ignoring letter case: a to z and the Latin-1 letters,

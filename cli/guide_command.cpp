@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "cli/commands.h"
-#include "cli/config_command.h"
+#include "cli/channel_choice.h"
+#include "cli/command_support.h"
+#include "cli/options.h"
 #include "cli/output.h"
-#include "cli/xmltv_command.h"
 #include "guide/cache_file.h"
-#include "meters/parameters.h"
+#include "guide/download_batch.h"
 #include "platform/console.h"
 #include "xmltv/danish_time.h"
 #include "xmltv/xml_text.h"
@@ -21,8 +21,18 @@ namespace {
 // with the site.
 constexpr size_t GuideDownloadsTogether = 4;
 
-platform::LocalTime fixedMoment;
-platform::LocalTime FixedClock() { return fixedMoment; }
+// Every piece of the module's state: the moment of --at, which the clock
+// of the run reads while it is set.
+struct GuideCommandState {
+    platform::LocalTime fixedMoment;
+};
+
+GuideCommandState& State() {
+    static GuideCommandState state;
+    return state;
+}
+
+platform::LocalTime FixedClock() { return State().fixedMoment; }
 
 // Meter instances of one channel: its show on now, its percent, and one
 // for each next show (at most 9).
@@ -139,35 +149,46 @@ std::string GuideTable(const std::vector<GuideRow>& rows, int columns, bool colo
     return out;
 }
 
+namespace {
+
+// Unless --next says otherwise, one next show. (Assigned as a character:
+// the MinGW g++ 12 warns falsely of an overlapping copy for the literal.)
+void GuideDefaults(Arguments& arguments) { arguments.next.assign(1, '1'); }
+
+std::string ApplyNext(Arguments& arguments, const OptionValue& value) {
+    arguments.next = value.text;
+    if (value.text.size() != 1 || value.text[0] < '0' || value.text[0] > '9')
+        return "--next is a number from 0 to 9, not \"" + value.text + "\"";
+    return {};
+}
+
+std::string ApplyAt(Arguments& arguments, const OptionValue& value) {
+    arguments.at = value.text;
+    return IsClockText(value.text) ? "" : "--at needs a time as HH:MM, not \"" + value.text + "\"";
+}
+
+constexpr Option Options[] = {
+    {"--next", true, ApplyNext},
+    {"--at", true, ApplyAt},
+};
+
 int RunGuide(const Arguments& arguments) {
     int status = ExitAnswer;
-    std::vector<std::string> named = arguments.channels.empty() ? ChannelsSetting() : arguments.channels;
-    std::vector<std::string> keys;
-    if (named.empty()) {
-        keys = ChannelsWithCacheFiles();
-    } else {
-        for (const std::string& kanal : named) {
-            std::string key = meters::ChannelKey(kanal);
-            if (!IsKnownChannel(kanal)) {
-                ReportUnknownChannel(key);
-                status = ExitFailed;
-            } else if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
-                keys.push_back(key);
-            }
-        }
-    }
+    bool anyUnknown = false;
+    std::vector<std::string> keys = ChosenChannelKeys(arguments.channels, anyUnknown);
+    if (anyUnknown) status = ExitFailed;
     if (keys.size() > MostChannels) keys.resize(MostChannels);
     if (arguments.at) {
-        fixedMoment = ListingDayMoment(platform::Now(), *arguments.at);
+        State().fixedMoment = ListingDayMoment(platform::Now(), *arguments.at);
         platform::SetLocalClock(FixedClock);
     }
 
     // The missing cache files first, together; the meters then find them.
-    std::vector<PlannedDownload> downloads;
+    std::vector<guide::PlannedDownload> downloads;
     for (const std::string& key : keys)
         if (!guide::GuideCacheFileExists(key)) downloads.push_back({key, "0", std::nullopt});
-    RunDownloads(downloads, GuideDownloadsTogether);
-    for (const PlannedDownload& download : downloads)
+    guide::RunDownloads(downloads, GuideDownloadsTogether);
+    for (const guide::PlannedDownload& download : downloads)
         if (download.problem.Any()) {
             ReportProblem(download.channel, download.problem);
             status = ExitFailed;
@@ -182,5 +203,28 @@ int RunGuide(const Arguments& arguments) {
         GuideTable(rows, terminal.columns, terminal.terminal && !terminal.noColour));
     return status;
 }
+
+}  // namespace
+
+extern const Subcommand GuideCommand = {
+    .word = "guide",
+    .synopsis = "guide [CHANNEL...]",
+    .summary = "what is on now across channels, one row a channel",
+    .shortSummary = "what is on now across channels",
+    .options = Options,
+    .help =
+        "Usage: sendora guide [CHANNEL...] [--at HH:MM] [--next N]\n"
+        "What is on now on each CHANNEL, one row a channel: start and end, title, how much\n"
+        "has gone as a bar and in percent, then the next shows. Without CHANNEL the\n"
+        "channels of the Channels setting ('sendora config Channels DR1,DR2,TV2'), else\n"
+        "every channel with a cache file. The rows fit the terminal's width (or COLUMNS);\n"
+        "colour only on a terminal, and never with NO_COLOR set.\n"
+        "\n"
+        "  --at HH:MM  what is on at that time of the listing day instead of now (before\n"
+        "              05:00: the night after the day)\n"
+        "  --next N    how many of the next shows, 0 to 9 (1 when left out)\n",
+    .run = RunGuide,
+    .defaults = GuideDefaults,
+};
 
 }  // namespace cli

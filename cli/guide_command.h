@@ -4,13 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/arguments.h"
 #include "platform/clock.h"
 
 namespace cli {
-
-// Prints the rows and returns the exit status; see HelpText(Command::Guide).
-int RunGuide(const Arguments& arguments);
 
 // The moment "HH:MM" of the listing day that `now` lies in: the listing day
 // runs from 05:00 to 05:00 the next morning, so an earlier time is the

@@ -1,15 +1,9 @@
 #include "cli/run.h"
 
 #include "cli/arguments.h"
-#include "cli/commands.h"
-#include "cli/completion_command.h"
-#include "cli/config_command.h"
-#include "cli/find_command.h"
-#include "cli/guide_command.h"
+#include "cli/command_support.h"
 #include "cli/output.h"
-#include "cli/xmltv_command.h"
 #include "core/startup.h"
-#include "guide/channel_download.h"
 #include "guide/downloads.h"
 #include "platform/console.h"
 #include "platform/folders.h"
@@ -17,49 +11,16 @@
 #include "text/text.h"
 
 namespace cli {
-namespace {
-
-int RunCommand(const Arguments& arguments) {
-    switch (arguments.command) {
-        case Command::Now:
-            return RunNow(arguments);
-        case Command::Rest:
-            return RunRest(arguments);
-        case Command::Icon:
-            return RunIcon(arguments);
-        case Command::Waybar:
-            return RunWaybar(arguments);
-        case Command::Fetch:
-            return RunFetch(arguments);
-        case Command::Channels:
-            return RunChannels(arguments);
-        case Command::Config:
-            return RunConfig(arguments);
-        case Command::Xmltv:
-            return RunXmltv(arguments);
-        case Command::Guide:
-            return RunGuide(arguments);
-        case Command::Find:
-            return RunFind(arguments);
-        case Command::Completion:
-            return RunCompletion(arguments);
-        case Command::None:
-            break;
-    }
-    return ExitUsage;
-}
-
-}  // namespace
 
 int Run(const std::vector<platform::CommandArgument>& list) {
     ParsedArguments parsed = ParseArguments(list);
     const Arguments& arguments = parsed.arguments;
     if (!parsed.error.empty()) {
         PrintError(parsed.error);
-        platform::WriteStandardError(
-            std::string("Try 'sendora ") +
-            (arguments.command == Command::None ? "" : CommandWord(arguments.command)) +
-            (arguments.command == Command::None ? "--help'.\n" : " --help'.\n"));
+        platform::WriteStandardError(std::string("Try 'sendora ") +
+                                     (arguments.command == nullptr
+                                          ? "--help'.\n"
+                                          : std::string(arguments.command->word) + " --help'.\n"));
         return ExitUsage;
     }
     if (arguments.help) {
@@ -87,8 +48,8 @@ int Run(const std::vector<platform::CommandArgument>& list) {
     core::RunLoadSequence(core::LoadEntry::Omitted);
     guide::KeepDownloadProblems(true);
     guide::SetDownloadWait(-1);
-    BeginDownloadCount();
-    int status = RunCommand(arguments);
+    guide::ForgetDownloadProblems();  // a run tells only of its own downloads
+    int status = arguments.command->run(arguments);
     std::string problem = platform::SettingsStoreProblem();
     if (!problem.empty()) PrintError(problem);
     return status;

@@ -3,23 +3,22 @@
 // document, to standard output or into its file.
 #include "cli/xmltv_command.h"
 
-#include <algorithm>
 #include <memory>
 
-#include "cli/commands.h"
+#include "cli/command_support.h"
 #include "cli/day_files.h"
+#include "cli/options.h"
 #include "cli/output.h"
 #include "core/paths.h"
 #include "guide/cache_file.h"
 #include "guide/channel_download.h"
-#include "guide/listings_host.h"
+#include "guide/download_batch.h"
 #include "meters/meter_functions.h"
 #include "meters/parameters.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/folders.h"
-#include "platform/http.h"
 #include "settings/program_id_table.h"
 #include "text/text.h"
 #include "xmltv/xmltv_writer.h"
@@ -32,20 +31,6 @@ constexpr std::string_view CacheSuffix = ".txt";
 // Two meter instances per channel: one for its programme, one for its logo.
 int32_t OverviewInstance(size_t channel) { return static_cast<int32_t>(2 * channel); }
 int32_t IconInstance(size_t channel) { return static_cast<int32_t>(2 * channel + 1); }
-
-std::vector<std::string> NamedChannels(const Arguments& arguments, int& status) {
-    std::vector<std::string> keys;
-    for (const std::string& kanal : arguments.channels) {
-        std::string key = meters::ChannelKey(kanal);
-        if (!IsKnownChannel(kanal)) {
-            ReportUnknownChannel(meters::ChannelKey(kanal));
-            status = ExitFailed;
-        } else if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
-            keys.push_back(key);
-        }
-    }
-    return keys;
-}
 
 // The cache file's contents, or nothing when it cannot be read or is over
 // the cache files' bound, as the meters read it.
@@ -65,7 +50,7 @@ bool UpdateDayFiles(const std::vector<std::string>& keys, int days, bool mayDown
         platform::CreateFolder(folder);
     }
     platform::LocalTime now = platform::Now();
-    std::vector<PlannedDownload> downloads;
+    std::vector<guide::PlannedDownload> downloads;
     for (const std::string& key : keys) {
         xmltv::CivilDate current = CurrentListingDate(now, ReadFile(guide::CacheFilePath(key)).value_or(""));
         for (int offset = 1; offset <= MostDayOffsets; ++offset) {
@@ -84,9 +69,9 @@ bool UpdateDayFiles(const std::vector<std::string>& keys, int days, bool mayDown
                 downloads.push_back({key, std::to_string(plan.dayOffset), guide::DayFile{folder, name}});
         }
     }
-    RunDownloads(downloads);
+    guide::RunDownloads(downloads);
     bool failed = false;
-    for (const PlannedDownload& download : downloads) {
+    for (const guide::PlannedDownload& download : downloads) {
         if (ReportFailedWrite(download, download.dayFile->folder + download.dayFile->fileName)) failed = true;
         if (!download.problem.Any()) continue;
         PrintError(download.channel + ": " + ProblemText(download.problem) + "; its listing day " +
@@ -99,8 +84,7 @@ bool UpdateDayFiles(const std::vector<std::string>& keys, int days, bool mayDown
 // The Round logo of the channel, when that file exists, as the writer reads
 // a path: in Windows-1252.
 std::string IconPath(size_t index, const std::string& key) {
-    std::string listingId = settings::GetProgramID(key);
-    std::string page = "http://" + std::string(guide::ListingsHost()) + "/tv/?Periode=2&KanalID=" + listingId;
+    std::string page = meters::IconPageAddress(settings::GetProgramID(key));
     std::string path = WithoutSuffix(meters::ChannelIcon(IconInstance(index), key, "rund"), "%l" + page);
     return platform::PathExists(path) ? text::Utf8ToCp1252(PathAsUtf8(path)) : std::string();
 }
@@ -158,10 +142,32 @@ std::vector<std::string> ChannelsWithCacheFiles() {
     return keys;
 }
 
+namespace {
+
+std::string ApplyOutput(Arguments& arguments, const OptionValue& value) {
+    if (value.path.empty()) return "--output needs a file name";
+    arguments.outputPath = value.path;
+    return {};
+}
+
+std::string ApplyNoDownload(Arguments& arguments, const OptionValue&) {
+    arguments.noDownload = true;
+    return {};
+}
+
+constexpr Option Options[] = {
+    DaysOption,
+    {"--output", true, ApplyOutput},
+    {"--no-download", false, ApplyNoDownload},
+};
+
 int RunXmltv(const Arguments& arguments) {
     int status = ExitAnswer;
-    std::vector<std::string> keys =
-        arguments.channels.empty() ? ChannelsWithCacheFiles() : NamedChannels(arguments, status);
+    bool anyUnknown = false;
+    std::vector<std::string> keys = arguments.channels.empty()
+                                        ? ChannelsWithCacheFiles()
+                                        : KnownChannelKeys(arguments.channels, anyUnknown);
+    if (anyUnknown) status = ExitFailed;
     bool mayDownload = !arguments.noDownload;
 
     if (!PrepareListingDays(keys, arguments.days, mayDownload)) status = ExitFailed;
@@ -187,5 +193,25 @@ int RunXmltv(const Arguments& arguments) {
     }
     return status;
 }
+
+}  // namespace
+
+extern const Subcommand XmltvCommand = {
+    .word = "xmltv",
+    .synopsis = "xmltv [CHANNEL...]",
+    .summary = "an XMLTV guide of one or more days",
+    .options = Options,
+    .help =
+        "Usage: sendora xmltv [CHANNEL...] [--days N] [--output FILE] [--no-download]\n"
+        "An XMLTV document of the listings of each CHANNEL (every channel with a cache file\n"
+        "when left out), to standard output or FILE.\n"
+        "\n"
+        "  --days N        N listing days from the current one, 1 to 7 (1 when left out);\n"
+        "                  the later days are kept in the cache folder's \"Dage\" folder and\n"
+        "                  downloaded again when they are older than 12 hours\n"
+        "  --output FILE   the file to write, replaced whole when the document is done\n"
+        "  --no-download   only the files already there\n",
+    .run = RunXmltv,
+};
 
 }  // namespace cli

@@ -7,11 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/arguments.h"
-
 namespace cli {
-
-int RunXmltv(const Arguments& arguments);
 
 // The channel key of a file in the cache folder: the channel whose cache
 // file it is ("TV2ØST.txt", "3+.txt", "%43ON.txt" for CON), or nothing for

@@ -22,11 +22,16 @@ std::string EvaluateIcon(const std::string& kanal, const std::string& form) {
     if (listingId == "999") return settings::GetSetting("ErrorGetProgramID");
     const char* folder = shape == "RUND" ? "Round" : shape == "FIRKANT" ? "Square" : nullptr;
     if (folder == nullptr) return "I form skal du skrive \"RUND\" eller \"FIRKANT\"";
-    return platform::SubFolder(core::Paths().IconFolder, folder) + channelName + ".png" + "%l" + "http://" +
-           std::string(guide::ListingsHost()) + "/tv/?Periode=2&KanalID=" + listingId;
+    return platform::SubFolder(core::Paths().IconFolder, folder) + channelName + ".png" + "%l" +
+           IconPageAddress(listingId);
 }
 
 }  // namespace
+
+std::string IconPageAddress(std::string_view listingId) {
+    return "http://" + std::string(guide::ListingsHost()) +
+           "/tv/?Periode=2&KanalID=" + std::string(listingId);
+}
 
 const std::string& ChannelIcon(int32_t instanceNumber, std::string_view kanal, std::string_view form) {
     // A download that has ended between calls is finished by whichever

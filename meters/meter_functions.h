@@ -17,6 +17,9 @@ const std::string& ProgramOverview(int32_t instanceNumber, std::string_view kana
 // channel's page; the error text or the Form message otherwise. Fresh for
 // an hour.
 const std::string& ChannelIcon(int32_t instanceNumber, std::string_view kanal, std::string_view form);
+// "http://" + the listings host + "/tv/?Periode=2&KanalID=" + the listing
+// id: the channel's page that an "Ikon" answer ends with, after its "%l".
+std::string IconPageAddress(std::string_view listingId);
 // "ToolTip": the channel's shows from the one on now to the end of the cached
 // listing day, one per line; never downloads. Fresh for 60 seconds.
 const std::string& Tooltip(int32_t instanceNumber, std::string_view kanal);

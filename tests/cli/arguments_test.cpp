@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
-
-using cli::Command;
 
 std::vector<platform::CommandArgument> Line(const std::vector<std::string>& words) {
     std::vector<platform::CommandArgument> arguments;
@@ -19,7 +20,7 @@ TEST(ParseArguments, ReadsEveryCommandWithItsChannelsAndOptions) {
     struct Row {
         const char* name;
         std::vector<std::string> words;
-        Command command;
+        const char* command;  // its word; "sendora" for none
         std::vector<std::string> channels;
         std::string next = "0";
         std::optional<std::string> format = std::nullopt;
@@ -30,38 +31,29 @@ TEST(ParseArguments, ReadsEveryCommandWithItsChannelsAndOptions) {
         bool noDownload = false;
     };
     const Row rows[] = {
-        {"now alone", {"now"}, Command::Now, {}},
+        {"now alone", {"now"}, "now", {}},
         {"now with all its options",
          {"now", "DR1", "--next", "2", "--format", "%start", "--link"},
-         Command::Now,
+         "now",
          {"DR1"},
          "2",
          "%start",
          true},
         {"options before the channel, = values",
          {"now", "--next=-1", "--format=a=b", "dr1"},
-         Command::Now,
+         "now",
          {"dr1"},
          "-1",
          "a=b"},
-        {"an empty template is a template", {"now", "--format", ""}, Command::Now, {}, "0", ""},
-        {"a template that starts with a dash",
-         {"now", "--format", "--link"},
-         Command::Now,
-         {},
-         "0",
-         "--link"},
-        {"-- makes the rest channels", {"now", "--", "--link"}, Command::Now, {"--link"}},
-        {"rest", {"rest", "TV2ØST"}, Command::Rest, {"TV2ØST"}},
-        {"guide shows one next show unless told",
-         {"guide", "DR1", "DR2"},
-         Command::Guide,
-         {"DR1", "DR2"},
-         "1"},
-        {"guide with none", {"guide", "--next", "0"}, Command::Guide, {}, "0"},
+        {"an empty template is a template", {"now", "--format", ""}, "now", {}, "0", ""},
+        {"a template that starts with a dash", {"now", "--format", "--link"}, "now", {}, "0", "--link"},
+        {"-- makes the rest channels", {"now", "--", "--link"}, "now", {"--link"}},
+        {"rest", {"rest", "TV2ØST"}, "rest", {"TV2ØST"}},
+        {"guide shows one next show unless told", {"guide", "DR1", "DR2"}, "guide", {"DR1", "DR2"}, "1"},
+        {"guide with none", {"guide", "--next", "0"}, "guide", {}, "0"},
         {"find over seven days unless told",
          {"find", "Hjem", "DR1"},
-         Command::Find,
+         "find",
          {"Hjem", "DR1"},
          "0",
          std::nullopt,
@@ -70,34 +62,34 @@ TEST(ParseArguments, ReadsEveryCommandWithItsChannelsAndOptions) {
          7},
         {"find over one",
          {"find", "Hjem", "--days", "1"},
-         Command::Find,
+         "find",
          {"Hjem"},
          "0",
          std::nullopt,
          false,
          "rund",
          1},
-        {"completion", {"completion", "zsh"}, Command::Completion, {"zsh"}},
+        {"completion", {"completion", "zsh"}, "completion", {"zsh"}},
         {"icon in any letter case",
          {"icon", "TV2", "--form", "FirKant"},
-         Command::Icon,
+         "icon",
          {"TV2"},
          "0",
          {},
          false,
          "firkant"},
-        {"icon, round when left out", {"icon", "DR1"}, Command::Icon, {"DR1"}},
-        {"waybar", {"waybar", "DR1", "--format=%program"}, Command::Waybar, {"DR1"}, "0", "%program"},
-        {"fetch several", {"fetch", "DR1", "DR2", "TV2"}, Command::Fetch, {"DR1", "DR2", "TV2"}},
-        {"channels", {"channels"}, Command::Channels, {}},
-        {"config lists", {"config"}, Command::Config, {}},
+        {"icon, round when left out", {"icon", "DR1"}, "icon", {"DR1"}},
+        {"waybar", {"waybar", "DR1", "--format=%program"}, "waybar", {"DR1"}, "0", "%program"},
+        {"fetch several", {"fetch", "DR1", "DR2", "TV2"}, "fetch", {"DR1", "DR2", "TV2"}},
+        {"channels", {"channels"}, "channels", {}},
+        {"config lists", {"config"}, "config", {}},
         {"config sets, a lone dash is a value",
          {"config", "ProxyPassword", "-"},
-         Command::Config,
+         "config",
          {"ProxyPassword", "-"}},
         {"xmltv with everything",
          {"xmltv", "DR1", "TV2", "--days", "7", "--output", "/tmp/tv.xml", "--no-download"},
-         Command::Xmltv,
+         "xmltv",
          {"DR1", "TV2"},
          "0",
          {},
@@ -108,7 +100,7 @@ TEST(ParseArguments, ReadsEveryCommandWithItsChannelsAndOptions) {
          true},
         {"xmltv, the last of a repeated option",
          {"xmltv", "--days=2", "--days=3"},
-         Command::Xmltv,
+         "xmltv",
          {},
          "0",
          {},
@@ -121,7 +113,7 @@ TEST(ParseArguments, ReadsEveryCommandWithItsChannelsAndOptions) {
         cli::ParsedArguments parsed = cli::ParseArguments(Line(row.words));
         EXPECT_EQ(parsed.error, "");
         const cli::Arguments& a = parsed.arguments;
-        EXPECT_EQ(a.command, row.command);
+        EXPECT_STREQ(cli::CommandWord(a.command), row.command);
         EXPECT_EQ(a.channels, row.channels);
         EXPECT_EQ(a.next, row.next);
         EXPECT_EQ(a.format, row.format);
@@ -187,20 +179,20 @@ TEST(ParseArguments, NamesEachUsageError) {
 TEST(ParseArguments, HelpWinsOverOtherMistakesButNotOverAnUnknownCommand) {
     struct Row {
         std::vector<std::string> words;
-        Command command;
+        const char* command;  // its word; "sendora" for none
     };
     const Row rows[] = {
-        {{"--help"}, Command::None},         {{"-h"}, Command::None},
-        {{"now", "--help"}, Command::Now},   {{"xmltv", "--days", "9", "-h"}, Command::Xmltv},
-        {{"icon", "--help"}, Command::Icon},
+        {{"--help"}, "sendora"},      {{"-h"}, "sendora"},
+        {{"now", "--help"}, "now"},   {{"xmltv", "--days", "9", "-h"}, "xmltv"},
+        {{"icon", "--help"}, "icon"},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(cli::CommandWord(row.command));
+        SCOPED_TRACE(row.command);
         cli::ParsedArguments parsed = cli::ParseArguments(Line(row.words));
         EXPECT_EQ(parsed.error, "");
         EXPECT_TRUE(parsed.arguments.help);
-        EXPECT_EQ(parsed.arguments.command, row.command);
-        EXPECT_NE(cli::HelpText(row.command).find("Usage: sendora"), std::string::npos);
+        EXPECT_STREQ(cli::CommandWord(parsed.arguments.command), row.command);
+        EXPECT_NE(cli::HelpText(parsed.arguments.command).find("Usage: sendora"), std::string::npos);
     }
     EXPECT_EQ(cli::ParseArguments(Line({"later", "--help"})).error, "unknown command \"later\"");
     EXPECT_TRUE(cli::ParseArguments(Line({"--version"})).arguments.version);
@@ -213,6 +205,71 @@ TEST(ParseArguments, TheOutputFileKeepsThePathFormOfItsArgument) {
     EXPECT_EQ(cli::ParseArguments(arguments).arguments.outputPath, "/home/s\xC3\xB8ren/tv.xml");
     arguments = {{"xmltv", "xmltv"}, {"--output=/tmp/\xF8.xml", "--output=/tmp/\xC3\xB8.xml"}};
     EXPECT_EQ(cli::ParseArguments(arguments).arguments.outputPath, "/tmp/\xC3\xB8.xml");
+}
+
+// Every subcommand takes its own options and says so of another's; each
+// option's row is where its subcommand declares it.
+TEST(ParseArguments, EachSubcommandTakesTheOptionsOfItsDescriptorAndNoOthers) {
+    const std::map<std::string, std::string> values = {{"--next", "1"},   {"--format", "x"},
+                                                       {"--days", "2"},   {"--form", "rund"},
+                                                       {"--at", "12:00"}, {"--output", "tv.xml"}};
+    std::vector<const cli::Option*> every;
+    for (const cli::Subcommand* command : cli::Subcommands())
+        for (const cli::Option& option : command->options) every.push_back(&option);
+    ASSERT_FALSE(every.empty());
+    for (const cli::Subcommand* command : cli::Subcommands()) {
+        for (const cli::Option* option : every) {
+            SCOPED_TRACE(std::string(command->word) + " " + option->name);
+            std::vector<std::string> words = {command->word};
+            const char* argument = std::strcmp(command->word, "completion") == 0 ? "bash" : "DR1";
+            for (size_t i = 0; i < command->fewestArguments; ++i) words.push_back(argument);
+            words.push_back(option->name);
+            if (option->takesValue) {
+                ASSERT_EQ(values.count(option->name), 1u);
+                words.push_back(values.at(option->name));
+            }
+            bool own = false;
+            for (const cli::Option& mine : command->options)
+                own = own || std::strcmp(mine.name, option->name) == 0;
+            cli::ParsedArguments parsed = cli::ParseArguments(Line(words));
+            EXPECT_EQ(parsed.error, own ? "" : std::string(command->word) + " takes no " + option->name);
+        }
+    }
+}
+
+TEST(HelpText, TheProgramsHelpListsEverySubcommandWithItsSummaryInOneColumn) {
+    const std::string help = cli::HelpText(nullptr);
+    std::optional<size_t> column;
+    for (const cli::Subcommand* command : cli::Subcommands()) {
+        SCOPED_TRACE(command->word);
+        size_t at = help.find(std::string("\n  ") + command->synopsis + "  ");
+        ASSERT_NE(at, std::string::npos);
+        std::string line = help.substr(at + 1, help.find('\n', at + 1) - at - 1);
+        size_t summary = line.find_first_not_of(' ', 2 + std::strlen(command->synopsis));
+        EXPECT_EQ(line.substr(summary), command->summary);
+        if (!column) column = summary;
+        EXPECT_EQ(summary, *column);
+    }
+    // The widest synopsis sets the column, two blanks after it.
+    EXPECT_NE(help.find("\n  config [NAME [VALUE]]   list, show or set the settings\n"), std::string::npos);
+    EXPECT_NE(help.find("\n  find TEXT [CHANNEL...]  when is it on: the coming shows that hold TEXT\n"),
+              std::string::npos);
+    EXPECT_NE(help.find("\n  channels                the channels and their listing ids\n"),
+              std::string::npos);
+}
+
+TEST(HelpText, EachSubcommandsHelpStartsWithItsUsageAndNamesEveryOptionItTakes) {
+    for (const cli::Subcommand* command : cli::Subcommands()) {
+        SCOPED_TRACE(command->word);
+        const std::string help = cli::HelpText(command);
+        std::string usage = help.substr(0, help.find('\n'));
+        EXPECT_EQ(usage.rfind(std::string("Usage: sendora ") + command->word, 0), 0u) << usage;
+        for (const cli::Option& option : command->options)
+            EXPECT_NE(usage.find(std::string("[") + option.name), std::string::npos) << option.name;
+        EXPECT_EQ(cli::FindSubcommand(command->word), command);
+    }
+    EXPECT_EQ(cli::FindSubcommand("sendora"), nullptr);
+    EXPECT_STREQ(cli::CommandWord(nullptr), "sendora");
 }
 
 }  // namespace

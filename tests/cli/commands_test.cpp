@@ -1,10 +1,9 @@
 // The commands over the platform doubles: what they print and their exit
 // statuses, for the meters' answers, downloads, the program-ID table and the
 // settings.
-#include "cli/commands.h"
-
 #include <gtest/gtest.h>
 
+#include "cli/command_support.h"
 #include "cli/config_command.h"
 #include "guide/listings_host.h"
 #include "tests/cli/cli_test_support.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/commands.h"
+#include "cli/command_support.h"
 #include "cli_test_support.h"
 #include "platform/fake/fakes.h"
 

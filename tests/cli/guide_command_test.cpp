@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "cli/commands.h"
+#include "cli/command_support.h"
 #include "cli/output.h"
 #include "cli_test_support.h"
 #include "platform/fake/fakes.h"

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "cli/commands.h"
+#include "cli/command_support.h"
 #include "core/paths.h"
 #include "core/startup.h"
 #include "tests/cli/cli_test_support.h"
@@ -167,7 +167,7 @@ TEST_F(CommandTest, TheDownloadsRunAFewAtATime) {
     EXPECT_EQ(Run({"xmltv", "DR1", "DR2", "TV2", "TV3", "--days", "7"}), cli::ExitAnswer);
     EXPECT_EQ(fake::HttpRequests().size(), 4u * 6u);
     EXPECT_GE(most, 2);
-    EXPECT_LE(most, static_cast<int>(cli::MostDownloadsTogether));
+    EXPECT_LE(most, static_cast<int>(guide::MostDownloadsTogether));
     EXPECT_EQ(Count(Out(), "<programme "), 4u * 7u * 4u);
 }
 

@@ -1,0 +1,131 @@
+#include "cli/command_support.h"
+
+#include <algorithm>
+
+#include "cli/output.h"
+#include "guide/downloads.h"
+#include "meters/meter_functions.h"
+#include "meters/parameters.h"
+#include "meters/render.h"
+#include "platform/http.h"
+#include "settings/program_id_table.h"
+#include "text/text.h"
+
+namespace cli {
+
+std::string ListingIdOf(const std::string& kanal) {
+    return settings::GetProgramID(meters::ChannelKey(kanal));
+}
+
+TextForm FormOf(const Arguments& arguments) { return arguments.raw ? TextForm::Raw : TextForm::Readable; }
+
+std::string OverviewAnswer(int32_t instance, const std::string& kanal, const std::string& nummer,
+                           const std::string& visning) {
+    const std::string& answer = meters::ProgramOverview(instance, kanal, nummer, visning);
+    std::string page = meters::ChannelPageAddress(settings::ListingIdNumber(ListingIdOf(kanal)));
+    return WithoutSuffix(answer, "%l" + page);
+}
+
+// A found show writes its figure with a blank or a minus before it, while
+// the template without a show gives "0" as it is.
+Percent PercentGone(int32_t instance, const std::string& kanal) {
+    std::string figure = OverviewAnswer(instance, kanal, "0", "%procentgået");
+    Percent percent;
+    percent.showOn = figure != "0";
+    int value = text::RoundHalfEven(text::ReadLeadingNumber(figure));
+    percent.gone = percent.showOn && value > 0 ? (value > 100 ? 100 : value) : 0;
+    return percent;
+}
+
+std::string ChannelOf(const Arguments& arguments) {
+    return arguments.channels.empty() ? std::string("TV2") : arguments.channels.front();
+}
+
+bool IsKnownChannel(const std::string& kanal) { return ListingIdOf(kanal) != "999"; }
+
+std::vector<std::string> KnownChannelKeys(const std::vector<std::string>& named, bool& anyUnknown) {
+    std::vector<std::string> keys;
+    for (const std::string& kanal : named) {
+        std::string key = meters::ChannelKey(kanal);
+        if (!IsKnownChannel(kanal)) {
+            ReportUnknownChannel(key);
+            anyUnknown = true;
+        } else if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
+            keys.push_back(key);
+        }
+    }
+    return keys;
+}
+
+std::string WithoutSuffix(const std::string& answer, const std::string& suffix) {
+    if (answer.size() >= suffix.size() &&
+        answer.compare(answer.size() - suffix.size(), suffix.size(), suffix) == 0)
+        return answer.substr(0, answer.size() - suffix.size());
+    return answer;
+}
+
+void ReportUnknownChannel(const std::string& channelKey) {
+    PrintError("the program-ID table has no channel \"" + channelKey +
+               "\" ('sendora channels' lists those it has)");
+}
+
+std::string ProblemText(const guide::DownloadProblem& problem) {
+    using platform::HttpFailureKind;
+    const platform::HttpFailure& failure = problem.failure;
+    switch (failure.kind) {
+        case HttpFailureKind::None:
+            break;
+        case HttpFailureKind::NotStarted:
+            return "the request could not be made";
+        case HttpFailureKind::Unreachable:
+            return "the listings site could not be reached (refused or unreachable)";
+        case HttpFailureKind::TimedOut:
+            return "the listings site did not answer in time";
+        case HttpFailureKind::CutOff:
+            return "the listings site's answer was cut off before the page was whole";
+        case HttpFailureKind::Status: {
+            std::string status = "the listings site answered " + std::to_string(failure.code);
+            return failure.reason.empty() ? status : status + " " + failure.reason;
+        }
+        case HttpFailureKind::PageTooLarge:
+            return "the page was larger than " +
+                   std::to_string(
+                       (failure.code > 0 ? static_cast<size_t>(failure.code) : platform::MostPageBytes) >>
+                       20) +
+                   " MiB";
+        case HttpFailureKind::DeadlinePassed:
+            return "the page had not come whole after " +
+                   std::to_string(platform::TransferDeadlineMilliseconds / 1000) + " s";
+        case HttpFailureKind::RequestObject: {
+            static const char hex[] = "0123456789ABCDEF";
+            std::string code = "0x";
+            for (int shift = 28; shift >= 0; shift -= 4)
+                code += hex[(static_cast<unsigned long>(failure.code) >> shift) & 15];
+            return "the request object failed with error " + code;
+        }
+        case HttpFailureKind::Other:
+            return "the transfer failed: " + failure.reason;
+    }
+    if (problem.empty) return "the listings site answered with an empty page";
+    if (problem.noListing) return "the page holds no listing: the site's layout may have changed";
+    return "the download failed";
+}
+
+void ReportProblem(const std::string& channel, const guide::DownloadProblem& problem) {
+    PrintError(channel + ": " + ProblemText(problem) + " (" + problem.url + ")");
+}
+
+bool ReportFailedDownloads() {
+    const auto& problems = guide::DownloadProblems();
+    for (const auto& [channel, problem] : problems) ReportProblem(channel, problem);
+    return !problems.empty();
+}
+
+bool ReportFailedWrite(const guide::PlannedDownload& download, const std::string& path) {
+    if (!download.writeError) return false;
+    PrintError("cannot write " + text::Utf8ToCp1252(PathAsUtf8(WithoutControls(path))) + ": " +
+               *download.writeError);
+    return true;
+}
+
+}  // namespace cli
