@@ -14,11 +14,11 @@
 #include "guide/cache_file.h"
 #include "guide/cache_refresh.h"
 #include "guide/guide_text_table.h"
+#include "load/startup.h"
 #include "meters/instance_cache.h"
 #include "platform/fake/fakes.h"
 #include "settings/program_id_table.h"
 #include "settings/settings_store.h"
-#include "core/startup.h"
 #include "text/text.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include <string>
 
 #include "guide/guide_text_table.h"
+#include "load/startup.h"
 #include "meters/instance_cache.h"
 #include "meters/meter_functions.h"
 #include "platform/fake/fakes.h"
-#include "core/startup.h"
 #include "text/text.h"
 
 namespace {

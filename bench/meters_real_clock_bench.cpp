@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "core/startup.h"
 #include "guide/guide_text_table.h"
+#include "load/startup.h"
 #include "meters/instance_cache.h"
 #include "meters/meter_functions.h"
 #include "platform/clock.h"

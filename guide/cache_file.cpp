@@ -3,9 +3,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/files.h"
 #include "core/paths.h"
-#include "core/startup.h"
+#include "platform/files.h"
 #include "text/text.h"
 
 namespace guide {

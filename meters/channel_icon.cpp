@@ -1,4 +1,5 @@
 // "Ikon": the path of a channel's logo picture and the link to its page.
+#include "core/paths.h"
 #include "guide/downloads.h"
 #include "guide/listings_host.h"
 #include "meters/freshness.h"
@@ -7,8 +8,6 @@
 #include "platform/folders.h"
 #include "settings/program_id_table.h"
 #include "settings/settings_store.h"
-#include "core/paths.h"
-#include "core/startup.h"
 
 namespace meters {
 namespace {

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "core/paths.h"
-#include "core/startup.h"
 #include "guide/listings_host.h"
 #include "settings/settings_store.h"
 #include "text/text.h"

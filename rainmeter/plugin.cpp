@@ -11,8 +11,8 @@
 #include <string>
 
 #include "core/log.h"
-#include "core/startup.h"
 #include "guide/downloads.h"
+#include "load/startup.h"
 #include "meters/meter_functions.h"
 #include "rainmeter/folders.h"
 #include "rainmeter/rainmeter_api.h"

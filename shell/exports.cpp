@@ -9,11 +9,11 @@
 #include "config_dialog/config_dialog.h"
 #include "core/log.h"
 #include "core/paths.h"
-#include "core/startup.h"
 #include "guide/cache_refresh.h"
 #include "guide/category_scraper.h"
 #include "guide/channel_download.h"
 #include "guide/downloads.h"
+#include "load/startup.h"
 #include "meters/meter_functions.h"
 #include "shell/host_entries.h"
 

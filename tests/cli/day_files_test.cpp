@@ -5,7 +5,6 @@
 #include <string>
 
 #include "core/paths.h"
-#include "core/startup.h"
 #include "platform/fake/fakes.h"
 
 namespace {

@@ -40,7 +40,9 @@ def start(address, state):
             break
         time.sleep(0.1)
     with open(os.path.join(state, "site.out"), encoding="utf-8", errors="replace") as f:
-        sys.stderr.write("the sample listings site did not start on %s:\n%s" % (address, f.read()))
+        said = f.read()
+    # The site says why it stopped (an address in use, say); otherwise this.
+    sys.stderr.write(said if said.strip() else "the sample listings site did not start on %s\n" % address)
     stop(state)
     return 1
 

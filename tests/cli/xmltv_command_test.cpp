@@ -8,7 +8,7 @@
 
 #include "cli/command_support.h"
 #include "core/paths.h"
-#include "core/startup.h"
+#include "load/startup.h"
 #include "tests/cli/cli_test_support.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/paths.h"
-#include "core/startup.h"
 #include "guide/downloads.h"
 #include "guide/guide_text_table.h"
+#include "load/startup.h"
 #include "meters/instance_cache.h"
 #include "platform/fake/fakes.h"
 #include "platform/fake/memory_files.h"

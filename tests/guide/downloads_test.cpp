@@ -267,7 +267,9 @@ TEST_P(RetryLimit, AtMostOneTryPerInstanceAMinuteAndNoMoreLogThanWaitingWrites) 
             EXPECT_GE(starts[i] - starts[i - 1], 60000u) << "download " << i;
             EXPECT_LE(starts[i] - starts[i - 1], latest) << "download " << i;
         }
-        if (instance == 1) EXPECT_GE(starts.size(), 6u);
+        if (instance == 1) {
+            EXPECT_GE(starts.size(), 6u);
+        }
     }
 }
 

@@ -9,10 +9,10 @@
 #include <sstream>
 #include <string>
 
+#include "load/startup.h"
 #include "meters/instance_cache.h"
 #include "platform/fake/fakes.h"
 #include "settings/settings_store.h"
-#include "core/startup.h"
 
 namespace guide_test {
 

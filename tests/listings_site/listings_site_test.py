@@ -247,6 +247,28 @@ class ServedSite(unittest.TestCase):
         self.assertEqual(self.wait_for_ready(True), self.address)  # back on the same port
         self.assertEqual(self.get("/tv/listning.php?KanalID=1&1")[0], 200)
 
+    def test_an_address_in_use_stops_another_site_with_one_line_naming_it(self):
+        # As when the tests start their site while another (the demo's) holds the address.
+        taken = (f"the sample listings site cannot listen on {self.address}: the address is already in use "
+                 "(stop what listens there, or configure the build for another address: "
+                 "-DSENDORA_LISTINGS_HOST=127.0.0.1:PORT)")
+        control = os.path.join(HERE, "..", "cli", "site_control.py")
+        starts = [
+            ("the site itself", [SCRIPT, "--address", self.address, "--state"]),
+            ("the command tests' fixture", [control, "start", "--address", self.address, "--state"]),
+        ]
+        for name, command in starts:
+            with self.subTest(name), tempfile.TemporaryDirectory(prefix="listings-site-") as other:
+                second = subprocess.run([sys.executable] + command + [other], capture_output=True, text=True,
+                                        timeout=30)
+                self.assertEqual(second.returncode, 1)
+                self.assertEqual(second.stdout, "")
+                self.assertEqual(second.stderr.splitlines(), [taken])
+                self.assertFalse(os.path.exists(os.path.join(other, "ready")))
+                self.assertFalse(os.path.exists(os.path.join(other, "site.pid")))
+        # The site that holds the address serves on.
+        self.assertEqual(self.get("/tv/listning.php?KanalID=1&1")[0], 200)
+
     def test_paced_pages_come_after_the_pace_and_timings_show_when(self):
         started = time.monotonic()
         status, _, body = self.get("/tv/listning.php?KanalID=903&Kategori=28&1")

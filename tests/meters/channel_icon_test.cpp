@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "core/paths.h"
 #include "meters/meter_functions.h"
 #include "settings/settings_store.h"
-#include "core/paths.h"
-#include "core/startup.h"
 #include "tests/meters/meter_test_support.h"
 
 namespace {

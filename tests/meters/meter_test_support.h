@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "guide/listings_host.h"
+#include "load/startup.h"
 #include "meters/instance_cache.h"
 #include "platform/fake/fakes.h"
 #include "settings/settings_store.h"
-#include "core/startup.h"
 
 namespace meters_test {
 

@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "settings/settings_store.h"
 #include "core/paths.h"
-#include "core/startup.h"
+#include "settings/settings_store.h"
 #include "tests/meters/meter_test_support.h"
 
 namespace {

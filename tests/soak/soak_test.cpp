@@ -37,9 +37,9 @@
 #include <string>
 #include <vector>
 
-#include "core/startup.h"
 #include "guide/downloads.h"
 #include "guide/guide_text_table.h"
+#include "load/startup.h"
 #include "meters/instance_cache.h"
 #include "meters/meter_functions.h"
 #include "platform/fake/fakes.h"

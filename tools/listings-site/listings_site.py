@@ -14,6 +14,7 @@ this file describes the pages, the fault modes and the reserved channel ids.
 import argparse
 import base64
 import datetime
+import errno
 import os
 import random
 import select
@@ -611,7 +612,16 @@ def listen(address):
     host, _, port = address.rpartition(":")
     sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    sock.bind((host, int(port)))
+    try:
+        sock.bind((host, int(port)))
+    except OSError as error:
+        sock.close()
+        if error.errno != errno.EADDRINUSE:
+            raise
+        # Another program, the demo's own site perhaps, listens there.
+        raise SystemExit(f"the sample listings site cannot listen on {address}: the address is already in use "
+                         "(stop what listens there, or configure the build for another address: "
+                         "-DSENDORA_LISTINGS_HOST=127.0.0.1:PORT)") from None
     sock.listen(64)
     return sock
 

@@ -1,4 +1,4 @@
-#include "core/startup.h"
+#include "load/startup.h"
 
 #include "core/log.h"
 #include "core/paths.h"

@@ -1,4 +1,4 @@
-#include "core/startup.h"
+#include "load/startup.h"
 
 #include <gtest/gtest.h>
 
