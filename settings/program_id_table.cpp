@@ -48,9 +48,12 @@ std::vector<StoredProgramId> StoredProgramIds() {
             names.emplace(text::RegistryCase(ProgramIdTable[i].channelKey), i);
         return names;
     }();
+    std::vector<std::string> names = RegistryValueNames(RegistryRoot::CurrentUser, ProgramIdKey);
     std::vector<StoredProgramId> stored;
+    stored.reserve(names.size());
     std::vector<std::pair<size_t, size_t>> ranked;  // rank, index in stored
-    for (std::string& name : RegistryValueNames(RegistryRoot::CurrentUser, ProgramIdKey)) {
+    ranked.reserve(names.size());
+    for (std::string& name : names) {
         std::string id = ReadRegistryText(RegistryRoot::CurrentUser, ProgramIdKey, name);
         if (id.empty()) continue;
         auto found = builtIn.find(text::RegistryCase(name));

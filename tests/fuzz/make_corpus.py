@@ -63,13 +63,33 @@ def listing_inputs():
     return inputs
 
 
+def trimmed(page_bytes):
+    # A page with its markers and faults as they are, but without the style
+    # and script blocks and with the first four and last three shows only
+    # (the day's turn past midnight and its last show among them): a fifth
+    # of the bytes, each execution as much faster.
+    lines, kept, skipping = page_bytes.split(b"\n"), [], None
+    shows = [i for i, line in enumerate(lines) if line.startswith(b"<div>")]
+    dropped = set(shows[4:-3])
+    for i, line in enumerate(lines):
+        if skipping is None and (line.startswith(b"<style") or line.startswith(b"<script")):
+            skipping = b"</style>" if line.startswith(b"<style") else b"</script>"
+        if skipping is None and i not in dropped:
+            kept.append(line)
+        if skipping is not None and line.startswith(skipping):
+            skipping = None
+    return b"\n".join(kept)
+
+
 def listing_page_inputs():
-    # Control bytes: hour, last-day end (below 128: "0"); then the page alone.
+    # Control bytes: hour (+ 128: compared with the first scraper), last-day
+    # end (below 128: "0"); then the page alone, trimmed. Each page both ways.
     inputs = {}
     for name, data in listing_inputs().items():
         if name != "categories":
-            inputs[name] = bytes([data[4], 0]) + data[5:]
-    inputs["last_day_end"] = bytes([20, 128 + 35]) + page("1")
+            inputs[name] = bytes([128 + data[4], 0]) + trimmed(data[5:])
+            inputs[name + "_shape"] = bytes([data[4], 0]) + trimmed(data[5:])
+    inputs["last_day_end"] = bytes([128 + 20, 128 + 35]) + trimmed(page("1"))
     return inputs
 
 

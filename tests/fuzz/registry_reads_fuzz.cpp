@@ -38,7 +38,7 @@ std::vector<std::string> SettingNames() {
 }
 
 // The rank of a channel among the built-in rows, the table's size for
-// any other: the built-in names folded once.
+// any other, whatever its letter case: the built-in names folded once.
 size_t BuiltInRank(const std::string& channel) {
     static const std::map<std::string, size_t> folded = [] {
         std::map<std::string, size_t> names;
@@ -119,26 +119,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // table's order, and every channel this input gave an id among them
     // with that id.
     std::vector<settings::StoredProgramId> rows = settings::StoredProgramIds();
-    std::vector<std::string> listed;
-    size_t builtIn = 0;
+    // The load wrote every built-in row in the table's spelling, which is
+    // its folded one, and an input only changes values: a built-in row is
+    // found by its exact name, walking the table on.
+    std::vector<std::string> folded;
+    size_t next = 0;
     bool pastBuiltIn = false;
     for (const settings::StoredProgramId& row : rows) {
         Require(!row.listingId.empty());
-        listed.push_back(text::RegistryCase(row.channelKey));
-        size_t rank = BuiltInRank(row.channelKey);
-        if (rank == settings::ProgramIdTable.size()) {
-            pastBuiltIn = true;
+        size_t at = next;
+        while (at < settings::ProgramIdTable.size() && settings::ProgramIdTable[at].channelKey != row.channelKey) ++at;
+        if (at < settings::ProgramIdTable.size()) {
+            Require(!pastBuiltIn);
+            next = at + 1;
+            folded.push_back(row.channelKey);
         } else {
-            Require(!pastBuiltIn && rank >= builtIn);
-            builtIn = rank + 1;
+            Require(BuiltInRank(row.channelKey) == settings::ProgramIdTable.size());
+            pastBuiltIn = true;
+            folded.push_back(text::RegistryCase(row.channelKey));
         }
     }
     for (const std::string& channel : channels) {
         std::string id = Stored(settings::ProgramIdKey, channel);
         std::string name = text::RegistryCase(channel);
         size_t found = 0;
-        for (size_t i = 0; i < listed.size(); ++i)
-            if (listed[i] == name) {
+        for (size_t i = 0; i < folded.size(); ++i)
+            if (folded[i] == name) {
                 ++found;
                 Require(rows[i].listingId == id);
             }
