@@ -1,6 +1,8 @@
 // The HTTP service over libcurl's multi interface: every transfer of the
 // process is one easy handle in one multi handle, moved on from the caller's
-// thread whenever it asks whether a transfer has ended.
+// thread whenever it asks whether a transfer has ended. libcurl is opened at
+// the first transfer (curl_library.h); without it every transfer ends at
+// once as not started.
 //
 // It behaves as the Windows request object does for the library: the proxy
 // mode and the credentials with their target flag, 301, 302 and 307 followed
