@@ -106,6 +106,11 @@ else()
     set(CPACK_DEBIAN_PACKAGE_SECTION utils)
     set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    # The command opens libcurl at its first download instead of linking it,
+    # so dpkg-shlibdeps cannot see it: named here, at the first version with
+    # every option it sets (CURLOPT_PROTOCOLS_STR came with 7.85.0). CPack
+    # adds what dpkg-shlibdeps finds after it.
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.85.0)")
     # The extended description; CPack puts the summary line before it.
     set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "The sendora command shows what is on Danish television: the show on now or
 a later one on a channel, filled into a template of your own, the rest of

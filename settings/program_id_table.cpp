@@ -1,6 +1,7 @@
 #include "settings/program_id_table.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 
 #include "settings/settings_store.h"
@@ -39,22 +40,31 @@ std::string GetProgramID(const std::string& channelKey) {
 std::vector<StoredProgramId> StoredProgramIds() {
     // The registry lists values in an order of its own (Wine sorts them):
     // the built-in rows come first in the table's order, the others after
-    // them as the store lists them.
-    auto rank = [](const std::string& name) -> size_t {
-        std::string folded = text::RegistryCase(name);
+    // them as the store lists them. The built-in names are folded once, and
+    // only the ranks are sorted, not the rows.
+    static const std::unordered_map<std::string, size_t> builtIn = [] {
+        std::unordered_map<std::string, size_t> names;
         for (size_t i = 0; i < ProgramIdTable.size(); ++i)
-            if (text::RegistryCase(ProgramIdTable[i].channelKey) == folded) return i;
-        return ProgramIdTable.size();
-    };
-    std::vector<std::pair<size_t, StoredProgramId>> ranked;
-    for (std::string& name : RegistryValueNames(RegistryRoot::CurrentUser, ProgramIdKey)) {
+            names.emplace(text::RegistryCase(ProgramIdTable[i].channelKey), i);
+        return names;
+    }();
+    std::vector<std::string> names = RegistryValueNames(RegistryRoot::CurrentUser, ProgramIdKey);
+    std::vector<StoredProgramId> stored;
+    stored.reserve(names.size());
+    std::vector<std::pair<size_t, size_t>> ranked;  // rank, index in stored
+    ranked.reserve(names.size());
+    for (std::string& name : names) {
         std::string id = ReadRegistryText(RegistryRoot::CurrentUser, ProgramIdKey, name);
-        if (!id.empty()) ranked.push_back({rank(name), {std::move(name), std::move(id)}});
+        if (id.empty()) continue;
+        auto found = builtIn.find(text::RegistryCase(name));
+        ranked.push_back({found == builtIn.end() ? ProgramIdTable.size() : found->second, stored.size()});
+        stored.push_back({std::move(name), std::move(id)});
     }
     std::stable_sort(ranked.begin(), ranked.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<StoredProgramId> rows;
-    for (auto& [position, row] : ranked) rows.push_back(std::move(row));
+    rows.reserve(stored.size());
+    for (const auto& [rank, index] : ranked) rows.push_back(std::move(stored[index]));
     return rows;
 }
 

@@ -1,6 +1,8 @@
 // The HTTP service over libcurl's multi interface: every transfer of the
 // process is one easy handle in one multi handle, moved on from the caller's
-// thread whenever it asks whether a transfer has ended.
+// thread whenever it asks whether a transfer has ended. libcurl is opened at
+// the first transfer (curl_library.h); without it every transfer ends at
+// once as not started.
 //
 // It behaves as the Windows request object does for the library: the proxy
 // mode and the credentials with their target flag, 301, 302 and 307 followed
@@ -10,13 +12,14 @@
 // the multi handle is not shared between threads.
 #include "platform/http.h"
 
-#include <curl/curl.h>
+#include <poll.h>
 #include <string.h>
 #include <strings.h>
 
 #include <string_view>
 
 #include "platform/clock.h"
+#include "platform/posix/curl_library.h"
 #include "text/text.h"
 
 namespace platform {
@@ -49,13 +52,18 @@ constexpr long ConnectTimeoutMs = 10000;
 constexpr long StalledSeconds = 30;
 constexpr int MostRedirects = 10;
 
-// One multi handle for the process, made at the first use. It is never
-// cleaned up: it has to outlive every transfer, also those that static
-// objects own until the very end of the process.
+// libcurl's functions; only called once a transfer has its easy handle,
+// which `Multi()` has made sure of.
+const posix::CurlLibrary& Calls() { return *posix::Curl(); }
+
+// One multi handle for the process, made at the first transfer, which opens
+// libcurl too; null when libcurl is missing. It is never cleaned up: it has
+// to outlive every transfer, also those that static objects own until the
+// very end of the process.
 CURLM* Multi() {
     static CURLM* multi = [] {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        return curl_multi_init();
+        const posix::CurlLibrary* curl = posix::Curl();
+        return curl == nullptr ? nullptr : curl->multiInit();
     }();
     return multi;
 }
@@ -90,20 +98,20 @@ size_t ReadHeader(char* data, size_t size, size_t count, void* transfer) {
 // Scheme, host and port of a URL ("http://127.0.0.1:80"), the empty text
 // when it does not parse.
 std::string OriginOf(const char* url) {
-    CURLU* parsed = curl_url();
+    CURLU* parsed = Calls().url();
     if (parsed == nullptr) return {};
     std::string origin;
-    if (curl_url_set(parsed, CURLUPART_URL, url, 0) == CURLUE_OK) {
+    if (Calls().urlSet(parsed, CURLUPART_URL, url, 0) == CURLUE_OK) {
         for (CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
             char* piece = nullptr;
-            if (curl_url_get(parsed, part, &piece, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+            if (Calls().urlGet(parsed, part, &piece, CURLU_DEFAULT_PORT) == CURLUE_OK) {
                 origin += piece;
                 origin += '|';
             }
-            curl_free(piece);
+            Calls().free(piece);
         }
     }
-    curl_url_cleanup(parsed);
+    Calls().urlCleanup(parsed);
     return origin;
 }
 
@@ -135,52 +143,52 @@ void ApplyCredentials(CURL* easy, const HttpGet& request) {
     std::string user = text::Cp1252ToUtf8(request.user);
     std::string password = text::Cp1252ToUtf8(request.password);
     if (server) {
-        curl_easy_setopt(easy, CURLOPT_USERNAME, user.c_str());
-        curl_easy_setopt(easy, CURLOPT_PASSWORD, password.c_str());
-        curl_easy_setopt(easy, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+        Calls().easySetopt(easy, CURLOPT_USERNAME, user.c_str());
+        Calls().easySetopt(easy, CURLOPT_PASSWORD, password.c_str());
+        Calls().easySetopt(easy, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
     } else {
         // The proxy's challenge picks the scheme (Basic, Digest, NTLM,
         // Negotiate), as the Windows client answers one.
-        curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, user.c_str());
-        curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, password.c_str());
-        curl_easy_setopt(easy, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_ANY));
+        Calls().easySetopt(easy, CURLOPT_PROXYUSERNAME, user.c_str());
+        Calls().easySetopt(easy, CURLOPT_PROXYPASSWORD, password.c_str());
+        Calls().easySetopt(easy, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_ANY));
     }
     explicit_bzero(password.data(), password.size());
 }
 
 void Configure(HttpTransfer& transfer, const HttpGet& request) {
     CURL* easy = transfer.easy;
-    curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, AppendBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, ReadHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    Calls().easySetopt(easy, CURLOPT_URL, request.url.c_str());
+    Calls().easySetopt(easy, CURLOPT_PRIVATE, &transfer);
+    Calls().easySetopt(easy, CURLOPT_WRITEFUNCTION, AppendBody);
+    Calls().easySetopt(easy, CURLOPT_WRITEDATA, &transfer);
+    Calls().easySetopt(easy, CURLOPT_HEADERFUNCTION, ReadHeader);
+    Calls().easySetopt(easy, CURLOPT_HEADERDATA, &transfer);
+    Calls().easySetopt(easy, CURLOPT_NOSIGNAL, 1L);
     // Redirects are followed here, by the request object's rule; a Location
     // may lead to another HTTP page only, never to a file or another scheme.
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, StalledSeconds);
+    Calls().easySetopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    Calls().easySetopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    Calls().easySetopt(easy, CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs);
+    Calls().easySetopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    Calls().easySetopt(easy, CURLOPT_LOW_SPEED_TIME, StalledSeconds);
     // The whole transfer's bound, from its start: a body that keeps coming
     // a byte now and then passes the stall bound for ever. Each redirect's
     // hop starts the clock anew, so the hops set it by what is left.
     transfer.deadline = platform::SteadyMilliseconds() + static_cast<uint64_t>(request.deadlineMilliseconds);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request.deadlineMilliseconds));
+    Calls().easySetopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request.deadlineMilliseconds));
     transfer.mostBodyBytes = request.mostBodyBytes;
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Mozilla/4.0 (compatible; Sendora)");
+    Calls().easySetopt(easy, CURLOPT_USERAGENT, "Mozilla/4.0 (compatible; Sendora)");
     // Mode 1 connects directly: the empty proxy overrides http_proxy. Every
     // other mode leaves curl's default, the computer's proxy configuration
     // (the http_proxy and no_proxy environment).
-    if (request.proxySetting == "1") curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    if (request.proxySetting == "1") Calls().easySetopt(easy, CURLOPT_PROXY, "");
     ApplyCredentials(easy, request);
     transfer.origin = OriginOf(request.url.c_str());
 }
 
 void End(HttpTransfer& transfer, bool succeeded) {
-    if (transfer.inMulti) curl_multi_remove_handle(Multi(), transfer.easy);
+    if (transfer.inMulti) Calls().multiRemoveHandle(Multi(), transfer.easy);
     transfer.inMulti = false;
     transfer.ended = true;
     transfer.succeeded = succeeded;
@@ -193,21 +201,21 @@ void End(HttpTransfer& transfer, bool succeeded) {
 // the first URL's origin only, as curl would do when it followed the
 // redirect itself.
 bool FollowRedirect(HttpTransfer& transfer, const std::string& location) {
-    curl_multi_remove_handle(Multi(), transfer.easy);
+    Calls().multiRemoveHandle(Multi(), transfer.easy);
     transfer.inMulti = false;
     if (OriginOf(location.c_str()) != transfer.origin) {
-        curl_easy_setopt(transfer.easy, CURLOPT_USERNAME, nullptr);
-        curl_easy_setopt(transfer.easy, CURLOPT_PASSWORD, nullptr);
+        Calls().easySetopt(transfer.easy, CURLOPT_USERNAME, nullptr);
+        Calls().easySetopt(transfer.easy, CURLOPT_PASSWORD, nullptr);
     }
-    curl_easy_setopt(transfer.easy, CURLOPT_URL, location.c_str());
+    Calls().easySetopt(transfer.easy, CURLOPT_URL, location.c_str());
     uint64_t now = platform::SteadyMilliseconds();
     if (now >= transfer.deadline) {
         transfer.failure = HttpFailureKind::DeadlinePassed;
         return false;
     }
-    curl_easy_setopt(transfer.easy, CURLOPT_TIMEOUT_MS, static_cast<long>(transfer.deadline - now));
+    Calls().easySetopt(transfer.easy, CURLOPT_TIMEOUT_MS, static_cast<long>(transfer.deadline - now));
     transfer.body.clear();
-    if (curl_multi_add_handle(Multi(), transfer.easy) != CURLM_OK) return false;
+    if (Calls().multiAddHandle(Multi(), transfer.easy) != CURLM_OK) return false;
     transfer.inMulti = true;
     return true;
 }
@@ -229,10 +237,10 @@ bool Complete(HttpTransfer& transfer, CURLcode result) {
         return false;
     }
     long status = 0;
-    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+    Calls().easyGetinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
     transfer.status = status;
     char* location = nullptr;
-    curl_easy_getinfo(transfer.easy, CURLINFO_REDIRECT_URL, &location);
+    Calls().easyGetinfo(transfer.easy, CURLINFO_REDIRECT_URL, &location);
     if ((status == 301 || status == 302 || status == 307) && location != nullptr) {
         if (transfer.redirects == MostRedirects) {
             transfer.tooManyRedirects = true;
@@ -245,7 +253,7 @@ bool Complete(HttpTransfer& transfer, CURLcode result) {
         return false;
     }
     char* contentType = nullptr;
-    curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_TYPE, &contentType);
+    Calls().easyGetinfo(transfer.easy, CURLINFO_CONTENT_TYPE, &contentType);
     transfer.page = SaysUtf8(contentType) ? text::Utf8ToCp1252(transfer.body) : std::move(transfer.body);
     End(transfer, true);
     return false;
@@ -257,16 +265,16 @@ void Drive() {
     CURLM* multi = Multi();
     for (int round = 0; round < 2; ++round) {
         int running = 0;
-        curl_multi_perform(multi, &running);
+        Calls().multiPerform(multi, &running);
         bool restarted = false;
         int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+        while (CURLMsg* message = Calls().multiInfoRead(multi, &queued)) {
             if (message->msg != CURLMSG_DONE) continue;
             // The message goes away with its handle: take what it says first.
             CURL* easy = message->easy_handle;
             CURLcode result = message->data.result;
             HttpTransfer* transfer = nullptr;
-            curl_easy_getinfo(easy, CURLINFO_PRIVATE, &transfer);
+            Calls().easyGetinfo(easy, CURLINFO_PRIVATE, &transfer);
             if (transfer != nullptr && Complete(*transfer, result)) restarted = true;
         }
         if (!restarted) break;
@@ -278,22 +286,22 @@ void Drive() {
 void HttpTransferRelease::operator()(HttpTransfer* transfer) const {
     if (transfer == nullptr) return;
     // Removing a handle under way aborts it and closes its connection.
-    if (transfer->inMulti) curl_multi_remove_handle(Multi(), transfer->easy);
-    if (transfer->easy != nullptr) curl_easy_cleanup(transfer->easy);
+    if (transfer->inMulti) Calls().multiRemoveHandle(Multi(), transfer->easy);
+    if (transfer->easy != nullptr) Calls().easyCleanup(transfer->easy);
     delete transfer;
 }
 
 HttpTransferPtr StartHttpGet(const HttpGet& request) {
     HttpTransferPtr transfer(new HttpTransfer);
     CURLM* multi = Multi();
-    transfer->easy = multi == nullptr ? nullptr : curl_easy_init();
+    transfer->easy = multi == nullptr ? nullptr : Calls().easyInit();
     if (transfer->easy == nullptr) {
         transfer->ended = true;
         transfer->notStarted = true;
         return transfer;
     }
     Configure(*transfer, request);
-    if (curl_multi_add_handle(multi, transfer->easy) != CURLM_OK) {
+    if (Calls().multiAddHandle(multi, transfer->easy) != CURLM_OK) {
         transfer->ended = true;
         transfer->notStarted = true;
         return transfer;
@@ -334,14 +342,20 @@ HttpFailure HttpTransferFailure(HttpTransfer& transfer) {
         case CURLE_FILESIZE_EXCEEDED:
             return {HttpFailureKind::PageTooLarge, 0, {}};
         default:
-            return {HttpFailureKind::Other, 0, curl_easy_strerror(transfer.result)};
+            return {HttpFailureKind::Other, 0, Calls().easyStrerror(transfer.result)};
     }
 }
 
 void WaitForHttpProgress(int milliseconds) {
-    CURLM* multi = Multi();
-    if (multi == nullptr || milliseconds <= 0) return;
-    curl_multi_poll(multi, nullptr, 0, milliseconds, nullptr);
+    if (milliseconds <= 0) return;
+    // Nothing can be under way before the first transfer has opened libcurl:
+    // a plain sleep, so that asking opens nothing.
+    CURLM* multi = posix::CurlOpened() ? Multi() : nullptr;
+    if (multi == nullptr) {
+        poll(nullptr, 0, milliseconds);
+        return;
+    }
+    Calls().multiPoll(multi, nullptr, 0, milliseconds, nullptr);
 }
 
 }  // namespace platform

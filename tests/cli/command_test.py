@@ -400,6 +400,33 @@ class Answers(CommandTest):
             result = self.run_sendora("now", "DR1", "--format", site, *arguments)
             self.assertEqual((result.status, result.out.encode()), (0, (expected + "\n").encode()), arguments)
 
+    def test_an_answer_from_its_cache_file_opens_no_http_client(self):
+        # The dynamic loader names every object it maps (LD_DEBUG=files):
+        # libcurl only for a run that downloads, also when the download fails.
+        env = {"SENDORA_HOME": self.home, "LD_DEBUG": "files"}
+        downloaded = sendora(self.home, "now", "DR1", env=env)
+        self.assertEqual(downloaded.status, 0, downloaded.err)
+        self.assertIn("libcurl.so.4", downloaded.err)
+        before = len(requests_log())
+        for arguments in (("now", "DR1"), ("rest", "DR1"), ("waybar", "DR1"), ("icon", "DR1"), ("channels",)):
+            result = sendora(self.home, *arguments, env=env)
+            self.assertEqual(result.status, 0, (arguments, result.err))
+            self.assertNotIn("libcurl", result.err, arguments)
+            if arguments == ("now", "DR1"):
+                self.assertEqual(result.out, downloaded.out)
+        self.assertEqual(requests_log()[before:], [])
+        set_site_mode("down")
+        try:
+            failed = sendora(self.home, "now", "TV2", env=env)
+            self.assertEqual(failed.status, 1)
+            self.assertIn("libcurl.so.4", failed.err)
+            self.assertIn("sendora: TV2: the listings site could not be reached", failed.err)
+            cached = sendora(self.home, "now", "DR1", env=env)
+            self.assertEqual((cached.status, cached.out), (0, downloaded.out))
+            self.assertNotIn("libcurl", cached.err)
+        finally:
+            set_site_mode("normal")
+
     def test_icon_gives_the_logo_paths(self):
         for form, folder in (("rund", "Round"), ("FIRKANT", "Square")):
             result = self.run_sendora("icon", "dr1", "--form", form)

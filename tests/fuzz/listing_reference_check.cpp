@@ -14,4 +14,11 @@ bool WrittenAsTheReferenceScrapes(std::string_view page, const std::string& list
     return file == text::ReplaceEvery(guideText, "[category]", "N/A") + "\r\n";
 }
 
+bool ScrapedAsTheReferenceScrapes(std::string_view page, const std::string& listingId,
+                                  const std::string& lastDayEnd, const platform::LocalTime& now,
+                                  const std::string& dayText, const std::string& guideText) {
+    guide::ScrapedListing expected = reference::ScrapeListingPage(page, "FUZZ", listingId, lastDayEnd, now);
+    return expected.dayText == dayText && expected.guideText == guideText;
+}
+
 }  // namespace fuzz

@@ -15,4 +15,10 @@ namespace fuzz {
 bool WrittenAsTheReferenceScrapes(std::string_view page, const std::string& listingId,
                                   const platform::LocalTime& now, const std::string& file);
 
+// True when `dayText` and `guideText` are what the scraper's first version
+// cuts from `page` for the channel "FUZZ" with these values.
+bool ScrapedAsTheReferenceScrapes(std::string_view page, const std::string& listingId,
+                                  const std::string& lastDayEnd, const platform::LocalTime& now,
+                                  const std::string& dayText, const std::string& guideText);
+
 }  // namespace fuzz

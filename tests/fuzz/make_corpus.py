@@ -63,6 +63,36 @@ def listing_inputs():
     return inputs
 
 
+def trimmed(page_bytes):
+    # A page with its markers and faults as they are, but without the style
+    # and script blocks and with the first four and last three shows only
+    # (the day's turn past midnight and its last show among them): a fifth
+    # of the bytes, each execution as much faster.
+    lines, kept, skipping = page_bytes.split(b"\n"), [], None
+    shows = [i for i, line in enumerate(lines) if line.startswith(b"<div>")]
+    dropped = set(shows[4:-3])
+    for i, line in enumerate(lines):
+        if skipping is None and (line.startswith(b"<style") or line.startswith(b"<script")):
+            skipping = b"</style>" if line.startswith(b"<style") else b"</script>"
+        if skipping is None and i not in dropped:
+            kept.append(line)
+        if skipping is not None and line.startswith(skipping):
+            skipping = None
+    return b"\n".join(kept)
+
+
+def listing_page_inputs():
+    # Control bytes: hour (+ 128: compared with the first scraper), last-day
+    # end (below 128: "0"); then the page alone, trimmed. Each page both ways.
+    inputs = {}
+    for name, data in listing_inputs().items():
+        if name != "categories":
+            inputs[name] = bytes([128 + data[4], 0]) + trimmed(data[5:])
+            inputs[name + "_shape"] = bytes([data[4], 0]) + trimmed(data[5:])
+    inputs["last_day_end"] = bytes([128 + 20, 128 + 35]) + trimmed(page("1"))
+    return inputs
+
+
 def category_inputs():
     base = guide("1").replace(b"##N/A##KanalID", b"##[category]##KanalID")
     return {
@@ -131,6 +161,17 @@ def cache_file_inputs():
         "lf_only": bytes([5, 9, 0, 0]) + friday.replace(b"\r\n", b"\n") + b"\0\0" + friday.replace(b"\r\n", b"\r"),
         "empty": bytes([0, 0, 0, 5]),
     }
+
+
+def cache_file_reader_inputs():
+    # The whole input is one file: each file of the cache file target's seeds.
+    inputs = {}
+    for name, data in cache_file_inputs().items():
+        for i, file in enumerate(data[4:].split(b"\0", 2)):
+            if file:
+                inputs["%s_%d" % (name, i + 1)] = file
+    inputs["empty"] = b""
+    return inputs
 
 
 def settings_inputs():
@@ -214,9 +255,28 @@ def registry_inputs():
     }
 
 
+def registry_reads_inputs():
+    # The registry target's values without its clock and calls; bit 7 of the
+    # first byte lists the rows as well.
+    inputs = {}
+    for name, data in registry_inputs().items():
+        values, at = data[0] % 32, 1
+        for _ in range(values):
+            selector = data[at]
+            at = data.index(b"\0", at + 1) + 1
+            if selector == 255:
+                at = data.index(b"\0", at) + 1
+        inputs[name] = data[:at]
+        inputs[name + "_listed"] = bytes([data[0] | 0x80]) + data[1:at]
+    return inputs
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "corpus")
     targets = {
+        "listing_page_fuzz": listing_page_inputs(),
+        "cache_file_reader_fuzz": cache_file_reader_inputs(),
+        "registry_reads_fuzz": registry_reads_inputs(),
         "listing_scraper_fuzz": listing_inputs(),
         "category_scraper_fuzz": category_inputs(),
         "show_lookup_fuzz": lookup_inputs(),

@@ -143,7 +143,9 @@ class DebianPackage(unittest.TestCase, ShowOnNowChecks):
         self.assertEqual(fields["Section"], "utils")
         self.assertEqual(fields["Priority"], "optional")
         self.assertRegex(fields["Maintainer"], r"^[^<>]+ <[^@<>]+@[^@<>]+>$")
-        # Found by dpkg-shlibdeps from what the program links, with versions.
+        # Found by dpkg-shlibdeps from what the program links, with versions;
+        # libcurl4, which the command opens at its first download, named by
+        # the package itself.
         for library in ("libc6", "libcurl4", "libstdc++6"):
             self.assertRegex(fields["Depends"], rf"(^|, ){re.escape(library)} \(>= [0-9]")
         summary, _, extended = fields["Description"].partition("\n")
