@@ -26,21 +26,17 @@ namespace {
 // The host's option text in Windows-1252, through the one codec of the
 // core; characters the code page lacks become "?".
 std::string ToCp1252(const wchar_t* wide) {
-    if (wide == nullptr || *wide == L'\0') return {};
-    int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    if (length <= 1) return {};
-    std::string utf8(static_cast<size_t>(length - 1), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8.data(), length, nullptr, nullptr);
-    return text::Utf8ToCp1252(utf8);
+    if (wide == nullptr) return {};
+    std::u16string utf16;
+    for (; *wide != L'\0'; ++wide) utf16 += static_cast<char16_t>(*wide);
+    return text::Utf16ToCp1252(utf16);
 }
 
+// An answer in the host's UTF-16; the bytes Windows-1252 leaves undefined
+// show as U+FFFD, as on a terminal.
 std::wstring FromCp1252(const std::string& cp1252) {
-    std::string utf8 = text::Cp1252ToUtf8(cp1252);
-    if (utf8.empty()) return {};
-    int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
-    return wide;
+    std::u16string utf16 = text::Cp1252ToUtf16(cp1252, text::UndefinedByte::Replacement);
+    return std::wstring(utf16.begin(), utf16.end());
 }
 
 // A meter answer cut at its link: "text%lhttp://..." gives "text" and the
@@ -172,7 +168,8 @@ void ProvideLogo(const Measure& measure, const std::string& path) {
     if (GetFileAttributesW(source.c_str()) == INVALID_FILE_ATTRIBUTES) return;
     // The folders above the logo, from the outermost: the cache folder, its
     // TvIkoner and the shape's folder.
-    for (size_t at = target.find(L'\\', 3); at != std::wstring::npos && at <= shape; at = target.find(L'\\', at + 1))
+    for (size_t at = target.find(L'\\', 3); at != std::wstring::npos && at <= shape;
+         at = target.find(L'\\', at + 1))
         CreateDirectoryW(target.substr(0, at).c_str(), nullptr);
     CopyFileW(source.c_str(), target.c_str(), TRUE);
 }
@@ -180,8 +177,8 @@ void ProvideLogo(const Measure& measure, const std::string& path) {
 void Evaluate(Measure& measure) {
     switch (measure.type) {
         case MeasureType::Now: {
-            SplitAnswer answer = SplitAtLink(
-                meters::ProgramOverview(measure.answerInstance, measure.channel, measure.next, measure.showTemplate));
+            SplitAnswer answer = SplitAtLink(meters::ProgramOverview(measure.answerInstance, measure.channel,
+                                                                     measure.next, measure.showTemplate));
             measure.text = FromCp1252(answer.text);
             measure.link = answer.link;
             // The show on now, whatever Next says: the progress of the
@@ -207,8 +204,8 @@ void Evaluate(Measure& measure) {
             break;
         }
         case MeasureType::Link: {
-            SplitAnswer answer = SplitAtLink(
-                meters::ProgramOverview(measure.answerInstance, measure.channel, measure.next, measure.showTemplate));
+            SplitAnswer answer = SplitAtLink(meters::ProgramOverview(measure.answerInstance, measure.channel,
+                                                                     measure.next, measure.showTemplate));
             measure.text = FromCp1252(answer.link);
             measure.link = answer.link;
             measure.number = 0;
@@ -335,7 +332,8 @@ void ExecuteBang(void* data, LPCWSTR args) {
         } else if (command == "OPEN") {
             // The channel's page, as a click on the meter opens it.
             if (!measure->link.empty())
-                RmExecute(RmGet(measure->rm, RMG_SKIN), (L"[\"" + FromCp1252(measure->link) + L"\"]").c_str());
+                RmExecute(RmGet(measure->rm, RMG_SKIN),
+                          (L"[\"" + FromCp1252(measure->link) + L"\"]").c_str());
         } else {
             std::wstring message = L"Sendora: unknown command \"";
             message += args;
