@@ -53,11 +53,14 @@ enum class BadUtf8 {
     // Each byte on its own: the decoder moves one byte on and gives the byte's
     // own value, for the caller to read as it reads such a byte.
     EachByte,
-    // Whole sequences, as Windows' converter takes them: a lead byte with
-    // the continuation bytes after it, up to and with the one that shows the
-    // sequence cannot be well-formed (E0 80, ED A0, F0 80, F4 90) and at most
-    // its length, is one U+FFFD; a byte that begins no sequence is one
-    // U+FFFD by itself.
+    // Whole sequences, as Windows' converter takes them (measured under
+    // Wine): a lead byte with the continuation bytes after it, up to and with
+    // the one that shows the sequence cannot be well-formed (E0 80, ED A0,
+    // F0 80, F4 90) and at most its length, is one U+FFFD; a byte that begins
+    // no sequence is one U+FFFD by itself. Where the text ends within a
+    // form's length, Wine's converter takes everything after the lead byte
+    // as the bad sequence; here the bytes that continue nothing are read
+    // anew, as anywhere else in the text.
     WholeSequence,
 };
 
