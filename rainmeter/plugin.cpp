@@ -168,8 +168,7 @@ void ProvideLogo(const Measure& measure, const std::string& path) {
     if (GetFileAttributesW(source.c_str()) == INVALID_FILE_ATTRIBUTES) return;
     // The folders above the logo, from the outermost: the cache folder, its
     // TvIkoner and the shape's folder.
-    for (size_t at = target.find(L'\\', 3); at != std::wstring::npos && at <= shape;
-         at = target.find(L'\\', at + 1))
+    for (size_t at = target.find(L'\\', 3); at != std::wstring::npos && at <= shape; at = target.find(L'\\', at + 1))
         CreateDirectoryW(target.substr(0, at).c_str(), nullptr);
     CopyFileW(source.c_str(), target.c_str(), TRUE);
 }
@@ -177,8 +176,8 @@ void ProvideLogo(const Measure& measure, const std::string& path) {
 void Evaluate(Measure& measure) {
     switch (measure.type) {
         case MeasureType::Now: {
-            SplitAnswer answer = SplitAtLink(meters::ProgramOverview(measure.answerInstance, measure.channel,
-                                                                     measure.next, measure.showTemplate));
+            SplitAnswer answer = SplitAtLink(
+                meters::ProgramOverview(measure.answerInstance, measure.channel, measure.next, measure.showTemplate));
             measure.text = FromCp1252(answer.text);
             measure.link = answer.link;
             // The show on now, whatever Next says: the progress of the
@@ -204,8 +203,8 @@ void Evaluate(Measure& measure) {
             break;
         }
         case MeasureType::Link: {
-            SplitAnswer answer = SplitAtLink(meters::ProgramOverview(measure.answerInstance, measure.channel,
-                                                                     measure.next, measure.showTemplate));
+            SplitAnswer answer = SplitAtLink(
+                meters::ProgramOverview(measure.answerInstance, measure.channel, measure.next, measure.showTemplate));
             measure.text = FromCp1252(answer.link);
             measure.link = answer.link;
             measure.number = 0;
@@ -332,8 +331,7 @@ void ExecuteBang(void* data, LPCWSTR args) {
         } else if (command == "OPEN") {
             // The channel's page, as a click on the meter opens it.
             if (!measure->link.empty())
-                RmExecute(RmGet(measure->rm, RMG_SKIN),
-                          (L"[\"" + FromCp1252(measure->link) + L"\"]").c_str());
+                RmExecute(RmGet(measure->rm, RMG_SKIN), (L"[\"" + FromCp1252(measure->link) + L"\"]").c_str());
         } else {
             std::wstring message = L"Sendora: unknown command \"";
             message += args;
