@@ -69,39 +69,15 @@ std::string JsonString(std::string_view utf8) {
     return out + "\"";
 }
 
-namespace {
-
-// The length of the well-formed UTF-8 sequence at `at` (2 to 4 bytes), or 0.
-size_t Utf8SequenceAt(std::string_view s, size_t at) {
-    unsigned char lead = static_cast<unsigned char>(s[at]);
-    size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
-                    : lead >= 0xE0 && lead <= 0xEF ? 3
-                    : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                   : 0;
-    if (length == 0 || at + length > s.size()) return 0;
-    for (size_t i = 1; i < length; ++i)
-        if ((static_cast<unsigned char>(s[at + i]) & 0xC0) != 0x80) return 0;
-    unsigned char second = static_cast<unsigned char>(s[at + 1]);
-    // No overlong forms, no surrogates, nothing past U+10FFFF.
-    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
-        (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F))
-        return 0;
-    return length;
-}
-
-}  // namespace
-
 std::string PathAsUtf8(std::string_view path) {
     std::string out;
     for (size_t at = 0; at < path.size();) {
-        size_t length = static_cast<unsigned char>(path[at]) < 0x80 ? 1 : Utf8SequenceAt(path, at);
-        if (length == 0) {
+        text::Utf8Step step = text::DecodeUtf8(path.substr(at), text::BadUtf8::EachByte);
+        if (step.wellFormed)
+            out.append(path.substr(at, step.length));
+        else
             out += text::Cp1252ToUtf8(path.substr(at, 1));
-            ++at;
-        } else {
-            out.append(path.substr(at, length));
-            at += length;
-        }
+        at += step.length;
     }
     return out;
 }
@@ -110,17 +86,8 @@ namespace {
 
 // One character of a UTF-8 text: its code point and its length in bytes (a
 // byte that is not UTF-8 stands for itself).
-struct Character {
-    char32_t code;
-    size_t length;
-};
-
-Character CharacterAt(std::string_view s, size_t at) {
-    size_t length = static_cast<unsigned char>(s[at]) < 0x80 ? 1 : Utf8SequenceAt(s, at);
-    if (length <= 1) return {static_cast<unsigned char>(s[at]), 1};
-    char32_t code = static_cast<unsigned char>(s[at]) & (0x7F >> length);
-    for (size_t i = 1; i < length; ++i) code = (code << 6) | (static_cast<unsigned char>(s[at + i]) & 0x3F);
-    return {code, length};
+text::Utf8Step CharacterAt(std::string_view s, size_t at) {
+    return text::DecodeUtf8(s.substr(at), text::BadUtf8::EachByte);
 }
 
 int ColumnsOf(char32_t c) {
@@ -140,7 +107,7 @@ int ColumnsOf(char32_t c) {
 int DisplayWidth(std::string_view utf8) {
     int columns = 0;
     for (size_t at = 0; at < utf8.size();) {
-        Character c = CharacterAt(utf8, at);
+        text::Utf8Step c = CharacterAt(utf8, at);
         columns += ColumnsOf(c.code);
         at += c.length;
     }
@@ -153,7 +120,7 @@ std::string CutToWidth(std::string_view utf8, int columns) {
     std::string out;
     int used = 0;
     for (size_t at = 0; at < utf8.size();) {
-        Character c = CharacterAt(utf8, at);
+        text::Utf8Step c = CharacterAt(utf8, at);
         if (used + ColumnsOf(c.code) > columns - 1) break;
         used += ColumnsOf(c.code);
         out.append(utf8.substr(at, c.length));

@@ -1,5 +1,7 @@
 #include "config_dialog/dialog_template.h"
 
+#include "platform/win32/code_page.h"
+
 namespace config_dialog {
 namespace {
 
@@ -85,13 +87,8 @@ void DialogTemplate::AddDword(DWORD dword) {
 
 // Texts inside the program are Windows-1252; the template holds UTF-16.
 void DialogTemplate::AddText(std::string_view text) {
-    if (!text.empty()) {
-        const int length = static_cast<int>(text.size());
-        int wide = MultiByteToWideChar(1252, 0, text.data(), length, nullptr, 0);
-        std::vector<wchar_t> converted(wide);
-        MultiByteToWideChar(1252, 0, text.data(), length, converted.data(), wide);
-        for (wchar_t c : converted) AddWord(static_cast<WORD>(c));
-    }
+    for (wchar_t c : platform::win32::CodePageToWide(text.data(), text.size(), 1252))
+        AddWord(static_cast<WORD>(c));
     AddWord(0);
 }
 

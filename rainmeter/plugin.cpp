@@ -26,21 +26,17 @@ namespace {
 // The host's option text in Windows-1252, through the one codec of the
 // core; characters the code page lacks become "?".
 std::string ToCp1252(const wchar_t* wide) {
-    if (wide == nullptr || *wide == L'\0') return {};
-    int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    if (length <= 1) return {};
-    std::string utf8(static_cast<size_t>(length - 1), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8.data(), length, nullptr, nullptr);
-    return text::Utf8ToCp1252(utf8);
+    if (wide == nullptr) return {};
+    std::u16string utf16;
+    for (; *wide != L'\0'; ++wide) utf16 += static_cast<char16_t>(*wide);
+    return text::Utf16ToCp1252(utf16);
 }
 
+// An answer in the host's UTF-16; the bytes Windows-1252 leaves undefined
+// show as U+FFFD, as on a terminal.
 std::wstring FromCp1252(const std::string& cp1252) {
-    std::string utf8 = text::Cp1252ToUtf8(cp1252);
-    if (utf8.empty()) return {};
-    int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
-    return wide;
+    std::u16string utf16 = text::Cp1252ToUtf16(cp1252, text::UndefinedByte::Replacement);
+    return std::wstring(utf16.begin(), utf16.end());
 }
 
 // A meter answer cut at its link: "text%lhttp://..." gives "text" and the

@@ -9,6 +9,9 @@
 #include <string>
 #include <string_view>
 
+// The codec of the texts that leave or come in: Windows-1252, UTF-8, UTF-16.
+#include "text/codec.h"
+
 namespace text {
 
 // First occurrence of `what` that begins at or after 1-based `from`; 0 when
@@ -82,13 +85,5 @@ std::string FormatDecimal(double value);
 
 // Two-digit, zero-padded decimal of 0 to 99.
 std::string TwoDigits(int value);
-
-// Windows-1252 text as UTF-8, for printing to a terminal.
-std::string Cp1252ToUtf8(std::string_view s);
-
-// UTF-8 text as Windows-1252: every character the code page lacks becomes
-// "?", and so does every byte that is not part of a well-formed sequence
-// (stray continuation bytes, cut-off, overlong or surrogate sequences).
-std::string Utf8ToCp1252(std::string_view s);
 
 }  // namespace text

@@ -3,16 +3,12 @@
 #include <algorithm>
 #include <iterator>
 
+#include "text/codec.h"
+
 namespace xmltv {
 namespace {
 
-// Sections: the Windows-1252 table, the entity names, decoding, output.
-
-// Code points of 0x80..0x9F in Windows-1252; 0 where the code page has none.
-constexpr char32_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+// Sections: the entity names, decoding, output.
 
 struct NamedEntity {
     std::u32string_view name;
@@ -85,7 +81,7 @@ Reference ReadNumericReference(std::u32string_view text, size_t at) {
     }
     if (i == firstDigit || i >= text.size() || text[i] != ';') return {};
     char32_t code = value > 0x10FFFF ? kNotACharacter : static_cast<char32_t>(value);
-    if (code >= 0x80 && code < 0xA0 && kCp1252High[code - 0x80] != 0) code = kCp1252High[code - 0x80];
+    if (code >= 0x80 && code < 0xA0) code = text::Cp1252CodePoint(static_cast<unsigned char>(code));
     return {code, i + 1 - at};
 }
 
@@ -106,34 +102,10 @@ bool IsUnicodeSpace(char32_t c) {
            c == 0x3000;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 }  // namespace
 
 std::u32string Cp1252ToCodePoints(std::string_view cp1252) {
-    std::u32string out;
-    out.reserve(cp1252.size());
-    for (unsigned char byte : cp1252) {
-        char32_t code = byte >= 0x80 && byte < 0xA0 ? kCp1252High[byte - 0x80] : byte;
-        if (code != 0 || byte == 0) out += code;
-    }
-    return out;
+    return text::Cp1252ToCodePoints(cp1252, text::UndefinedByte::Dropped);
 }
 
 std::u32string DecodeHtmlEntities(std::u32string_view text) {
@@ -187,7 +159,7 @@ std::string EscapedUtf8(std::u32string_view text) {
                 out += "&quot;";
                 break;
             default:
-                if (IsDocumentCharacter(c)) AppendUtf8(out, c);
+                if (IsDocumentCharacter(c)) text::AppendUtf8(out, c);
         }
     }
     return out;
@@ -203,7 +175,7 @@ std::string ReadableUtf8(std::string_view cp1252) {
     std::string out;
     out.reserve(cp1252.size());
     for (char32_t c : DecodeHtmlEntities(Cp1252ToCodePoints(cp1252)))
-        AppendUtf8(out, c == '\t' || c == '\n' || (c != '\r' && IsDocumentCharacter(c)) ? c : U'?');
+        text::AppendUtf8(out, c == '\t' || c == '\n' || (c != '\r' && IsDocumentCharacter(c)) ? c : U'?');
     return out;
 }
 

@@ -42,22 +42,12 @@ SettingsLine ParseLine(std::string_view text) {
 }
 
 // Windows-1252 as the file's UTF-8, so that reading gives back every byte:
-// the five bytes the code page leaves undefined (81, 8D, 8F, 90, 9D) become
-// the C1 controls of the same number, which reading (text::Utf8ToCp1252,
-// after Windows' own table) turns back into them. text::Cp1252ToUtf8 is for
-// a terminal and shows them as U+FFFD, which would read back as "?".
+// the five bytes the code page leaves undefined (81, 8D, 8F, 90, 9D) are
+// written as the C1 controls of the same number, which reading
+// (text::Utf8ToCp1252, after Windows' own table) turns back into them. As
+// U+FFFD, a terminal's form, they would read back as "?".
 std::string FileText(std::string_view cp1252) {
-    std::string utf8;
-    size_t run = 0;
-    for (size_t i = 0; i <= cp1252.size(); ++i) {
-        unsigned char byte = i < cp1252.size() ? static_cast<unsigned char>(cp1252[i]) : 0;
-        bool undefined = byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D;
-        if (i < cp1252.size() && !undefined) continue;
-        utf8 += text::Cp1252ToUtf8(cp1252.substr(run, i - run));
-        if (undefined) utf8 += {'\xC2', static_cast<char>(byte)};
-        run = i + 1;
-    }
-    return utf8;
+    return text::Cp1252ToUtf8(cp1252, text::UndefinedByte::C1Control);
 }
 
 // A value as its line holds it: in UTF-8, and in double quotes when it begins

@@ -27,6 +27,24 @@ std::string AsciiWithQuestionMarks(const wchar_t* wide, std::size_t count) {
 
 }  // namespace
 
+std::wstring CodePageToWide(const char* text, std::size_t count, unsigned codePage) {
+    if (count == 0) return {};
+    const int bytes = static_cast<int>(count);  // pages and settings, far below 2^31 bytes
+    int length = MultiByteToWideChar(codePage, 0, text, bytes, nullptr, 0);
+    if (length > 0) {
+        std::wstring wide(static_cast<size_t>(length), L'\0');
+        int written = MultiByteToWideChar(codePage, 0, text, bytes, wide.data(), length);
+        if (written > 0) {
+            wide.resize(static_cast<size_t>(written));
+            return wide;
+        }
+    }
+    std::wstring wide(count, L'\xFFFD');
+    for (std::size_t i = 0; i < count; ++i)
+        if (static_cast<unsigned char>(text[i]) < 0x80) wide[i] = static_cast<wchar_t>(text[i]);
+    return wide;
+}
+
 std::string WideToCodePage(const wchar_t* wide, std::size_t count, unsigned codePage) {
     if (count == 0) return {};
     // A 32-bit process cannot hold 2^31 UTF-16 units, so the count fits.

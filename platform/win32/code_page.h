@@ -1,4 +1,5 @@
-// UTF-16 text into a Windows code page, whichever code page the system uses.
+// Texts between UTF-16 and a Windows code page, whichever code page the
+// system uses: the one place that calls Windows' code-page converters.
 #pragma once
 
 #include <cstddef>
@@ -15,5 +16,12 @@ namespace platform::win32 {
 // altogether, ASCII characters pass as they are and each other UTF-16 unit
 // becomes "?". Empty only for an empty input.
 std::string WideToCodePage(const wchar_t* wide, std::size_t count, unsigned codePage);
+
+// The `count` bytes at `text` in `codePage` (CP_ACP: the system's ANSI code
+// page) as UTF-16, as Windows reads them: in Windows-1252 the five bytes
+// without a character become the C1 controls of the same number. Should
+// Windows refuse the code page, ASCII passes as it is and each other byte
+// becomes U+FFFD. Empty only for an empty input.
+std::wstring CodePageToWide(const char* text, std::size_t count, unsigned codePage);
 
 }  // namespace platform::win32

@@ -6,9 +6,16 @@
 #include <string>
 
 #include "platform/win32/code_page.h"
+#include "text/codec.h"
 
 namespace platform {
 namespace {
+
+// UTF-8 as the console's UTF-16, bad bytes as Windows' converter takes them.
+std::wstring Utf8ToWide(std::string_view utf8) {
+    std::u16string utf16 = text::Utf8ToUtf16(utf8);
+    return std::wstring(utf16.begin(), utf16.end());
+}
 
 void Write(DWORD which, std::string_view utf8) {
     HANDLE out = GetStdHandle(which);
@@ -16,9 +23,7 @@ void Write(DWORD which, std::string_view utf8) {
     DWORD mode = 0;
     if (GetConsoleMode(out, &mode)) {
         // A console shows UTF-16 whatever its code page: convert and write wide.
-        int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-        std::wstring wide(static_cast<size_t>(length), L'\0');
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
+        std::wstring wide = Utf8ToWide(utf8);
         DWORD written = 0;
         WriteConsoleW(out, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
         return;
@@ -63,10 +68,7 @@ bool ReadPipeLine(HANDLE in, std::wstring& line) {
         utf8 += c;
     }
     if (!utf8.empty() && utf8.back() == '\r') utf8.pop_back();
-    int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    line.assign(static_cast<size_t>(length > 0 ? length : 0), L'\0');
-    if (length > 0)
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), line.data(), length);
+    line = Utf8ToWide(utf8);
     return any;
 }
 
@@ -88,10 +90,7 @@ bool ReadHiddenLine(std::string_view prompt, std::string& text, bool* exact) {
     text = line.empty() ? std::string() : win32::WideToCodePage(line.data(), line.size(), CP_ACP);
     if (exact != nullptr) {
         // Back to UTF-16 in the same code page: a character it lacks came out as "?".
-        int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-        std::wstring back(static_cast<size_t>(length), L'\0');
-        if (length > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), back.data(), length);
-        *exact = back == line;
+        *exact = win32::CodePageToWide(text.data(), text.size(), CP_ACP) == line;
     }
     SecureZeroMemory(line.data(), line.size() * sizeof(wchar_t));
     return any;

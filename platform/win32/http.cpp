@@ -69,11 +69,7 @@ struct Variant {
 };
 
 std::wstring Widen(const std::string& ansi) {
-    if (ansi.empty()) return {};
-    int length = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), length);
-    return wide;
+    return win32::CodePageToWide(ansi.data(), ansi.size(), CP_ACP);
 }
 
 // UTF-16 into the ANSI code page; characters it lacks become its default
@@ -308,8 +304,8 @@ void WaitForHttpProgress(int milliseconds) {
     // The request object works on threads of its own and signals nothing
     // this thread could wait on without dispatching the host's messages, so
     // the wait is a short sleep between polls.
-    constexpr int PollMilliseconds = 10;
-    if (milliseconds > 0) Sleep(static_cast<DWORD>(milliseconds < PollMilliseconds ? milliseconds : PollMilliseconds));
+    if (milliseconds > 0)
+        Sleep(static_cast<DWORD>(milliseconds < HttpPollMilliseconds ? milliseconds : HttpPollMilliseconds));
 }
 
 }  // namespace platform

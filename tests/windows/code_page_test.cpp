@@ -1,13 +1,16 @@
 // WideToCodePage over the real (Wine's) converter: Windows-1252 keeps its
 // "?" for what it lacks and gets no look-alikes, and the code pages that
 // refuse WC_NO_BEST_FIT_CHARS, which used to turn every page into the empty
-// text, get it whole.
+// text, get it whole. CodePageToWide reads as Windows reads, and the
+// codec's UTF-8 reads bad bytes as Windows' converter does.
 #include "platform/win32/code_page.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
+
+#include "text/codec.h"
 
 namespace {
 
@@ -146,6 +149,106 @@ TEST(WideToCodePage, ACodePageThatRefusesTheTextOutrightKeepsItsAscii) {
     const std::wstring wide = L"<b>A\xF041 æ</b>";
     EXPECT_EQ(OldConversion(wide, 42), "");
     EXPECT_EQ(Convert(wide, 42), "<b>A? ?</b>");
+}
+
+// ------------------------------------------------------ CodePageToWide
+
+std::wstring ToWide(const std::string& bytes, unsigned codePage) {
+    return platform::win32::CodePageToWide(bytes.data(), bytes.size(), codePage);
+}
+
+std::wstring Wide(const std::u16string& utf16) { return std::wstring(utf16.begin(), utf16.end()); }
+
+TEST(CodePageToWide, Windows1252ReadsEveryByteAsTheCodecsTable) {
+    ASSERT_EQ(GetACP(), 1252u);
+    std::string all;
+    for (int byte = 1; byte < 256; ++byte) {
+        SCOPED_TRACE(byte);
+        const std::string one(1, static_cast<char>(byte));
+        all += one;
+        // The five undefined bytes included: Windows reads them as the C1
+        // controls of the same number, and writes those back as the bytes.
+        const std::wstring expected(
+            1, static_cast<wchar_t>(text::Cp1252CodePoint(static_cast<unsigned char>(byte))));
+        EXPECT_TRUE(ToWide(one, 1252) == expected);
+        EXPECT_TRUE(ToWide(one, CP_ACP) == expected);
+        EXPECT_EQ(Convert(expected, 1252), one);
+    }
+    EXPECT_TRUE(ToWide(all, 1252) == Wide(text::Cp1252ToUtf16(all, text::UndefinedByte::C1Control)));
+
+    struct Row {
+        const char* name;
+        std::string bytes;
+        std::wstring wide;
+    };
+    const Row rows[] = {
+        {"Danish text", "Rejsen til \xC6r\xF8 & Fan\xF8", L"Rejsen til Ærø & Fanø"},
+        {"an embedded zero is kept", std::string("a\0b", 3), std::wstring(L"a\0b", 3)},
+        {"empty", "", L""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_TRUE(ToWide(row.bytes, 1252) == row.wide);
+        EXPECT_TRUE(ToWide(row.bytes, CP_ACP) == row.wide);
+    }
+    EXPECT_TRUE(platform::win32::CodePageToWide(nullptr, 0, CP_ACP).empty());
+}
+
+TEST(CodePageToWide, ACodePageWindowsLacksKeepsTheAsciiAndMarksTheRest) {
+    constexpr unsigned Missing = 59999;
+    ASSERT_FALSE(IsValidCodePage(Missing));
+    EXPECT_TRUE(ToWide("<b>A\xE6\x80</b>", Missing) == L"<b>A\xFFFD\xFFFD</b>");
+}
+
+// The console reads and writes UTF-8 through the codec: it must take bad
+// bytes as Windows' own converter took them before.
+TEST(Utf8ToUtf16, BadBytesAsWindowsConverterReadsThem) {
+    const std::string rows[] = {
+        "\xC3"
+        "A",
+        "\xE2\x82"
+        "A",
+        "\xF0\x9F\x93"
+        "A",
+        "ab\xE2\x82",
+        "\xC3",
+        "\xC2\xC2\xA9",
+        "\xC0\xAF",
+        "\xC1\x81"
+        "A",
+        "\xE0\x80\xAF",
+        "\xF0\x80\x80\xAF",
+        "\xE0\x80",
+        "\xED\xA0\x80"
+        "A",
+        "\xED\xBF\xBF",
+        "\xF4\x90\x80\x80"
+        "A",
+        "\xF5\x80\x80\x80",
+        "a\x80\xBF"
+        "b",
+        "\xF8\xFF",
+        "B\xF8rn",
+        "\xF4\x8F\xBF"
+        "A",
+        "\xE0\xA0"
+        "A",
+        "\xF0\x9F\x93\xBA",
+        "\xEF\xBF\xBF",
+        "\xF4\x8F\xBF\xBF",
+        "\xC3\xB8\xE2\x82\xAC",
+    };
+    for (const std::string& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(row));
+        EXPECT_TRUE(Wide(text::Utf8ToUtf16(row)) == Back(row, CP_UTF8));
+    }
+    // Where a form's length runs past the end of the text, Wine's converter
+    // takes all that follows its lead byte as the one bad sequence; the
+    // codec reads the bytes after it anew, as within the text.
+    EXPECT_TRUE(Wide(text::Utf8ToUtf16("\xF0"
+                                       "AB")) ==
+                L"\xFFFD"
+                L"AB");
 }
 
 }  // namespace

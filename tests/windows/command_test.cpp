@@ -214,6 +214,36 @@ TEST_F(Command, SettingsAreTheLibrarysRegistryValuesAndThePasswordIsNeverShown) 
     EXPECT_EQ(channels.out.substr(channels.out.size() - 12), "\nMINKANAL\t4\n");
 }
 
+// A password piped in is UTF-8: it is stored in Windows-1252 when every
+// character has a byte there, and refused, the old one kept, when one has
+// none or a byte is not UTF-8 at all.
+TEST_F(Command, APipedPasswordIsReadAsUtf8AndRefusedWhenTheSettingsCannotKeepIt) {
+    struct Row {
+        const char* name;
+        std::string typed;
+        DWORD status;
+        std::string stored;  // empty: the old password stays
+    };
+    const Row rows[] = {
+        {"Danish letters", "kode \xC3\xA6\xC3\xB8\xC3\xA5\r\n", 0, "kode \xE6\xF8\xE5"},
+        {"the high range by its own table", "\xE2\x82\xAC 5 \xE2\x80\x93\n", 0, "\x80 5 \x96"},
+        {"the C1 control of an undefined byte keeps it", "\xC2\x81x\n", 0, "\x81x"},
+        {"a question mark of its own", "a?b\n", 0, "a?b"},
+        {"letters Windows-1252 lacks", "\xC5\x81\xC3\xB3" "d\xC5\xBA\n", 1, ""},
+        {"a character outside the BMP", "TV \xF0\x9F\x93\xBA\n", 1, ""},
+        {"Windows-1252 bytes, not UTF-8", "B\xF8rn\n", 1, ""},
+        {"a sequence cut off by the line end", "ab\xE2\x82\n", 1, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(RunCommand(folder_, L"config ProxyPassword -", "gammel\n").status, 0u);
+        Finished set = RunCommand(folder_, L"config ProxyPassword -", row.typed);
+        EXPECT_EQ(set.status, row.status) << set.err;
+        ASSERT_TRUE(ReadValue(HostKey, "ProxyPassword"));
+        EXPECT_EQ(ReadValue(HostKey, "ProxyPassword")->data, row.stored.empty() ? "gammel" : row.stored);
+    }
+}
+
 TEST_F(Command, ErrorsExitWithTheirStatuses) {
     RequestLog log;
     Finished unknown = RunCommand(folder_, L"now UKENDT");
