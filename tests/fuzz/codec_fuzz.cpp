@@ -1,7 +1,9 @@
-// Any bytes, read as UTF-8 and as Windows-1252. As UTF-8: under either rule
-// for bad bytes, decoding takes every byte once, a well-formed step writes
-// back as its own bytes, a bad step under the whole-sequence rule is one
-// U+FFFD of at most a form's length, the UTF-16 made holds no lone
+// Any bytes, read as UTF-8 or as Windows-1252: the first byte chooses (bit 7
+// set: Windows-1252), so that each execution runs one reading at full speed.
+// As UTF-8: under either
+// rule for bad bytes, decoding takes every byte once, a well-formed step
+// writes back as its own bytes, a bad step under the whole-sequence rule is
+// one U+FFFD of at most a form's length, the UTF-16 made holds no lone
 // surrogate, and a text without bad bytes gives the same Windows-1252
 // directly and through UTF-16. As Windows-1252: every form read is
 // well-formed UTF-8, the C1 controls' form gives every byte back through
@@ -45,10 +47,16 @@ size_t CheckSteps(std::string_view utf8, text::BadUtf8 rule, bool& wellFormed) {
     return steps;
 }
 
+// Whether every step of `utf8` is well-formed. The steps themselves are
+// checked on the input read as UTF-8; the texts made from Windows-1252 only
+// need to decode cleanly, so this walks them without writing each step back.
 bool WellFormedUtf8(std::string_view utf8) {
-    bool wellFormed = false;
-    CheckSteps(utf8, text::BadUtf8::WholeSequence, wellFormed);
-    return wellFormed;
+    for (std::string_view rest = utf8; !rest.empty();) {
+        const text::Utf8Step step = text::DecodeUtf8(rest, text::BadUtf8::WholeSequence);
+        if (!step.wellFormed) return false;
+        rest.remove_prefix(step.length);
+    }
+    return true;
 }
 
 bool WellFormedUtf16(std::u16string_view utf16) {
@@ -62,11 +70,7 @@ bool WellFormedUtf16(std::u16string_view utf16) {
     return true;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string bytes(reinterpret_cast<const char*>(data), size);
-
+void CheckAsUtf8(const std::string& bytes) {
     bool wellFormed = false;
     const size_t eachByteSteps = CheckSteps(bytes, text::BadUtf8::EachByte, wellFormed);
     const std::string cp1252 = text::Utf8ToCp1252(bytes);
@@ -77,7 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::u16string utf16 = text::Utf8ToUtf16(bytes);
     Require(WellFormedUtf16(utf16));
     if (wellFormed) Require(text::Utf16ToCp1252(utf16) == cp1252);
+}
 
+void CheckAsCp1252(const std::string& bytes) {
+    const size_t size = bytes.size();
     size_t undefined = 0;
     for (unsigned char byte : bytes) undefined += text::IsUndefinedCp1252(byte) ? 1 : 0;
     const std::string file = text::Cp1252ToUtf8(bytes, text::UndefinedByte::C1Control);
@@ -88,5 +95,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string dropped = text::Cp1252ToUtf8(bytes, text::UndefinedByte::Dropped);
     Require(WellFormedUtf8(dropped) && text::Utf8ToCp1252(dropped).size() == size - undefined);
     Require(text::Cp1252ToCodePoints(bytes, text::UndefinedByte::Dropped).size() == size - undefined);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+    if (data[0] & 0x80)
+        CheckAsCp1252(bytes);
+    else
+        CheckAsUtf8(bytes);
     return 0;
 }

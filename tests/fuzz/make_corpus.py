@@ -191,18 +191,21 @@ def settings_inputs():
 
 
 def codec_inputs():
-    # Any bytes: a piece of a listing page as the site sends it
+    # A byte that chooses the reading (0x00: UTF-8, 0x80: Windows-1252), then
+    # any bytes: a piece of a listing page as the site sends it
     # (Windows-1252) around its first letter past ASCII, the same piece in
     # UTF-8, and the bad UTF-8 of the codec's table tests. A piece, not the
     # page: a whole page makes each run ten times slower and adds nothing.
     whole = page("1")
     first = next(i for i, byte in enumerate(whole) if byte >= 0x80)
     cp1252 = whole[max(0, first - 200):first + 200]
+    danish = "Rejsen til Ærø – “Børn” € ½ 📺".encode("utf-8") + bytes(range(0x80, 0xA0))
     return {
-        "listing_page_cp1252": cp1252,
-        "listing_page_utf8": cp1252.decode("cp1252", errors="replace").encode("utf-8"),
-        "danish_and_high_range": "Rejsen til Ærø – “Børn” € ½ 📺".encode("utf-8") + bytes(range(0x80, 0xA0)),
-        "bad_utf8": b"\xc3A\xe2\x82A\xf0\x9f\x93A\xc0\xaf\xe0\x80\xaf\xed\xa0\x80\xf4\x90\x80\x80"
+        "listing_page_cp1252": b"\x80" + cp1252,
+        "listing_page_utf8": b"\x00" + cp1252.decode("cp1252", errors="replace").encode("utf-8"),
+        "danish_and_high_range_utf8": b"\x00" + danish,
+        "danish_and_high_range_cp1252": b"\x80" + danish,
+        "bad_utf8": b"\x00" + b"\xc3A\xe2\x82A\xf0\x9f\x93A\xc0\xaf\xe0\x80\xaf\xed\xa0\x80\xf4\x90\x80\x80"
                     b"\xf5\x80a\x80\xbfb\xf8\xffB\xf8rn\xc2\xc2\xa9\xf0AB",
     }
 
