@@ -1,6 +1,7 @@
 #include "meters/render.h"
 
 #include <algorithm>
+#include <array>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "core/startup.h"
 #include "guide/listings_host.h"
 #include "settings/settings_store.h"
+#include "text/byte_search.h"
 #include "text/text.h"
 
 namespace meters {
@@ -16,11 +18,62 @@ namespace {
 
 using Placeholder = std::pair<std::string_view, std::string_view>;
 
-size_t Occurrences(std::string_view text, std::string_view name) {
+// True when `name` stands at 0-based `at` of `text`; every name begins
+// with "%", which the caller has found there.
+bool NameAt(std::string_view text, size_t at, std::string_view name) {
+    if (text.size() - at < name.size()) return false;
+    for (size_t i = 1; i < name.size(); ++i)
+        if (text[at + i] != name[i]) return false;
+    return true;
+}
+
+// The "%" signs of a text, where every name begins: a template holds a few,
+// so each name is compared only there. A text with more than the array
+// holds is searched sign by sign instead.
+struct PercentSigns {
+    std::array<size_t, 64> at;
     size_t count = 0;
-    for (size_t at = text.find(name); at != std::string_view::npos; at = text.find(name, at + name.size()))
-        ++count;
-    return count;
+    bool all = true;  // false when the text holds more than `at` takes
+
+    explicit PercentSigns(std::string_view text) { Find(text); }
+
+    void Find(std::string_view text) {
+        count = 0;
+        all = true;
+        for (size_t p = text::NextByte(text.data(), text.size(), 0, '%'); p < text.size();
+             p = text::NextByte(text.data(), text.size(), p + 1, '%')) {
+            if (count == at.size()) {
+                all = false;
+                return;
+            }
+            at[count++] = p;
+        }
+    }
+};
+
+// Calls `found` for each occurrence of `name` from the left without
+// overlap, as ReplaceEvery replaces them.
+template <typename Found>
+void ForEachName(std::string_view text, const PercentSigns& signs, std::string_view name, Found found) {
+    if (signs.all) {
+        size_t free = 0;  // where an occurrence may begin: past the one before
+        for (size_t i = 0; i < signs.count; ++i) {
+            size_t at = signs.at[i];
+            if (at >= free && NameAt(text, at, name)) {
+                found(at);
+                free = at + name.size();
+            }
+        }
+        return;
+    }
+    for (size_t at = text::NextByte(text.data(), text.size(), 0, '%'); at < text.size();) {
+        if (NameAt(text, at, name)) {
+            found(at);
+            at = text::NextByte(text.data(), text.size(), at + name.size(), '%');
+        } else {
+            at = text::NextByte(text.data(), text.size(), at + 1, '%');
+        }
+    }
 }
 
 // Each replacement works on the text the previous ones left, so field texts
@@ -28,16 +81,30 @@ size_t Occurrences(std::string_view text, std::string_view name) {
 // "%program" many times and whose titles hold "%station" many times would
 // grow the answer past the memory of the host. A replacement that would make
 // the answer longer than any meter can show is left out; the others are made.
+// Two buffers take turns, so a template costs no allocation per name.
 std::string ReplaceInOrder(std::string text, std::span<const Placeholder> placeholders) {
+    std::string other;
+    PercentSigns signs(text);
     for (const Placeholder& placeholder : placeholders) {
         // Every name begins with "%": a text without one is done.
-        if (text.find('%') == std::string::npos) break;
-        size_t count = Occurrences(text, placeholder.first);
-        if (placeholder.second.size() > placeholder.first.size() &&
-            count > (MaxAnswerLength - std::min(text.size(), MaxAnswerLength)) /
-                        (placeholder.second.size() - placeholder.first.size()))
+        if (signs.count == 0) break;
+        const std::string_view name = placeholder.first, value = placeholder.second;
+        size_t count = 0;
+        ForEachName(text, signs, name, [&count](size_t) { ++count; });
+        if (count == 0) continue;
+        if (value.size() > name.size() &&
+            count > (MaxAnswerLength - std::min(text.size(), MaxAnswerLength)) / (value.size() - name.size()))
             continue;
-        if (count > 0) text = text::ReplaceEvery(text, placeholder.first, placeholder.second);
+        other.clear();
+        if (other.capacity() < text.size() + 128) other.reserve(text.size() + 128);
+        size_t copied = 0;
+        ForEachName(text, signs, name, [&](size_t at) {
+            other.append(text, copied, at - copied).append(value);
+            copied = at + name.size();
+        });
+        other.append(text, copied);
+        text.swap(other);
+        signs.Find(text);
     }
     return text;
 }
