@@ -3,14 +3,20 @@
 #include "guide/listing_scraper.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "guide/element_text.h"
 #include "guide/listings_host.h"
+#include "text/byte_search.h"
 #include "text/text.h"
 
 namespace guide {
@@ -34,42 +40,43 @@ std::string SourceLine(const std::string& channel, const std::string& dayText,
 
 // The page searches the scan repeats for every show, with the positions of
 // text::Find (1-based, 0 when there is none, nothing found from 0) and its
-// results, but each found by one byte of its marker with memchr: "<" for
+// results, but each found by one byte of its marker with NextByte: "<" for
 // "<div>", "=" for the attribute markers, whose "=" is rarer in a page than
-// their first letter.
+// their first letter. Most of them end a few dozen bytes on, where NextByte
+// inline costs less than a call of memchr.
 class PageSearch {
 public:
     explicit PageSearch(std::string_view page) : page_(page) {}
 
     long FindByte(char c, long from) const {
         if (!Searchable(from)) return 0;
-        const void* at =
-            std::memchr(page_.data() + (from - 1), c, page_.size() - static_cast<size_t>(from - 1));
-        return at == nullptr ? 0 : PositionOf(at);
+        size_t at = text::NextByte(page_.data(), page_.size(), static_cast<size_t>(from - 1), c);
+        return at == page_.size() ? 0 : static_cast<long>(at) + 1;
     }
 
     long FindDiv(long from) const {
         if (!Searchable(from)) return 0;
+        const char* const data = page_.data();
+        const size_t size = page_.size();
         for (size_t i = static_cast<size_t>(from - 1);;) {
-            const void* at = std::memchr(page_.data() + i, '<', page_.size() - i);
-            if (at == nullptr) return 0;
-            size_t k = static_cast<size_t>(static_cast<const char*>(at) - page_.data());
-            if (page_.size() - k < 5) return 0;
-            if (std::memcmp(page_.data() + k + 1, "div>", 4) == 0) return static_cast<long>(k) + 1;
+            size_t k = text::NextByte(data, size, i, '<');
+            if (size - k < 5) return 0;  // also when there is none (k is the size)
+            if (std::memcmp(data + k + 1, "div>", 4) == 0) return static_cast<long>(k) + 1;
             i = k + 1;
         }
     }
 
     // `marker` ends with "=".
-    long FindAttribute(std::string_view marker, long from) const {
+    template <size_t N>
+    long FindAttribute(const char (&marker)[N], long from) const {
         if (!Searchable(from)) return 0;
-        const size_t before = marker.size() - 1;  // the bytes in front of its "="
-        for (size_t i = static_cast<size_t>(from - 1) + before; i < page_.size();) {
-            const void* at = std::memchr(page_.data() + i, '=', page_.size() - i);
-            if (at == nullptr) return 0;
-            size_t k = static_cast<size_t>(static_cast<const char*>(at) - page_.data());
-            if (std::memcmp(page_.data() + k - before, marker.data(), before) == 0)
-                return static_cast<long>(k - before) + 1;
+        const char* const data = page_.data();
+        const size_t size = page_.size();
+        constexpr size_t before = N - 2;  // the bytes in front of its "="
+        for (size_t i = static_cast<size_t>(from - 1) + before; i < size;) {
+            size_t k = text::NextByte(data, size, i, '=');
+            if (k == size) return 0;
+            if (std::memcmp(data + k - before, marker, before) == 0) return static_cast<long>(k - before) + 1;
             i = k + 1;
         }
         return 0;
@@ -93,9 +100,6 @@ public:
 
 private:
     bool Searchable(long from) const { return from >= 1 && static_cast<size_t>(from) <= page_.size() + 1; }
-    long PositionOf(const void* at) const {
-        return static_cast<long>(static_cast<const char*>(at) - page_.data()) + 1;
-    }
 
     std::string_view page_;
 };
@@ -104,6 +108,95 @@ private:
 std::string_view Bounded(std::string_view field) { return field.substr(0, MostFieldBytes); }
 
 bool HoldsHash(std::string_view field) { return field.find('#') != std::string_view::npos; }
+
+// The show block written straight into the guide text: the text is grown
+// in large steps (zero-filled, which also touches its pages before the
+// lines are written into them) and cut to the bytes written at the end, so
+// that a line costs no call per piece. A piece from the page is copied 16
+// bytes at a time, its last copy running past its end into bytes the next
+// piece overwrites; every piece is checked in the same pass for the bytes
+// that call for more work (control characters, "#").
+class BlockWriter {
+public:
+    // The most a copy runs past the end of its piece.
+    static constexpr size_t Overrun = 16;
+
+    BlockWriter(std::string& out, std::string_view page)
+        : out_(out), used_(out.size()), pageEnd_(page.data() + page.size()) {}
+    ~BlockWriter() { out_.resize(used_); }
+
+    size_t Used() const { return used_; }
+    // Cuts the block back to `used` bytes (a line, or lines, dropped).
+    void CutTo(size_t used) { used_ = used; }
+    // The bytes written from `from` on, replaced by `text`.
+    std::string_view Written(size_t from) const { return std::string_view(out_.data() + from, used_ - from); }
+    void Rewrite(size_t from, std::string_view text) {
+        used_ = from;
+        Reserve(text.size());
+        Plain(text);
+    }
+
+    // Grows the text by half its size, at least 64 KiB, within the
+    // capacity the caller reserved while the line fits in it.
+    void Reserve(size_t bytes) {
+        const size_t need = used_ + bytes + Overrun;
+        if (need <= out_.size()) return;
+        size_t grown = out_.size() + (out_.size() / 2 > (1 << 16) ? out_.size() / 2 : (1 << 16));
+        if (grown < need) grown = need;
+        if (grown > out_.capacity() && need <= out_.capacity()) grown = out_.capacity();
+        out_.resize(grown);
+    }
+
+    // A piece of a fixed text (at most 16 bytes).
+    template <size_t N>
+    void Literal(const char (&piece)[N]) {
+        std::memcpy(out_.data() + used_, piece, N - 1);
+        used_ += N - 1;
+    }
+
+    void Plain(std::string_view piece) {
+        std::memcpy(out_.data() + used_, piece.data(), piece.size());
+        used_ += piece.size();
+    }
+
+    // A field from the page with its control characters as blanks; true
+    // when it held a control character or a "#".
+    [[gnu::always_inline]] bool Field(std::string_view field) {
+        char* to = out_.data() + used_;
+        const char* from = field.data();
+        const size_t size = field.size();
+        bool special = false;
+#if defined(__SSE2__)
+        if (pageEnd_ - from >= static_cast<std::ptrdiff_t>((size + 15) / 16 * 16)) {
+            const __m128i space = _mm_set1_epi8(0x20), del = _mm_set1_epi8(0x7F), hash = _mm_set1_epi8('#'),
+                          zero = _mm_setzero_si128();
+            for (size_t i = 0; i < size; i += 16) {
+                __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), chunk);
+                __m128i low = _mm_andnot_si128(_mm_cmpgt_epi8(zero, chunk), _mm_cmplt_epi8(chunk, space));
+                __m128i hit = _mm_or_si128(low, _mm_or_si128(_mm_cmpeq_epi8(chunk, del), _mm_cmpeq_epi8(chunk, hash)));
+                unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+                if (size - i < 16) mask &= (1u << (size - i)) - 1;
+                if (mask != 0) special = true;
+            }
+        } else
+#endif
+        {
+            std::memcpy(to, from, size);
+            special = text::HoldsControlOr(from, size, '#');
+        }
+        if (special)
+            for (size_t i = 0; i < size; ++i)
+                if (text::IsControl(to[i])) to[i] = ' ';
+        used_ += size;
+        return special;
+    }
+
+private:
+    std::string& out_;
+    size_t used_;
+    const char* pageEnd_;
+};
 
 bool BeginsLikeANormalisedEnd(std::string_view field) {
     return field.empty() || field.substr(0, 3) == "24:" || field.substr(0, 2) == "0:";
@@ -114,14 +207,9 @@ bool BeginsLikeANormalisedEnd(std::string_view field) {
 // holds a line break, so a line ending with CR LF is normalised on its own
 // exactly as within the block. A line whose fields hold no "#" can only
 // match where the end, title or description is empty or starts with "24:"
-// or "0:" (the start follows "==", the link is "KanalID=..."); every other
-// line is left as it is without a search.
-void NormaliseLine(std::string& text, size_t lineStart, std::string_view start, std::string_view end,
-                   std::string_view title, std::string_view description, std::string_view link) {
-    if (!HoldsHash(start) && !HoldsHash(end) && !HoldsHash(title) && !HoldsHash(description) &&
-        !HoldsHash(link) && !BeginsLikeANormalisedEnd(end) && !BeginsLikeANormalisedEnd(title) &&
-        !BeginsLikeANormalisedEnd(description))
-        return;
+// or "0:" (the start follows "==", the link is "KanalID=..."); the scan
+// calls this for the other lines only.
+void NormaliseLine(std::string& text, size_t lineStart) {
     // In place, each rule left to right without overlap or a second look at
     // what it put in, as ReplaceEvery does: the line is the end of the text.
     constexpr std::string_view rules[3][2] = {{"####", "##N/A##"}, {"#24:", "#00:"}, {"#0:", "#00:"}};
@@ -149,15 +237,22 @@ std::string ScanShows(std::string_view page, std::string_view link, std::string&
     const PageSearch search(page);
     const std::string lastStart = CutElementText(page, "<div>", text::FindLast(page, "<div>")).text;
     std::vector<bool> started(page.size() + 2, false);
-    const size_t blockStart = out.size();
+    BlockWriter block(out, page);
+    const size_t blockStart = block.Used();
+    const std::string suffix = "##[category]##" + std::string(link) + "###\r\n";
+    const bool linkHoldsHash = HoldsHash(link);
     std::optional<std::pair<size_t, std::string>> onePass;  // the block's length and last end then
-    std::string lastEnd;
+    // The end of the last line: a view into the page, or into `endStore`
+    // for an end computed or blanked.
+    std::string_view lastEnd;
+    std::string endStore, nextStore;
     long position = text::Find(page, "</table>", 1);
     long startDiv = search.FindDiv(position);
     PageSearch::Element start = search.ElementFrom(search.FindByte('>', startDiv + 5) + 1);
     while (!started[position]) {
         started[position] = true;
-        if (!onePass && out.size() != blockStart && startDiv == 0) onePass.emplace(out.size(), lastEnd);
+        if (!onePass && block.Used() != blockStart && startDiv == 0)
+            onePass.emplace(block.Used(), std::string(lastEnd));
         long titleMarker = search.FindAttribute("onclick=", start.end);
         PageSearch::Element title = search.ElementFrom(search.FindByte('>', titleMarker) + 1);
         long descriptionMarker = search.FindAttribute("id=", title.end);
@@ -172,28 +267,51 @@ std::string ScanShows(std::string_view page, std::string_view link, std::string&
         // A control character in a field would split the record or reach a
         // terminal: each becomes a blank, and the end computed from the
         // start is the one of the start as written.
-        std::string end = nextShow < MinimumShowPosition ? ComputedEndTime(text::BlankControls(startText))
-                                                         : text::BlankControls(Bounded(next.text));
+        std::string_view end;
+        bool endStored = true;
+        if (nextShow < MinimumShowPosition) {
+            nextStore = ComputedEndTime(text::BlankControls(startText));
+            end = nextStore;
+        } else if (std::string_view nextText = Bounded(next.text);
+                   text::HoldsControlOr(nextText.data(), nextText.size(), '\0')) {
+            nextStore = text::BlankControls(nextText);
+            end = nextStore;
+        } else {
+            end = nextText;
+            endStored = false;
+        }
         position = description.end;
-        size_t lineStart = out.size();
+        size_t lineStart = block.Used();
         size_t lineBytes = startText.size() + end.size() + titleText.size() + descriptionText.size() +
                            link.size() + 27;  // "==", four "##", "##[category]##", "###" and CR LF
         if (lineStart - blockStart + lineBytes > MostShowBlockBytes) break;
-        lastEnd = std::move(end);
-        out.append("==");
-        text::AppendBlankingControls(out, startText);
-        out.append("##").append(lastEnd).append("##");
-        text::AppendBlankingControls(out, titleText);
-        out.append("##");
-        text::AppendBlankingControls(out, descriptionText);
-        out.append("##[category]##").append(link).append("###\r\n");
-        NormaliseLine(out, lineStart, startText, lastEnd, titleText, descriptionText, link);
-        if (start.text == lastStart) return lastEnd;
+        if (endStored) {
+            endStore.swap(nextStore);
+            end = endStore;
+        }
+        lastEnd = end;
+        block.Reserve(lineBytes);
+        block.Literal("==");
+        bool mayHoldHash = block.Field(startText);
+        block.Literal("##");
+        block.Plain(lastEnd);
+        block.Literal("##");
+        mayHoldHash |= block.Field(titleText);
+        block.Literal("##");
+        mayHoldHash |= block.Field(descriptionText);
+        block.Plain(suffix);
+        if (mayHoldHash || linkHoldsHash || HoldsHash(lastEnd) || BeginsLikeANormalisedEnd(lastEnd) ||
+            BeginsLikeANormalisedEnd(titleText) || BeginsLikeANormalisedEnd(descriptionText)) {
+            std::string line(block.Written(lineStart));
+            NormaliseLine(line, 0);
+            block.Rewrite(lineStart, line);
+        }
+        if (start.text == lastStart) return std::string(lastEnd);
         start = next;
         startDiv = nextDiv;
     }
-    if (!onePass) return lastEnd;
-    out.resize(onePass->first);
+    if (!onePass) return std::string(lastEnd);
+    block.CutTo(onePass->first);
     return std::move(onePass->second);
 }
 }  // namespace
