@@ -3,6 +3,9 @@
 #include "guide/category_scraper.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -102,6 +105,141 @@ std::string UnusedMask(const std::string& guideText, const std::string& label,
     return "\x01" + std::string(longest + 1, '\x02') + "\x03";
 }
 
+constexpr std::string_view NoShowsText = "Der blev ikke fundet nogen udsendelser.";
+
+// The 0-based positions of every occurrence of `what` (two or three bytes
+// of one kind, as "==" and "###"), overlapping ones too, in text order.
+std::vector<uint32_t> Occurrences(std::string_view text, std::string_view what) {
+    std::vector<uint32_t> at;
+    at.reserve(text.size() / 64 + 1);
+    for (size_t k = text.find(what); k != std::string_view::npos; k = text.find(what, k + 1))
+        at.push_back(static_cast<uint32_t>(k));
+    return at;
+}
+
+// Up to five bytes as one number, with their count: the part of a key the
+// show lines are looked up by.
+uint64_t PrefixKey(std::string_view s) {
+    uint64_t key = 0;
+    const size_t count = s.size() < 5 ? s.size() : 5;
+    for (size_t i = 0; i < count; ++i) key = (key << 8) | static_cast<unsigned char>(s[i]);
+    return (key << 8) | count;
+}
+
+// The show lines of a guide text, found once for all the pages that tag
+// it: every "==" by the five bytes after it (or fewer at the end of the
+// text), every "###" and every "[category]", all as positions in the text
+// as it stood. While tags cannot make or break a match (see
+// TagFromCategoryPages), the first "==" + key, the "###" after it and the
+// placeholders between them are where they were, so a page only marks the
+// placeholders its keys reach; Apply writes the labels at the end.
+class GuideLines {
+public:
+    explicit GuideLines(std::string text) : text_(std::move(text)) {
+        const std::string_view all(text_);
+        records_ = Occurrences(all, "==");
+        hashes_ = Occurrences(all, "###");
+        for (size_t k = all.find(Placeholder); k != std::string_view::npos; k = all.find(Placeholder, k + Placeholder.size()))
+            placeholders_.push_back(static_cast<uint32_t>(k));
+        labelOf_.assign(placeholders_.size(), nullptr);
+        // A chain per prefix in text order: built from the last record back.
+        size_t slots = 16;
+        while (slots < 2 * records_.size()) slots *= 2;
+        heads_.assign(slots, {0, NoRecord});
+        next_.assign(records_.size(), NoRecord);
+        for (size_t i = records_.size(); i-- > 0;) {
+            Slot& slot = SlotOf(PrefixKey(all.substr(records_[i] + 2)));
+            next_[i] = slot.first;
+            slot.first = static_cast<uint32_t>(i);
+        }
+    }
+
+    // Labels the placeholders still open in the show line of `key`.
+    void Tag(const std::string& key, const std::string_view* label) {
+        if (key.empty()) return;
+        size_t first = FirstMatch(key);
+        if (first == std::string_view::npos) return;
+        auto hash = std::lower_bound(hashes_.begin(), hashes_.end(), first);
+        size_t end = hash == hashes_.end() ? text_.size() : *hash;
+        for (auto p = std::lower_bound(placeholders_.begin(), placeholders_.end(), first);
+             p != placeholders_.end() && *p + Placeholder.size() <= end; ++p) {
+            const std::string_view*& labelOf = labelOf_[static_cast<size_t>(p - placeholders_.begin())];
+            if (labelOf == nullptr) labelOf = label;
+        }
+    }
+
+    // The text with every marked placeholder replaced by its label.
+    std::string Apply() && {
+        size_t size = text_.size();
+        bool any = false;
+        for (const std::string_view* label : labelOf_)
+            if (label != nullptr) size += label->size() - Placeholder.size(), any = true;
+        if (!any) return std::move(text_);
+        std::string tagged;
+        tagged.reserve(size);
+        size_t copied = 0;
+        for (size_t i = 0; i < placeholders_.size(); ++i) {
+            if (labelOf_[i] == nullptr) continue;
+            tagged.append(text_, copied, placeholders_[i] - copied).append(*labelOf_[i]);
+            copied = placeholders_[i] + Placeholder.size();
+        }
+        return tagged.append(text_, copied);
+    }
+
+private:
+    static constexpr uint32_t NoRecord = UINT32_MAX;
+    struct Slot {
+        uint64_t key;
+        uint32_t first;
+    };
+
+    Slot& SlotOf(uint64_t key) {
+        size_t mask = heads_.size() - 1;
+        for (size_t i = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;; i = (i + 1) & mask)
+            if (heads_[i].first == NoRecord || heads_[i].key == key) {
+                heads_[i].key = key;
+                return heads_[i];
+            }
+    }
+
+    const Slot* FindSlot(uint64_t key) const {
+        size_t mask = heads_.size() - 1;
+        for (size_t i = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;; i = (i + 1) & mask) {
+            if (heads_[i].first == NoRecord) return nullptr;
+            if (heads_[i].key == key) return &heads_[i];
+        }
+    }
+
+    // The 0-based position of the first "==" + key; npos when none.
+    size_t FirstMatch(const std::string& key) {
+        const std::string_view all(text_);
+        if (key.size() < 5) {
+            auto known = shortKeys_.find(key);
+            if (known != shortKeys_.end()) return known->second;
+            size_t at = all.find("==" + key);
+            shortKeys_.emplace(key, at);
+            return at;
+        }
+        const Slot* slot = FindSlot(PrefixKey(key));
+        if (slot == nullptr) return std::string_view::npos;
+        for (uint32_t i = slot->first; i != NoRecord; i = next_[i])
+            if (all.compare(records_[i] + 2, key.size(), key) == 0) return records_[i];
+        return std::string_view::npos;
+    }
+
+    std::string text_;
+    std::vector<uint32_t> records_, hashes_, placeholders_;
+    std::vector<const std::string_view*> labelOf_;
+    std::vector<Slot> heads_;
+    std::vector<uint32_t> next_;
+    std::unordered_map<std::string, size_t> shortKeys_;
+};
+
+// A label whose tags cannot make or break a "==", "###" or "[category]".
+bool LabelIsInert(std::string_view label) {
+    return !SharesAByte(label, "=#[]") && std::string_view("category").find(label) == std::string_view::npos;
+}
+
 }  // namespace
 
 std::vector<std::string> CategoryPageKeys(std::string_view page) {
@@ -166,6 +304,41 @@ std::string DOWNLOADCATEGORY(const std::string& listingId, const std::string& ca
     CategoryRequest category = CategoryRequestFor(categoryName);
     return TagFromCategoryPage(FetchListingPage(dayOffset, listingId, category.number), category.label,
                                guideText);
+}
+
+}  // namespace guide
+
+namespace guide {
+
+std::string TagFromCategoryPages(std::string guideText, std::span<const CategoryPageText> pages) {
+    // The text's positions hold while it fits them (positions are 32-bit).
+    std::optional<GuideLines> lines;
+    std::array<bool, 256> labelBytes{};  // the bytes of the labels marked but not yet written
+    for (const CategoryPageText& category : pages) {
+        if (category.page.find(NoShowsText) != std::string_view::npos) continue;
+        std::vector<std::string> keys = CategoryPageKeys(category.page);
+        bool together = LabelIsInert(category.label) && guideText.size() < UINT32_MAX;
+        if (together) {
+            std::array<bool, 256> bytes = labelBytes;
+            for (unsigned char c : category.label) bytes[c] = true;
+            for (unsigned char c : Placeholder) bytes[c] = true;
+            for (const std::string& key : keys)
+                for (unsigned char c : key)
+                    if (bytes[c]) together = false;
+            if (together) labelBytes = bytes;
+        }
+        if (!together) {
+            // Written as it is so far, then this page on its own.
+            if (lines) guideText = std::move(*lines).Apply(), lines.reset();
+            labelBytes = {};
+            guideText = TagShowLines(guideText, keys, std::string(category.label));
+            continue;
+        }
+        if (!lines) lines.emplace(std::move(guideText));
+        for (const std::string& key : keys) lines->Tag(key, &category.label);
+    }
+    if (lines) return std::move(*lines).Apply();
+    return guideText;
 }
 
 }  // namespace guide
