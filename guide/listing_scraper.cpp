@@ -54,32 +54,14 @@ public:
         return at == page_.size() ? 0 : static_cast<long>(at) + 1;
     }
 
-    long FindDiv(long from) const {
-        if (!Searchable(from)) return 0;
-        const char* const data = page_.data();
-        const size_t size = page_.size();
-        for (size_t i = static_cast<size_t>(from - 1);;) {
-            size_t k = text::NextByte(data, size, i, '<');
-            if (size - k < 5) return 0;  // also when there is none (k is the size)
-            if (std::memcmp(data + k + 1, "div>", 4) == 0) return static_cast<long>(k) + 1;
-            i = k + 1;
-        }
-    }
+    // By its "<d", then the rest.
+    long FindDiv(long from) const { return FindMarker("<div>", from); }
 
-    // `marker` ends with "=".
+    // By the "=" and the byte before it, then the rest: "href=" and the
+    // like are passed over without a look.
     template <size_t N>
     long FindAttribute(const char (&marker)[N], long from) const {
-        if (!Searchable(from)) return 0;
-        const char* const data = page_.data();
-        const size_t size = page_.size();
-        constexpr size_t before = N - 2;  // the bytes in front of its "="
-        for (size_t i = static_cast<size_t>(from - 1) + before; i < size;) {
-            size_t k = text::NextByte(data, size, i, '=');
-            if (k == size) return 0;
-            if (std::memcmp(data + k - before, marker, before) == 0) return static_cast<long>(k - before) + 1;
-            i = k + 1;
-        }
-        return 0;
+        return FindMarker(marker, from);
     }
 
     // The text from `s` (at least 1) up to the next "<", as CutElementText
@@ -100,6 +82,27 @@ public:
 
 private:
     bool Searchable(long from) const { return from >= 1 && static_cast<size_t>(from) <= page_.size() + 1; }
+
+    // text::Find of `marker` (two bytes or more) by the pair of its last
+    // two bytes for an attribute ("k=", "d="), by its first two for "<div>".
+    template <size_t N>
+    long FindMarker(const char (&marker)[N], long from) const {
+        constexpr size_t length = N - 1;
+        static_assert(length >= 2);
+        if (!Searchable(from)) return 0;
+        const char* const data = page_.data();
+        const size_t size = page_.size();
+        const bool byEnd = marker[length - 1] == '=';
+        const size_t pairAt = byEnd ? length - 2 : 0;  // where the pair stands in the marker
+        for (size_t i = static_cast<size_t>(from - 1) + pairAt;;) {
+            size_t k = text::NextPair(data, size, i, marker[pairAt], marker[pairAt + 1]);
+            if (k == size) return 0;
+            size_t begin = k - pairAt;
+            if (size - begin < length) return 0;
+            if (std::memcmp(data + begin, marker, length) == 0) return static_cast<long>(begin) + 1;
+            i = k + 1;
+        }
+    }
 
     std::string_view page_;
 };

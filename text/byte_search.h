@@ -34,6 +34,25 @@ inline size_t NextByte(const char* data, size_t size, size_t from, char c) {
 #endif
 }
 
+// The 0-based index of the first `first` at or after `from` that `second`
+// follows, in the `size` bytes at `data`; `size` when there is none.
+inline size_t NextPair(const char* data, size_t size, size_t from, char first, char second) {
+    size_t i = from;
+#if defined(__SSE2__)
+    const __m128i a = _mm_set1_epi8(first), b = _mm_set1_epi8(second);
+    for (; i + 17 <= size; i += 16) {
+        __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 1));
+        unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, a), _mm_cmpeq_epi8(next, b))));
+        if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(mask));
+    }
+#endif
+    for (; i + 1 < size; ++i)
+        if (data[i] == first && data[i + 1] == second) return i;
+    return size;
+}
+
 // Bit j set where data[j] is `c`, for the 64 bytes at `data`.
 inline uint64_t ByteMask64(const char* data, char c) {
 #if defined(__SSE2__)

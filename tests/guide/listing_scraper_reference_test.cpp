@@ -123,6 +123,25 @@ TEST(ListingScraperReference, FieldsOfEveryLengthWithASpecialByteAnywhere) {
     }
 }
 
+// The markers are found by a pair of their bytes ("k=" and "d=" at the end
+// of the attributes, "<d" at the start of "<div>") 16 bytes at a time:
+// each marker at every place against those 16 bytes, behind look-alikes
+// that hold the pair but not the marker, and at the very end of the page.
+TEST(ListingScraperReference, MarkersAtEveryPlaceBehindLookAlikes) {
+    const char* const lookAlikes[] = {"", "k=", "lick=", "d=", "<d", "<di", "<dv>", "ik=d=<d", "=<d=k"};
+    for (const char* lookAlike : lookAlikes) {
+        for (size_t offset = 0; offset < 40; ++offset) {
+            SCOPED_TRACE(::testing::Message() << "look-alike \"" << lookAlike << "\", offset " << offset);
+            std::string pad(offset, 'x');
+            std::string page = std::string(520, ' ') + "</table>" + pad + lookAlike + "<div><b>20:00</b>" + pad +
+                               lookAlike + "<a onclick=\"v()\">T</a>" + pad + lookAlike + "<span id=\"b\">D" +
+                               "</span></div>" + pad + lookAlike + "<div><b>21:00</b><a onclick=";
+            EXPECT_TRUE(SameGuide(page));
+            EXPECT_TRUE(SameGuide(page + "x>T2</a><span id=\"c\">D2</span></div><div"));
+        }
+    }
+}
+
 // A guide text longer than its page: long start texts stand in two lines
 // each (as the start of one and the end of the one before), so the text
 // outgrows what was reserved for it.
