@@ -73,11 +73,42 @@ public:
     Element ElementFrom(long s) const {
         Element element;
         element.end = FindByte('<', s);
-        if (static_cast<size_t>(s) > page_.size()) return element;
+        if (static_cast<size_t>(s) > page_.size()) {
+            element.text = page_.substr(page_.size());  // empty, where the text would start
+            return element;
+        }
         size_t begin = static_cast<size_t>(s - 1);
         element.text = element.end == 0 ? page_.substr(begin)
                                         : page_.substr(begin, static_cast<size_t>(element.end - s));
         return element;
+    }
+
+    // ElementFrom(FindByte('>', from) + 1): the element after the next ">",
+    // its ">" and "<" found in one pass, as they mostly stand a few bytes
+    // apart.
+    Element ElementAfter(long from) const {
+#if defined(__SSE2__)
+        const char* const data = page_.data();
+        const size_t size = page_.size();
+        if (Searchable(from)) {
+            const __m128i close = _mm_set1_epi8('>'), open = _mm_set1_epi8('<');
+            for (size_t i = static_cast<size_t>(from - 1); i + 16 <= size; i += 16) {
+                __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+                unsigned closes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, close)));
+                if (closes == 0) continue;
+                const unsigned g = static_cast<unsigned>(__builtin_ctz(closes));
+                unsigned opens = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, open))) >> g >> 1;
+                const size_t s = i + g + 1;  // 0-based start of the text
+                size_t e = opens != 0 ? s + static_cast<size_t>(__builtin_ctz(opens))
+                                      : text::NextByte(data, size, i + 16, '<');
+                Element element;
+                element.end = e == size ? 0 : static_cast<long>(e) + 1;
+                element.text = page_.substr(s, e - s);
+                return element;
+            }
+        }
+#endif
+        return ElementFrom(FindByte('>', from) + 1);
     }
 
 private:
@@ -139,12 +170,13 @@ public:
         Plain(text);
     }
 
-    // Grows the text by half its size, at least 64 KiB, within the
-    // capacity the caller reserved while the line fits in it.
+    // Grows the text 128 KiB at a time, within the capacity the caller
+    // reserved while the line fits in it: the zeros of a step are still in
+    // the cache when the lines are written over them.
     void Reserve(size_t bytes) {
         const size_t need = used_ + bytes + Overrun;
         if (need <= out_.size()) return;
-        size_t grown = out_.size() + (out_.size() / 2 > (1 << 16) ? out_.size() / 2 : (1 << 16));
+        size_t grown = out_.size() + (1 << 17);
         if (grown < need) grown = need;
         if (grown > out_.capacity() && need <= out_.capacity()) grown = out_.capacity();
         out_.resize(grown);
@@ -160,6 +192,18 @@ public:
     void Plain(std::string_view piece) {
         std::memcpy(out_.data() + used_, piece.data(), piece.size());
         used_ += piece.size();
+    }
+
+    // `piece`, whose bytes may be read up to 16 past its end (a piece of
+    // the page well before its end, or a text kept with that room), 16 at
+    // a time.
+    void Padded(std::string_view piece) {
+        char* to = out_.data() + used_;
+        for (size_t i = 0; i < piece.size(); i += 16) std::memcpy(to + i, piece.data() + i, 16);
+        used_ += piece.size();
+    }
+    bool ReadableAhead(std::string_view piece) const {
+        return pageEnd_ - piece.data() >= static_cast<std::ptrdiff_t>(piece.size() + 16);
     }
 
     // A field from the page with its control characters as blanks; true
@@ -242,7 +286,10 @@ std::string ScanShows(std::string_view page, std::string_view link, std::string&
     std::vector<bool> started(page.size() + 2, false);
     BlockWriter block(out, page);
     const size_t blockStart = block.Used();
-    const std::string suffix = "##[category]##" + std::string(link) + "###\r\n";
+    // The end of every line, with room to be copied 16 bytes at a time.
+    const std::string suffixText = "##[category]##" + std::string(link) + "###\r\n";
+    const std::string paddedSuffix = suffixText + std::string(16, ' ');
+    const std::string_view suffix(paddedSuffix.data(), suffixText.size());
     const bool linkHoldsHash = HoldsHash(link);
     std::optional<std::pair<size_t, std::string>> onePass;  // the block's length and last end then
     // The end of the last line: a view into the page, or into `endStore`
@@ -257,12 +304,14 @@ std::string ScanShows(std::string_view page, std::string_view link, std::string&
         if (!onePass && block.Used() != blockStart && startDiv == 0)
             onePass.emplace(block.Used(), std::string(lastEnd));
         long titleMarker = search.FindAttribute("onclick=", start.end);
-        PageSearch::Element title = search.ElementFrom(search.FindByte('>', titleMarker) + 1);
+        PageSearch::Element title = search.ElementAfter(titleMarker);
         long descriptionMarker = search.FindAttribute("id=", title.end);
-        PageSearch::Element description = search.ElementFrom(search.FindByte('>', descriptionMarker) + 1);
+        PageSearch::Element description = search.ElementAfter(descriptionMarker);
         long nextDiv = search.FindDiv(description.end);
-        long nextShow = search.FindByte('>', nextDiv + 5) + 1;
-        PageSearch::Element next = search.ElementFrom(nextShow);
+        PageSearch::Element next = search.ElementAfter(nextDiv + 5);
+        // The 1-based start of the next show's text, as the end-time rule
+        // compares it.
+        long nextShow = next.text.data() - page.data() + 1;
         // The fields as the line takes them; the stop condition compares
         // the start texts whole, as the scan without bounds would.
         std::string_view startText = Bounded(start.text), titleText = Bounded(title.text),
@@ -297,19 +346,25 @@ std::string ScanShows(std::string_view page, std::string_view link, std::string&
         block.Literal("==");
         bool mayHoldHash = block.Field(startText);
         block.Literal("##");
-        block.Plain(lastEnd);
+        if (!endStored && block.ReadableAhead(lastEnd))
+            block.Padded(lastEnd);
+        else
+            block.Plain(lastEnd);
         block.Literal("##");
         mayHoldHash |= block.Field(titleText);
         block.Literal("##");
         mayHoldHash |= block.Field(descriptionText);
-        block.Plain(suffix);
+        block.Padded(suffix);
         if (mayHoldHash || linkHoldsHash || HoldsHash(lastEnd) || BeginsLikeANormalisedEnd(lastEnd) ||
             BeginsLikeANormalisedEnd(titleText) || BeginsLikeANormalisedEnd(descriptionText)) {
             std::string line(block.Written(lineStart));
             NormaliseLine(line, 0);
             block.Rewrite(lineStart, line);
         }
-        if (start.text == lastStart) return std::string(lastEnd);
+        // The start texts of a day differ mostly in their last byte.
+        if (start.text.size() == lastStart.size() &&
+            (lastStart.empty() || start.text.back() == lastStart.back()) && start.text == lastStart)
+            return std::string(lastEnd);
         start = next;
         startDiv = nextDiv;
     }

@@ -138,6 +138,9 @@ TEST(ListingScraperReference, MarkersAtEveryPlaceBehindLookAlikes) {
                                "</span></div>" + pad + lookAlike + "<div><b>21:00</b><a onclick=";
             EXPECT_TRUE(SameGuide(page));
             EXPECT_TRUE(SameGuide(page + "x>T2</a><span id=\"c\">D2</span></div><div"));
+            // Cut anywhere in the last show: its ">" or "<" the page's last byte, or missing.
+            std::string whole = page + "x>T2</a><span id=\"c\">D2</span></div><div><b>22:00</b>";
+            for (size_t cut = 1; cut < 40; ++cut) EXPECT_TRUE(SameGuide(whole.substr(0, whole.size() - cut)));
         }
     }
 }
