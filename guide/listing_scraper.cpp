@@ -44,6 +44,13 @@ std::string SourceLine(const std::string& channel, const std::string& dayText,
 // "<div>", "=" for the attribute markers, whose "=" is rarer in a page than
 // their first letter. Most of them end a few dozen bytes on, where NextByte
 // inline costs less than a call of memchr.
+// Byte by byte, for the few bytes of a marker, where calling memcmp costs more.
+inline bool SameBytes(const char* a, const char* b, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 class PageSearch {
 public:
     explicit PageSearch(std::string_view page) : page_(page) {}
@@ -130,7 +137,7 @@ private:
             if (k == size) return 0;
             size_t begin = k - pairAt;
             if (size - begin < length) return 0;
-            if (std::memcmp(data + begin, marker, length) == 0) return static_cast<long>(begin) + 1;
+            if (SameBytes(data + begin, marker, length)) return static_cast<long>(begin) + 1;
             i = k + 1;
         }
     }
@@ -141,7 +148,11 @@ private:
 // A field as the show line takes it: its first MostFieldBytes.
 std::string_view Bounded(std::string_view field) { return field.substr(0, MostFieldBytes); }
 
-bool HoldsHash(std::string_view field) { return field.find('#') != std::string_view::npos; }
+bool HoldsHash(std::string_view field) {
+    for (char c : field)
+        if (c == '#') return true;
+    return false;
+}
 
 // The show block written straight into the guide text: the text is grown
 // in large steps (zero-filled, which also touches its pages before the
