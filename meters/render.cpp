@@ -123,9 +123,10 @@ std::string FigureText(double value) {
 }
 
 std::string RenderFoundShow(std::string showTemplate, const ShowFields& show, const TimeFigures& figures,
-                            const std::string& kanal, const std::string& pageAddress) {
-    std::string description =
-        show.description == "N/A" ? settings::GetSetting("NoDescription") : show.description;
+                            const std::string& kanal, std::string_view pageAddress) {
+    std::string noDescription;
+    std::string_view description = show.description;
+    if (show.description == "N/A") description = noDescription = settings::GetSetting("NoDescription");
     if (show.category == "N/A" && text::Find(showTemplate, "%kategoristi", 1) == 0)
         showTemplate = text::ReplaceEvery(showTemplate, "%kategori", "");
     const core::PluginPaths& paths = core::Paths();
@@ -160,7 +161,7 @@ std::string RenderFoundShow(std::string showTemplate, const ShowFields& show, co
 }
 
 std::string RenderNoShow(const std::string& showTemplate, const std::string& kanal,
-                         const std::string& pageAddress) {
+                         std::string_view pageAddress) {
     const core::PluginPaths& paths = core::Paths();
     const Placeholder placeholders[] = {
         {"%start", ""},
