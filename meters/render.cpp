@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -82,8 +83,77 @@ void ForEachName(std::string_view text, const PercentSigns& signs, std::string_v
 // grow the answer past the memory of the host. A replacement that would make
 // the answer longer than any meter can show is left out; the others are made.
 // Two buffers take turns, so a template costs no allocation per name.
+// ReplaceInOrder in one pass over the template, when that gives the same
+// text; false when it might not. With no "%" in any value, every "%" of a
+// text along the way is one of the template's; a name found at one of them
+// reads the template's own bytes unless it runs on into the next sign, which
+// a name (holding one "%", its first byte) never matches in the template
+// itself. So while no template bytes from a sign to the next begin a name,
+// the names are the template's, found once at each sign by the byte after
+// its "%", and taken in order: each sign goes to the first name in the list
+// that stands there, unless the bound leaves that name out.
+bool ReplaceInOnePass(std::string_view text, std::span<const Placeholder> placeholders, std::string& out) {
+    if (placeholders.size() > 16) return false;
+    for (const Placeholder& placeholder : placeholders)
+        if (text::NextByte(placeholder.second.data(), placeholder.second.size(), 0, '%') !=
+            placeholder.second.size())
+            return false;
+    PercentSigns signs(text);
+    if (!signs.all) return false;
+    // The names by the byte after their "%".
+    std::array<uint16_t, 256> bySecond{};
+    for (size_t j = 0; j < placeholders.size(); ++j)
+        bySecond[static_cast<unsigned char>(placeholders[j].first[1])] |= static_cast<uint16_t>(1u << j);
+    // The signs each name stands at, within the template's bytes.
+    std::array<uint64_t, 16> signsOf{};
+    for (size_t i = 0; i < signs.count; ++i) {
+        const size_t at = signs.at[i];
+        const size_t next = i + 1 < signs.count ? signs.at[i + 1] : text.size();
+        if (at + 1 >= text.size()) continue;
+        for (uint16_t candidates = bySecond[static_cast<unsigned char>(text[at + 1])]; candidates != 0;
+             candidates &= static_cast<uint16_t>(candidates - 1)) {
+            const std::string_view name = placeholders[static_cast<size_t>(__builtin_ctz(candidates))].first;
+            if (at + name.size() > next) {
+                // Runs into the next sign: a value there could complete it.
+                if (next != text.size() && text.substr(at, next - at) == name.substr(0, next - at)) return false;
+                continue;
+            }
+            if (NameAt(text, at, name)) signsOf[static_cast<size_t>(__builtin_ctz(candidates))] |= uint64_t{1} << i;
+        }
+    }
+    // In the list's order, each name takes the open signs it stands at, as
+    // ReplaceEvery would, unless the bound leaves it out.
+    std::array<const Placeholder*, 64> replacedAt{};
+    uint64_t open = signs.count == 64 ? ~uint64_t{0} : (uint64_t{1} << signs.count) - 1;
+    size_t size = text.size();
+    for (size_t j = 0; j < placeholders.size() && open != 0; ++j) {
+        const uint64_t taken = signsOf[j] & open;
+        if (taken == 0) continue;
+        const size_t count = static_cast<size_t>(__builtin_popcountll(taken));
+        const std::string_view name = placeholders[j].first, value = placeholders[j].second;
+        if (value.size() > name.size() &&
+            count > (MaxAnswerLength - std::min(size, MaxAnswerLength)) / (value.size() - name.size()))
+            continue;
+        for (uint64_t rest = taken; rest != 0; rest &= rest - 1)
+            replacedAt[static_cast<size_t>(__builtin_ctzll(rest))] = &placeholders[j];
+        size += count * value.size() - count * name.size();
+        open &= ~taken;
+    }
+    out.clear();
+    out.reserve(size);
+    size_t copied = 0;
+    for (size_t i = 0; i < signs.count; ++i) {
+        if (replacedAt[i] == nullptr) continue;
+        out.append(text, copied, signs.at[i] - copied).append(replacedAt[i]->second);
+        copied = signs.at[i] + replacedAt[i]->first.size();
+    }
+    out.append(text, copied);
+    return true;
+}
+
 std::string ReplaceInOrder(std::string text, std::span<const Placeholder> placeholders) {
     std::string other;
+    if (ReplaceInOnePass(text, placeholders, other)) return other;
     PercentSigns signs(text);
     for (const Placeholder& placeholder : placeholders) {
         // Every name begins with "%": a text without one is done.

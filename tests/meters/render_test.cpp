@@ -199,3 +199,36 @@ TEST_F(RenderReference, RandomTemplatesAndFieldsGiveTheReplacementsInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace meters_test;
+
+class RenderNames : public MeterTest {};
+
+// A value that completes a name begun in the template before it: the later
+// name is replaced as on the text the earlier replacement left, an earlier
+// one is not made again.
+TEST_F(RenderNames, AValueCompletesANameTheTemplateBegan) {
+    struct Row {
+        const char* showTemplate;
+        const char* start;
+        const char* end;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"%st%start", "ation", "00:45", "TV2"},
+        {"%pro%start", "gram", "00:45", "Natfilm"},
+        {"%st%start", "art", "00:45", "%start"},
+        {"%mi%slut|%start", "23:30", "nialt", " 75|23:30"},
+        {"%st%start %program", "ation", "00:45", "TV2 Natfilm"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.showTemplate);
+        meters::ShowFields show{row.start, row.end, "Natfilm", "Om natten", "Film"};
+        meters::TimeFigures figures{75, 50, 25, 67, 33};
+        EXPECT_EQ(meters::RenderFoundShow(row.showTemplate, show, figures, "TV2", "http://x"), row.expected);
+    }
+}
+
+}  // namespace
