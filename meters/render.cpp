@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -187,6 +188,13 @@ std::string ChannelPageAddress(int32_t programId) {
 }
 
 std::string FigureText(double value) {
+    // A whole number of minutes or percent, as nearly every figure is.
+    if (value >= 0 && value < 1e9 && static_cast<double>(static_cast<long>(value)) == value) {
+        char digits[16];
+        digits[0] = ' ';
+        auto written = std::to_chars(digits + 1, digits + sizeof digits, static_cast<long>(value));
+        return std::string(digits, written.ptr);
+    }
     if (value < 0) return text::FormatDecimal(value);
     std::string figure(" ");
     return figure.append(text::FormatDecimal(value));

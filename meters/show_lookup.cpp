@@ -132,6 +132,11 @@ struct ClockFigures {
 
 // The numbers written in characters 1-2 and 4-5 of a HH:MM text.
 ClockFigures ReadClock(std::string_view time) {
+    auto digit = [&time](size_t i) { return time[i] >= '0' && time[i] <= '9'; };
+    // "HH:MM" (or longer) with digits where the numbers stand reads as them.
+    if (time.size() >= 5 && digit(0) && digit(1) && digit(3) && digit(4))
+        return {static_cast<double>((time[0] - '0') * 10 + (time[1] - '0')),
+                static_cast<double>((time[3] - '0') * 10 + (time[4] - '0'))};
     std::string_view minutes = time.size() >= 4 ? time.substr(3, 2) : std::string_view();
     return {text::ReadLeadingNumber(time.substr(0, 2)), text::ReadLeadingNumber(minutes)};
 }

@@ -77,6 +77,13 @@ TEST_F(Render, FiguresHaveALeadingBlankOrTheirMinusSign) {
     EXPECT_EQ(meters::FigureText(0), " 0");
     EXPECT_EQ(meters::FigureText(25), " 25");
     EXPECT_EQ(meters::FigureText(-1430), "-1430");
+    struct Row {
+        double value;
+        const char* text;
+    };
+    const Row rows[] = {{1, " 1"},       {59, " 59"},   {1440, " 1440"},           {999999999, " 999999999"},
+                        {1e9, " 1000000000"}, {2.5, " 2.5"}, {-0.0, " 0"}, {-2.5, "-2.5"}, {1e15, " 1e+15"}};
+    for (const Row& row : rows) EXPECT_EQ(meters::FigureText(row.value), row.text) << row.value;
     figures_ = {-1430, 0, 0, 0, 100};
     EXPECT_EQ(Found("%minialt|%mingået|%procenttilbage"), "-1430| 0| 100");
 }
