@@ -93,7 +93,7 @@ public:
     // ElementFrom(FindByte('>', from) + 1): the element after the next ">",
     // its ">" and "<" found in one pass, as they mostly stand a few bytes
     // apart.
-    Element ElementAfter(long from) const {
+    [[gnu::always_inline]] Element ElementAfter(long from) const {
 #if defined(__SSE2__)
         const char* const data = page_.data();
         const size_t size = page_.size();
@@ -257,7 +257,25 @@ private:
 };
 
 bool BeginsLikeANormalisedEnd(std::string_view field) {
-    return field.empty() || field.substr(0, 3) == "24:" || field.substr(0, 2) == "0:";
+    return field.empty() || (field.size() >= 3 && field[0] == '2' && field[1] == '4' && field[2] == ':') ||
+           (field.size() >= 2 && field[0] == '0' && field[1] == ':');
+}
+
+// text::HoldsControlOr(field, '\0') for a field of the page: one look at 16
+// bytes when the page goes on that far after it.
+bool HoldsControl(std::string_view field, const char* pageEnd) {
+#if defined(__SSE2__)
+    if (field.size() <= 16 && pageEnd - field.data() >= 16) {
+        __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field.data()));
+        __m128i low = _mm_andnot_si128(_mm_cmpgt_epi8(_mm_setzero_si128(), chunk),
+                                       _mm_cmplt_epi8(chunk, _mm_set1_epi8(0x20)));
+        __m128i hit = _mm_or_si128(low, _mm_cmpeq_epi8(chunk, _mm_set1_epi8(0x7F)));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        if (field.size() < 16) mask &= (1u << field.size()) - 1;
+        return mask != 0;
+    }
+#endif
+    return text::HoldsControlOr(field.data(), field.size(), '\0');
 }
 
 // Rules 1 to 3 of the show block ("####" to "##N/A##", "#24:" to "#00:",
@@ -336,7 +354,7 @@ std::string ScanShows(std::string_view page, std::string_view link, std::string&
             nextStore = ComputedEndTime(text::BlankControls(startText));
             end = nextStore;
         } else if (std::string_view nextText = Bounded(next.text);
-                   text::HoldsControlOr(nextText.data(), nextText.size(), '\0')) {
+                   HoldsControl(nextText, page.data() + page.size())) {
             nextStore = text::BlankControls(nextText);
             end = nextStore;
         } else {
@@ -372,9 +390,8 @@ std::string ScanShows(std::string_view page, std::string_view link, std::string&
             NormaliseLine(line, 0);
             block.Rewrite(lineStart, line);
         }
-        // The start texts of a day differ mostly in their last byte.
-        if (start.text.size() == lastStart.size() &&
-            (lastStart.empty() || start.text.back() == lastStart.back()) && start.text == lastStart)
+        // Inline: start texts are a few bytes, where calling memcmp costs more.
+        if (start.text.size() == lastStart.size() && SameBytes(start.text.data(), lastStart.data(), lastStart.size()))
             return std::string(lastEnd);
         start = next;
         startDiv = nextDiv;
