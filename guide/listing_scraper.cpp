@@ -137,7 +137,7 @@ private:
             if (k == size) return 0;
             size_t begin = k - pairAt;
             if (size - begin < length) return 0;
-            if (SameBytes(data + begin, marker, length)) return static_cast<long>(begin) + 1;
+            if (std::memcmp(data + begin, marker, length) == 0) return static_cast<long>(begin) + 1;
             i = k + 1;
         }
     }
@@ -261,21 +261,27 @@ bool BeginsLikeANormalisedEnd(std::string_view field) {
            (field.size() >= 2 && field[0] == '0' && field[1] == ':');
 }
 
-// text::HoldsControlOr(field, '\0') for a field of the page: one look at 16
-// bytes when the page goes on that far after it.
-bool HoldsControl(std::string_view field, const char* pageEnd) {
+// Whether a field of the page holds a control character and whether it
+// holds a "#": one look at 16 bytes when the page goes on that far after it.
+struct FieldBytes {
+    bool control = false;
+    bool hash = false;
+};
+FieldBytes LookAt(std::string_view field, const char* pageEnd) {
 #if defined(__SSE2__)
     if (field.size() <= 16 && pageEnd - field.data() >= 16) {
         __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field.data()));
         __m128i low = _mm_andnot_si128(_mm_cmpgt_epi8(_mm_setzero_si128(), chunk),
                                        _mm_cmplt_epi8(chunk, _mm_set1_epi8(0x20)));
         __m128i hit = _mm_or_si128(low, _mm_cmpeq_epi8(chunk, _mm_set1_epi8(0x7F)));
-        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-        if (field.size() < 16) mask &= (1u << field.size()) - 1;
-        return mask != 0;
+        const unsigned inField = field.size() < 16 ? (1u << field.size()) - 1 : 0xFFFFu;
+        unsigned controls = static_cast<unsigned>(_mm_movemask_epi8(hit)) & inField;
+        unsigned hashes =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('#')))) & inField;
+        return {controls != 0, hashes != 0};
     }
 #endif
-    return text::HoldsControlOr(field.data(), field.size(), '\0');
+    return {text::HoldsControlOr(field.data(), field.size(), '\0'), HoldsHash(field)};
 }
 
 // Rules 1 to 3 of the show block ("####" to "##N/A##", "#24:" to "#00:",
@@ -349,17 +355,22 @@ std::string ScanShows(std::string_view page, std::string_view link, std::string&
         // terminal: each becomes a blank, and the end computed from the
         // start is the one of the start as written.
         std::string_view end;
-        bool endStored = true;
+        bool endStored = true, endHoldsHash;
         if (nextShow < MinimumShowPosition) {
             nextStore = ComputedEndTime(text::BlankControls(startText));
             end = nextStore;
-        } else if (std::string_view nextText = Bounded(next.text);
-                   HoldsControl(nextText, page.data() + page.size())) {
-            nextStore = text::BlankControls(nextText);
-            end = nextStore;
+            endHoldsHash = HoldsHash(end);
         } else {
-            end = nextText;
-            endStored = false;
+            std::string_view nextText = Bounded(next.text);
+            FieldBytes bytes = LookAt(nextText, page.data() + page.size());
+            endHoldsHash = bytes.hash;
+            if (bytes.control) {
+                nextStore = text::BlankControls(nextText);
+                end = nextStore;
+            } else {
+                end = nextText;
+                endStored = false;
+            }
         }
         position = description.end;
         size_t lineStart = block.Used();
@@ -384,7 +395,7 @@ std::string ScanShows(std::string_view page, std::string_view link, std::string&
         block.Literal("##");
         mayHoldHash |= block.Field(descriptionText);
         block.Padded(suffix);
-        if (mayHoldHash || linkHoldsHash || HoldsHash(lastEnd) || BeginsLikeANormalisedEnd(lastEnd) ||
+        if (mayHoldHash || linkHoldsHash || endHoldsHash || BeginsLikeANormalisedEnd(lastEnd) ||
             BeginsLikeANormalisedEnd(titleText) || BeginsLikeANormalisedEnd(descriptionText)) {
             std::string line(block.Written(lineStart));
             NormaliseLine(line, 0);
