@@ -301,6 +301,37 @@ void NormaliseLine(std::string& text, size_t lineStart) {
             text.replace(at, from.size(), to);
 }
 
+// The positions the scan's rounds start from. On a page of the site's
+// shape they only grow, so none can come again and a list of them is all
+// there is to keep (a few bytes a show, where a mark for every position of
+// the page would be an eighth of its size); once one does not grow, they
+// go into such marks.
+class StartedPositions {
+public:
+    explicit StartedPositions(size_t pageSize) : pageSize_(pageSize) { grown_.reserve(pageSize / 128 + 1); }
+
+    // False when `position` (0 to the page size + 1) was added before.
+    bool Add(long position) {
+        const size_t at = static_cast<size_t>(position);
+        if (marks_.empty()) {
+            if (grown_.empty() || at > grown_.back()) {
+                grown_.push_back(at);
+                return true;
+            }
+            marks_.assign(pageSize_ + 2, false);
+            for (size_t earlier : grown_) marks_[earlier] = true;
+        }
+        if (marks_[at]) return false;
+        marks_[at] = true;
+        return true;
+    }
+
+private:
+    size_t pageSize_;
+    std::vector<size_t> grown_;  // while every position was past the one before
+    std::vector<bool> marks_;
+};
+
 // One round per show, from the first "</table>" until a show's start text
 // equals the start text of the page's last "<div>", each show line appended
 // to `out` already normalised; returns the end time of the last line as the
@@ -318,7 +349,7 @@ void NormaliseLine(std::string& text, size_t lineStart) {
 std::string ScanShows(std::string_view page, std::string_view link, std::string& out) {
     const PageSearch search(page);
     const std::string lastStart = CutElementText(page, "<div>", text::FindLast(page, "<div>")).text;
-    std::vector<bool> started(page.size() + 2, false);
+    StartedPositions started(page.size());
     BlockWriter block(out, page);
     const size_t blockStart = block.Used();
     // The end of every line, with room to be copied 16 bytes at a time.
@@ -334,8 +365,7 @@ std::string ScanShows(std::string_view page, std::string_view link, std::string&
     long position = text::Find(page, "</table>", 1);
     long startDiv = search.FindDiv(position);
     PageSearch::Element start = search.ElementFrom(search.FindByte('>', startDiv + 5) + 1);
-    while (!started[position]) {
-        started[position] = true;
+    while (started.Add(position)) {
         if (!onePass && block.Used() != blockStart && startDiv == 0)
             onePass.emplace(block.Used(), std::string(lastEnd));
         long titleMarker = search.FindAttribute("onclick=", start.end);
