@@ -121,6 +121,35 @@ void TagAllCategories(benchmark::State& state) {
 }
 BENCHMARK(TagAllCategories)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
+// The same 22 pages tagged together (TagFromCategoryPages): the show lines
+// are found once for all of them and the labels written in one pass.
+void TagAllCategoriesTogether(benchmark::State& state) {
+    const int shows = static_cast<int>(state.range(0));
+    Pages pages = MakePages(shows);
+    platform::LocalTime now{2024, 10, 18, 5, 12, 0, 0, 0};
+    const std::string scraped = guide::ScrapeListingPage(pages.listing, "DR1", "3", "0", now).guideText;
+    std::vector<guide::CategoryPageText> categoryPages;
+    for (size_t i = 0; i < pages.categories.size(); ++i)
+        categoryPages.push_back({pages.categories[i], settings::CategoryTable[i].label});
+    // The same text as one page after another, every show labelled.
+    std::string together = guide::TagFromCategoryPages(scraped, categoryPages);
+    std::string oneByOne = scraped;
+    for (size_t i = 0; i < pages.categories.size(); ++i)
+        oneByOne = guide::TagFromCategoryPage(pages.categories[i], std::string(settings::CategoryTable[i].label),
+                                              std::move(oneByOne));
+    if (together != oneByOne || together.find("[category]") != std::string::npos) {
+        std::fprintf(stderr, "tagging together differs from one page after another\n");
+        std::abort();
+    }
+    for (auto _ : state) {
+        std::string guide = scraped;
+        benchmark::DoNotOptimize(guide::TagFromCategoryPages(std::move(guide), categoryPages).data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(pages.bytes - pages.listing.size()));
+}
+BENCHMARK(TagAllCategoriesTogether)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
 // A listing page of about `bytes` bytes, filled with shows (start texts
 // stay distinct past 24 hours: the hour keeps counting).
 std::string ListingPageOfSize(size_t bytes, int& shows) {

@@ -1,6 +1,7 @@
 // Writing one category's labels into a guide text.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,21 @@ std::string TagShowLines(const std::string& guideText, const std::vector<std::st
 // "Der blev ikke fundet nogen udsendelser.". Taken by value: a caller that
 // moves its text in gets it back without a copy when nothing is labelled.
 std::string TagFromCategoryPage(std::string_view page, const std::string& label, std::string guideText);
+
+// One downloaded category page and the label its shows get.
+struct CategoryPageText {
+    std::string_view page;
+    std::string_view label;
+};
+
+// The guide text tagged from each page in turn, as TagFromCategoryPage one
+// page after another gives it: each page works on the text the ones before
+// it left. The show lines are found once for all pages and the labels
+// written in one pass at the end, wherever pages, keys and labels cannot
+// reach into each other's matches (labels without "=", "#", "[", "]" and no
+// piece of "category"; keys without a byte of a label or the placeholder);
+// a page where they could is tagged on its own.
+std::string TagFromCategoryPages(std::string guideText, std::span<const CategoryPageText> pages);
 
 // What the site is asked for and what the guide shows for one category: the
 // number of its row in CategoryTable and its label; a name not in the table

@@ -1,8 +1,10 @@
 #include "guide/channel_download.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/log.h"
 #include "guide/cache_file.h"
@@ -92,10 +94,17 @@ void ChannelDownload::Finish() {
     problem_.noListing = !listingPage_.empty() && problem_.failure.kind == platform::HttpFailureKind::None &&
                          listingPage_.find("&nbsp;&nbsp;") == std::string::npos && shows_ == 0;
     // In table order, each on the text the one before left: the first
-    // enabled category that lists a show labels it.
-    for (CategoryPage& page : categoryPages_)
-        guideText =
-            TagFromCategoryPage(platform::HttpTransferText(*page.transfer), page.label, std::move(guideText));
+    // enabled category that lists a show labels it. The pages' texts live
+    // here while the show lines are tagged from all of them in one go.
+    std::vector<std::string> pageTexts;
+    pageTexts.reserve(categoryPages_.size());
+    std::vector<CategoryPageText> pages;
+    pages.reserve(categoryPages_.size());
+    for (CategoryPage& page : categoryPages_) {
+        pageTexts.push_back(platform::HttpTransferText(*page.transfer));
+        pages.push_back({pageTexts.back(), page.label});
+    }
+    guideText = TagFromCategoryPages(std::move(guideText), pages);
     categoryPages_.clear();
     guideText = text::ReplaceEvery(guideText, "[category]", "N/A");
     std::string fileName = channel_ + ".txt";

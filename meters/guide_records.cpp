@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "text/byte_search.h"
 #include "text/text.h"
 
 namespace meters {
@@ -58,8 +59,11 @@ ShowFieldViews CutShowFieldViews(std::string_view guideText, long position) {
                                        &fields.category};
     long from = position + 2;
     for (std::string_view* field : order) {
-        long to = Find(guideText, "##", from);
-        if (to == 0) break;
+        // Find(guideText, "##", from), by the pair inline.
+        if (from < 1 || static_cast<size_t>(from) > guideText.size() + 1) break;
+        size_t at = text::NextPair(guideText.data(), guideText.size(), static_cast<size_t>(from - 1), '#', '#');
+        if (at == guideText.size()) break;
+        long to = static_cast<long>(at) + 1;
         *field = CutView(guideText, from, to - from);
         from = to + 2;
     }

@@ -13,20 +13,25 @@
 namespace meters {
 namespace {
 
-std::string EvaluateOverview(InstanceEntry& entry, const std::string& kanal, const std::string& nummer,
-                             const std::string& visning, const platform::LocalTime& now, guide::CallWait& wait) {
-    std::string channelKey = ChannelKey(kanal);
+// `nummer` and `visning` are read before anything can wait: the texts they
+// view are the caller's for the whole call, but are taken first all the same.
+std::string EvaluateOverview(InstanceEntry& entry, const std::string& kanal, const std::string& channelKey,
+                             std::string_view nummer, std::string_view visning, const platform::LocalTime& now,
+                             guide::CallWait& wait) {
     int32_t n = ShowNumber(nummer);
-    std::string showTemplate = visning.empty() ? settings::GetSetting("DefaultString") : visning;
+    std::string showTemplate = visning.empty() ? settings::GetSetting("DefaultString") : std::string(visning);
 
     if (!PrepareChannelGuide(entry, channelKey, wait)) return settings::GetSetting("ErrorGetProgramID");
 
     LookupResult lookup = LookUpShow(entry.ProgramId, channelKey, n, showTemplate, now, wait);
-    std::string pageAddress = ChannelPageAddress(entry.ProgramId);
-    std::string linkSuffix = "%l" + pageAddress;
-    if (lookup.found)
-        return RenderFoundShow(std::move(showTemplate), lookup.show, lookup.figures, kanal, pageAddress) +
-               linkSuffix;
+    // "%l" and the channel's page, which the template's "%link" shows too.
+    const std::string linkSuffix = "%l" + ChannelPageAddress(entry.ProgramId);
+    const std::string_view pageAddress = std::string_view(linkSuffix).substr(2);
+    if (lookup.found) {
+        std::string answer =
+            RenderFoundShow(std::move(showTemplate), lookup.show, lookup.figures, kanal, pageAddress);
+        return answer.append(linkSuffix);
+    }
     if (text::Find(showTemplate, "%program", 1) == 0)
         return RenderNoShow(showTemplate, kanal, pageAddress) + linkSuffix;
     // "NULL" as the no-show text asks for an empty meter, link included.
@@ -54,8 +59,9 @@ const std::string& ProgramOverview(int32_t instanceNumber, std::string_view kana
     // The evaluation works on its own copies: a call of the same instance
     // that comes in from a wait (the host's messages) may store others.
     std::string kanalText(kanal);
-    entry.LastResult = EvaluateOverview(entry, kanalText, std::string(nummer), std::string(visning), now, wait);
-    NoteGuideSeen(entry, ChannelKey(kanalText));
+    const std::string channelKey = ChannelKey(kanalText);
+    entry.LastResult = EvaluateOverview(entry, kanalText, channelKey, nummer, visning, now, wait);
+    NoteGuideSeen(entry, channelKey);
     return entry.LastResult;
 }
 

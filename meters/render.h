@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "meters/show_lookup.h"
 
@@ -26,11 +27,11 @@ std::string FigureText(double value);
 // description shows the NoDescription setting; a "N/A" category removes
 // "%kategori" unless the template holds "%kategoristi".
 std::string RenderFoundShow(std::string showTemplate, const ShowFields& show, const TimeFigures& figures,
-                            const std::string& kanal, const std::string& pageAddress);
+                            const std::string& kanal, std::string_view pageAddress);
 
 // The template when no show was found and it holds no "%program": show
 // values empty, figures "0", Kanal, paths and the address as for a show.
 std::string RenderNoShow(const std::string& showTemplate, const std::string& kanal,
-                         const std::string& pageAddress);
+                         std::string_view pageAddress);
 
 }  // namespace meters

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <random>
 
+#include "settings/category_table.h"
 #include "tests/guide/guide_test_support.h"
+#include "text/text.h"
 
 namespace {
 
@@ -253,3 +255,144 @@ TEST(TagShowLines, ALabelHoldingThePlaceholderFillsEachLineOnce) {
     EXPECT_EQ(guide::TagShowLines(guide, {"21:00", "20:00", "21:00"}, "<[category]>"),
               "==20:00##x##<[category]>##KanalID=1###\r\n==21:00##y##<[category]>##KanalID=1###\r\n");
 }
+
+namespace {
+
+// The pages one after another, each with TagFromCategoryPage on the text
+// the one before left: what tagging them together must give.
+std::string TagPageByPage(std::string guide, const std::vector<guide::CategoryPageText>& pages) {
+    for (const guide::CategoryPageText& page : pages)
+        guide = guide::TagFromCategoryPage(page.page, std::string(page.label), std::move(guide));
+    return guide;
+}
+
+// A category page listing `starts`, in the site's shape.
+std::string CategoryPage(const std::vector<std::string>& starts, bool table = true) {
+    std::string page = "<html><b>DR1&nbsp;&nbsp;Fredag d. 18.</b>";
+    if (table) page += "</table>\n";
+    for (const std::string& start : starts)
+        page += "<div><b>" + start + "</b><a onclick=\"v()\">T</a><span id=\"b\">D</span></div>\n";
+    return page + "</html>";
+}
+
+TEST(TagFromCategoryPages, AgreesWithTaggingPageByPageOnRandomPagesAndTexts) {
+    // Starts that share prefixes and bytes with labels and markers (and
+    // reach over a label an earlier page wrote), labels that take either
+    // route, pages that list nothing or loop.
+    const std::vector<std::string> starts = {"20:00", "20:00:10", "20:0", "2",      "19:30", "23:45", "23:50",
+                                             "",      "Film",     "e",    "[c",     "==20", "20:00#", "00:25",
+                                             "20:00:1", "20:00:10x", "Film##20", "Film##Serie"};
+    const std::vector<std::string> labels = {"Film", "Serie", "Nyheder", "B\xF8rn", "", "e", "[category]",
+                                             "=",    "#",     "cat",     "20",      "Dokumentar"};
+    const std::vector<std::string> guidePieces = {
+        "==20:00##20:30##T##D##[category]##KanalID=3###\r\n",
+        "==20:00:10##20:30##T##D##[category]##KanalID=3###\r\n",
+        "==19:30##20:00##T##D##[category]##KanalID=3###\r\n",
+        "==23:45##23:50##T ==20:00 ##D##[category]##KanalID=3###\r\n",
+        "==23:50##00:25##T##D##[category]##[category]##KanalID=3###\r\n",
+        "==2##x##[category]###",
+        "[category]",
+        "==",
+        "###",
+        "==Film##[category]\r\n",
+    };
+    std::mt19937 random(1018);
+    auto pick = [&](const auto& from) { return from[random() % from.size()]; };
+    int together = 0;
+    for (int round = 0; round < 4000; ++round) {
+        std::string guide = "[Data fra http://h/tv/ for DR1 Fredag]\r\n";
+        for (int i = random() % 12; i > 0; --i) guide += pick(guidePieces);
+        std::vector<std::string> pageTexts, pageLabels;
+        for (int i = random() % 6; i > 0; --i) {
+            std::vector<std::string> listed;
+            for (int j = random() % 6; j > 0; --j) listed.push_back(pick(starts));
+            switch (random() % 8) {
+                case 0:
+                    pageTexts.push_back("");
+                    break;
+                case 1:
+                    pageTexts.push_back(CategoryPage(listed) + "Der blev ikke fundet nogen udsendelser.");
+                    break;
+                case 2:
+                    pageTexts.push_back(CategoryPage(listed, false));
+                    break;
+                default:
+                    pageTexts.push_back(CategoryPage(listed));
+                    break;
+            }
+            pageLabels.push_back(pick(labels));
+        }
+        std::vector<guide::CategoryPageText> pages;
+        for (size_t i = 0; i < pageTexts.size(); ++i) pages.push_back({pageTexts[i], pageLabels[i]});
+        together += std::all_of(pageLabels.begin(), pageLabels.end(),
+                                [](const std::string& l) { return l == "Film" || l == "Serie" || l == "Nyheder"; });
+        ASSERT_EQ(guide::TagFromCategoryPages(guide, pages), TagPageByPage(guide, pages))
+            << "round " << round << ", guide:\n" << guide;
+    }
+    EXPECT_GT(together, 400);  // rounds whose every page can be tagged with the others
+}
+
+// A listing day of 4,000 shows whose categories between them list every
+// show, as the benchmark has it: every line is labelled by its category.
+TEST(TagFromCategoryPages, ADayOfShowsTaggedFromAllCategories) {
+    std::string guide = "[Data fra http://h/tv/ for DR1 Fredag]\r\n";
+    std::vector<std::vector<std::string>> listed(22);
+    for (int show = 0; show < 4000; ++show) {
+        int seconds = 20 * show;
+        std::string start = text::TwoDigits(seconds / 3600) + ":" + text::TwoDigits(seconds / 60 % 60) + ":" +
+                            text::TwoDigits(seconds % 60);
+        guide += "==" + start + "##x##T##D##[category]##KanalID=3###\r\n";
+        listed[show % 22].push_back(start);
+    }
+    std::vector<std::string> pageTexts;
+    for (const std::vector<std::string>& starts : listed) pageTexts.push_back(CategoryPage(starts));
+    std::vector<guide::CategoryPageText> pages;
+    for (size_t i = 0; i < pageTexts.size(); ++i)
+        pages.push_back({pageTexts[i], settings::CategoryTable[i].label});
+    std::string tagged = guide::TagFromCategoryPages(guide, pages);
+    EXPECT_EQ(tagged, TagPageByPage(guide, pages));
+    EXPECT_EQ(tagged.find("[category]"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Pages whose keys reach over what an earlier page wrote, or whose label a
+// later key could meet: each row must give what page by page gives.
+TEST(TagFromCategoryPages, KeysThatReachOverAnEarlierLabel) {
+    struct Row {
+        const char* name;
+        std::string guide;
+        std::vector<std::pair<std::vector<std::string>, std::string>> pages;  // listed starts, label
+    };
+    const std::string line = "==20:00##x##[category]##KanalID=3###\r\n";
+    const Row rows[] = {
+        // Each later key first stands, as the text was, in another line
+        // than the one it meets once the earlier page has labelled it.
+        {"a later key meets an earlier label",
+         "==Film##[category]###\r\n==Film##20##[category]###\r\n" + line,
+         {{{"Film"}, "20"}, {{"Film##20"}, "Nyheder"}}},
+        {"a later key of more than five bytes meets it",
+         "==Musik##[category]##A###\r\n==Musik##Quiz##A##[category]###\r\n" + line,
+         {{{"Musik"}, "Quiz"}, {{"Musik##Quiz##A"}, "20"}}},
+        {"a key of fewer than five bytes meets it",
+         "==I[category]###\r\n==IFilm[category]###\r\n" + line,
+         {{{"I"}, "Film"}, {{"IFil"}, "20"}}},
+        {"the same label twice",
+         "==20:00##[category]##x##[category]###\r\n" + line,
+         {{{"20:00"}, "Film"}, {{"20:00"}, "Film"}, {{"20:00##Film"}, "Serie"}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> texts;
+        for (const auto& [starts, label] : row.pages) texts.push_back(CategoryPage(starts));
+        std::vector<guide::CategoryPageText> pages;
+        for (size_t i = 0; i < texts.size(); ++i) pages.push_back({texts[i], row.pages[i].second});
+        std::string expected = TagPageByPage(row.guide, pages);
+        EXPECT_NE(expected, row.guide);
+        EXPECT_EQ(guide::TagFromCategoryPages(row.guide, pages), expected);
+    }
+}
+
+}  // namespace

@@ -96,6 +96,68 @@ TEST(ListingScraperReference, BenchmarkPagesGiveTheSameGuide) {
     }
 }
 
+// A field is copied 16 bytes at a time and looked at in the same pass for
+// control characters and "#": fields of every length up to three copies,
+// with one such byte at every place (or none), in pages that go on after
+// the field and in pages cut right after it, where the copy cannot read
+// ahead.
+TEST(ListingScraperReference, FieldsOfEveryLengthWithASpecialByteAnywhere) {
+    auto show = [](const std::string& start, const std::string& title, const std::string& description) {
+        return "<div><b>" + start + "</b><a onclick=\"v()\">" + title + "</a><span id=\"b\">" + description +
+               "</span></div>\n";
+    };
+    for (size_t length = 0; length <= 48; ++length) {
+        for (char special : {'\r', '#', '\x7F', '\x1F', '\0'}) {
+            for (size_t at = 0; at <= length; ++at) {
+                std::string field(length, 'a');
+                if (at < length) field[at] = special;  // at == length: none
+                SCOPED_TRACE(::testing::Message() << "length " << length << ", byte " << int(special) << " at " << at);
+                std::string head = std::string(520, ' ') + "</table>\n";
+                std::string page = head + show("10:00", field, "Om") + show(field, "T", field) +
+                                   show("11:00", "Slut", field);
+                EXPECT_TRUE(SameGuide(page));
+                EXPECT_TRUE(SameGuide(page.substr(0, page.size() - 14)));  // ends right after the field
+                EXPECT_TRUE(SameGuide(head + show("09:00", "A", "B") + "<div><b>" + field));
+            }
+        }
+    }
+}
+
+// The markers are found by a pair of their bytes ("k=" and "d=" at the end
+// of the attributes, "<d" at the start of "<div>") 16 bytes at a time:
+// each marker at every place against those 16 bytes, behind look-alikes
+// that hold the pair but not the marker, and at the very end of the page.
+TEST(ListingScraperReference, MarkersAtEveryPlaceBehindLookAlikes) {
+    const char* const lookAlikes[] = {"", "k=", "lick=", "d=", "<d", "<di", "<dv>", "ik=d=<d", "=<d=k"};
+    for (const char* lookAlike : lookAlikes) {
+        for (size_t offset = 0; offset < 40; ++offset) {
+            SCOPED_TRACE(::testing::Message() << "look-alike \"" << lookAlike << "\", offset " << offset);
+            std::string pad(offset, 'x');
+            std::string page = std::string(520, ' ') + "</table>" + pad + lookAlike + "<div><b>20:00</b>" + pad +
+                               lookAlike + "<a onclick=\"v()\">T</a>" + pad + lookAlike + "<span id=\"b\">D" +
+                               "</span></div>" + pad + lookAlike + "<div><b>21:00</b><a onclick=";
+            EXPECT_TRUE(SameGuide(page));
+            EXPECT_TRUE(SameGuide(page + "x>T2</a><span id=\"c\">D2</span></div><div"));
+            // Cut anywhere in the last show: its ">" or "<" the page's last byte, or missing.
+            std::string whole = page + "x>T2</a><span id=\"c\">D2</span></div><div><b>22:00</b>";
+            for (size_t cut = 1; cut < 40; ++cut) EXPECT_TRUE(SameGuide(whole.substr(0, whole.size() - cut)));
+        }
+    }
+}
+
+// A guide text longer than its page: long start texts stand in two lines
+// each (as the start of one and the end of the one before), so the text
+// outgrows what was reserved for it.
+TEST(ListingScraperReference, GuideTextsLongerThanTheirPage) {
+    std::string page = std::string(520, ' ') + "</table>\n";
+    for (int i = 0; i < 300; ++i)
+        page += "<div><b>" + std::string(900 + i, static_cast<char>('A' + i % 26)) +
+                "</b><a onclick=x>T</a><span id=y></span></div>";
+    guide::ScrapedListing fast = guide::ScrapeListingPage(page, "DR1", "3", "0", Friday);
+    EXPECT_GT(fast.guideText.size(), page.size() * 3 / 2);
+    EXPECT_TRUE(SameGuide(page));
+}
+
 // Pieces that make the scan take its other paths: markers found out of
 // place or missing, empty fields, hashes and the ends that the show-block
 // rules rewrite, line breaks inside fields.

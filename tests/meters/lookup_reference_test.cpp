@@ -156,6 +156,30 @@ TEST(LookupReference, SiteGuidesGiveTheSameRecordsAndLists) {
     }
 }
 
+// The scan reads the text 64 bytes at a time: a record whose "==" stands
+// across the boundary of two blocks, or whose times are cut by the end of
+// the text, is found and read as any other. Each guide puts its records at
+// one offset from a block boundary and ends at one of the tail lengths.
+TEST(LookupReference, RecordsAcrossBlockBoundariesAndAtTheEndOfTheText) {
+    std::vector<std::string> times = {"00:00", "06:10", "12:00", "23:59", "", "9:5"};
+    const std::string line = "==06:00##07:00##T##D##C##KanalID=1###\r\n";
+    for (size_t offset = 0; offset < 64; ++offset) {
+        std::string guide = std::string(offset, 'x');
+        for (int hour = 6; hour < 24; hour += 3) {
+            std::string record = line;
+            record.replace(2, 2, text::TwoDigits(hour));
+            record.replace(9, 2, text::TwoDigits(hour + 2));
+            guide += record + std::string(64 - record.size() % 64 + offset % 7, '=');
+        }
+        for (size_t tail : {0, 1, 2, 3, 5, 8, 9, 12, 14, 15}) {
+            std::string cut = guide + "==07:00##08:0";
+            cut.resize(guide.size() + tail);
+            SCOPED_TRACE(::testing::Message() << "offset " << offset << ", tail " << tail);
+            EXPECT_TRUE(SameLookups(cut, times));
+        }
+    }
+}
+
 const char* const Splices[] = {"==",    "=",     "===",          "##",
                                "#",     "###",   "\r\n",         "24:",
                                "00:",   "05:00", "23:59##00:45", "==23:30##00:45##T##D##C##KanalID=1###",

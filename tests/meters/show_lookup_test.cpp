@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <tuple>
+#include <utility>
 
 #include "guide/guide_text_table.h"
 #include "meters/listing_day.h"
 #include "tests/meters/meter_test_support.h"
+#include "text/text.h"
 
 namespace {
 
@@ -45,6 +48,35 @@ TEST(TimeFigures, CountMinutesAcrossMidnightAndRoundPercentagesHalfToEven) {
         EXPECT_EQ(figures.percentGone, row.percentGone);
         EXPECT_EQ(figures.percentLeft, row.percentLeft);
     }
+}
+
+// The figures of times of every shape against the rule read off the text
+// primitives: characters 1-2 and 4-5 read as leading numbers.
+TEST(TimeFigures, TimesOfAnyShapeReadAsTheirLeadingNumbers) {
+    auto reference = [](std::string_view start, std::string_view end, std::string_view now) {
+        auto read = [](std::string_view t) {
+            std::string_view minutes = t.size() >= 4 ? t.substr(3, 2) : std::string_view();
+            return std::pair{text::ReadLeadingNumber(t.substr(0, 2)), text::ReadLeadingNumber(minutes)};
+        };
+        auto [ah, am] = read(start);
+        auto [bh, bm] = read(end);
+        auto [nh, nm] = read(now);
+        if (text::Later(start, end)) bh += 24;
+        if (text::Later(start, now)) nh += 24;
+        return std::tuple{(bh - ah) * 60 - am + bm, (nh - ah) * 60 - am + nm, (bh - nh) * 60 - nm + bm};
+    };
+    const char* const times[] = {"20:15", "9:30",  " 9:30", "09:3",  "1a:30", "12:3x", "12:30:45", "+1:30",
+                                 "1.5:3", "23:59", "24:00", "",      "7",     "00:00", "12345",    "-1:-5"};
+    for (const char* start : times)
+        for (const char* end : times)
+            for (const char* now : {"20:15", "00:05", "12:34", "9:5", ""}) {
+                SCOPED_TRACE(::testing::Message() << start << " " << end << " " << now);
+                meters::TimeFigures figures = meters::ComputeTimeFigures(start, end, now);
+                auto [total, gone, left] = reference(start, end, now);
+                EXPECT_EQ(figures.total, total);
+                EXPECT_EQ(figures.gone, gone > total || gone < 0 ? 0 : gone);
+                EXPECT_EQ(figures.left, left > total || left < 0 ? 0 : left);
+            }
 }
 
 class ShowLookup : public MeterTest {
