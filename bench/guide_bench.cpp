@@ -77,9 +77,11 @@ Pages MakePages(int shows) {
 std::string AcquireGuide(const Pages& pages) {
     platform::LocalTime now{2024, 10, 18, 5, 12, 0, 0, 0};
     std::string guide = guide::ScrapeListingPage(pages.listing, "DR1", "3", "0", now).guideText;
+    // As a download tags them: all pages together.
+    std::vector<guide::CategoryPageText> categoryPages;
     for (size_t i = 0; i < pages.categories.size(); ++i)
-        guide = guide::TagFromCategoryPage(pages.categories[i], std::string(settings::CategoryTable[i].label),
-                                           std::move(guide));
+        categoryPages.push_back({pages.categories[i], settings::CategoryTable[i].label});
+    guide = guide::TagFromCategoryPages(std::move(guide), categoryPages);
     return text::ReplaceEvery(guide, "[category]", "N/A");
 }
 
