@@ -42,7 +42,7 @@ std::string CacheFileText(int shows) {
 void LoadPlugin() {
     fake::Reset();
     fake::SetHostExecutablePath(fake::MakeTempFolder() + "\\host.exe");
-    core::RunLoadSequence();
+    load::RunLoadSequence();
 }
 
 void LoadCacheFile(benchmark::State& state) {
@@ -96,7 +96,7 @@ void LoadSequenceFirstLoad(benchmark::State& state) {
         for (const auto& row : settings::ProgramIdTable)
             fake::RegistryDelete(settings::ProgramIdKey, std::string(row.channelKey));
         state.ResumeTiming();
-        core::RunLoadSequence();
+        load::RunLoadSequence();
     }
     if (fake::RegistryValueCount(settings::ProgramIdKey) != static_cast<int>(settings::ProgramIdTable.size()))
         state.SkipWithError("the program-ID table was not written");
@@ -105,7 +105,7 @@ BENCHMARK(LoadSequenceFirstLoad)->Unit(benchmark::kMicrosecond);
 
 void LoadSequenceLaterLoad(benchmark::State& state) {
     LoadPlugin();
-    for (auto _ : state) core::RunLoadSequence();
+    for (auto _ : state) load::RunLoadSequence();
 }
 BENCHMARK(LoadSequenceLaterLoad)->Unit(benchmark::kMicrosecond);
 

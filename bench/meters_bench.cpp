@@ -28,7 +28,7 @@ const std::string visning = "%start-%slut %program %kategori (%mintilbage min ti
 void LoadSixtyShows() {
     fake::Reset();
     fake::SetHostExecutablePath(fake::MakeTempFolder() + "\\host.exe");
-    core::RunLoadSequence();
+    load::RunLoadSequence();
     fake::SetNow({2024, 10, 18, 5, 20, 15, 0, 0});
     std::string guide =
         "[Data fra http://listings/tv/ for TV2 Fredag opdateret d. 18/10/2024 kl. 06:00:00]\r\n";

@@ -45,7 +45,7 @@ int Run(const std::vector<platform::CommandArgument>& list) {
     // One evaluation: the core loaded as the library loads it (but for the
     // library's own load entry in the log), downloads waited for to their
     // end, then the meter functions once.
-    core::RunLoadSequence(core::LoadEntry::Omitted);
+    load::RunLoadSequence(load::LoadEntry::Omitted);
     guide::KeepDownloadProblems(true);
     guide::SetDownloadWait(-1);
     guide::ForgetDownloadProblems();  // a run tells only of its own downloads

@@ -267,7 +267,7 @@ struct FieldBytes {
     bool control = false;
     bool hash = false;
 };
-FieldBytes LookAt(std::string_view field, const char* pageEnd) {
+FieldBytes LookAt(std::string_view field, [[maybe_unused]] const char* pageEnd) {
 #if defined(__SSE2__)
     if (field.size() <= 16 && pageEnd - field.data() >= 16) {
         __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field.data()));

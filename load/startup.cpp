@@ -8,11 +8,11 @@
 #include "settings/program_id_table.h"
 #include "settings/settings_store.h"
 
-namespace core {
+namespace load {
 
 int SENDORASTARTUP() {
-    CACHEPATHS();
-    SetLoadedLogLevel(settings::GetSetting("Log"));
+    core::CACHEPATHS();
+    core::SetLoadedLogLevel(settings::GetSetting("Log"));
     // A present "TV2CHARLIE" row protects every row, hand-edited ones included.
     if (settings::ReadRegistryText(settings::RegistryRoot::CurrentUser, settings::ProgramIdKey,
                                    "TV2CHARLIE")
@@ -26,8 +26,8 @@ void RunLoadSequence(LoadEntry loadEntry) {
     meters::CreateInstanceTable();
     guide::CreateGuideTextTable();
     SENDORASTARTUP();
-    if (loadEntry == LoadEntry::Written && LogLevel1AndAbove())
-        WRITETOLOG("\"\r\n\"" + TimeStamp() + " Sendora.dll loadet af Samurize");
+    if (loadEntry == LoadEntry::Written && core::LogLevel1AndAbove())
+        core::WRITETOLOG("\"\r\n\"" + core::TimeStamp() + " Sendora.dll loadet af Samurize");
 }
 
-}  // namespace core
+}  // namespace load

@@ -2,7 +2,7 @@
 // folder paths, the loaded log level and the program-ID table.
 #pragma once
 
-namespace core {
+namespace load {
 
 // Whether a load writes the log's load entry: the library does when the
 // host loads it; the command, which is no load of the library, does not.
@@ -16,4 +16,4 @@ void RunLoadSequence(LoadEntry loadEntry = LoadEntry::Written);
 // Paths, log level and program-ID table (steps 2 to 4 of the load). Returns 0.
 int SENDORASTARTUP();
 
-}  // namespace core
+}  // namespace load

@@ -244,7 +244,7 @@ void LoadOnce(void* rm) {
     loaded = true;
     const wchar_t* settingsFile = static_cast<const wchar_t*>(RmGet(rm, RMG_SETTINGSFILE));
     rainmeter::UseSettingsFile(settingsFile ? settingsFile : L"");
-    core::RunLoadSequence(core::LoadEntry::Omitted);
+    load::RunLoadSequence(load::LoadEntry::Omitted);
     if (core::LogLevel1AndAbove())
         core::WRITETOLOG("\"\r\n\"" + core::TimeStamp() + " Sendora.dll loadet af Rainmeter");
 }

@@ -52,7 +52,7 @@ extern "C" {
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) {
         try {
-            core::RunLoadSequence();
+            load::RunLoadSequence();
         } catch (...) {
             // The load always succeeds; whatever failed stays empty.
         }
@@ -110,7 +110,7 @@ const char* __stdcall ToolTip(int instance, const char* kanal) {
 }
 
 int __stdcall SENDORASTARTUP() {
-    return AnswerNumber([] { return core::SENDORASTARTUP(); }, 0);
+    return AnswerNumber([] { return load::SENDORASTARTUP(); }, 0);
 }
 
 int __stdcall CACHEPATHS() {

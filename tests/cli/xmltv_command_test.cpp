@@ -50,7 +50,7 @@ TEST(ChannelOfCacheFileName, GivesTheChannelOfEveryFileTheMetersWrite) {
 }
 
 TEST_F(CommandTest, TheChannelsOfTheCacheFilesAreThoseTheTableKnows) {
-    core::RunLoadSequence(core::LoadEntry::Omitted);
+    load::RunLoadSequence(load::LoadEntry::Omitted);
     for (const char* name :
          {"TV2.txt", "DR1.txt", "TV2ØST.txt", "UKENDT.txt", "notes.txt", "Sendora.log", "DR2.txt.new"})
         cli_test::WriteBytes(CacheFile(name), "x");

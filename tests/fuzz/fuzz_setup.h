@@ -38,7 +38,7 @@ inline void LoadOnce() {
     fake::Reset();
     fake::SetHostExecutablePath(fake::MakeTempFolder() + "\\host.exe");
     fake::RegistrySet(settings::SettingsKey, "Log", "2");
-    core::RunLoadSequence();
+    load::RunLoadSequence();
     // Every value an input sets exists before the mark, so that an input
     // changes values rather than adding and removing them.
     for (const char* name : SettingNames) settings::GetSetting(name);

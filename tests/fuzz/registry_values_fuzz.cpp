@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 text);
         }
     }
-    core::SENDORASTARTUP();  // the log level and the program-ID table as a load finds them
+    load::SENDORASTARTUP();  // the log level and the program-ID table as a load finds them
     fake::SetNow({2024, 10, 18, input.Byte() % 7, input.Byte() % 24, input.Byte() % 60, 0, 0});
     fake::SetHttpResponder([](const platform::HttpGet&) { return std::string(Page); });
 

@@ -176,7 +176,7 @@ TEST_F(Downloads, AbortingLeavesNothingUnderWayAndWritesNothing) {
     // A new load starts without downloads too.
     Overview(1);
     ASSERT_TRUE(guide::AnyDownloadUnderWay());
-    core::RunLoadSequence();
+    load::RunLoadSequence();
     EXPECT_FALSE(guide::AnyDownloadUnderWay());
 }
 

@@ -37,14 +37,14 @@ protected:
         fake::Reset();
         folder_ = fake::MakeTempFolder();
         fake::SetHostExecutablePath(folder_ + "\\host.exe");
-        core::RunLoadSequence();
+        load::RunLoadSequence();
         fake::ForgetHttpRequests();
     }
 
     // Loads the plug-in again with "Log" at `level`, as a restarted host would.
     void LoadWithLogLevel(const std::string& level) {
         fake::RegistrySet(settings::SettingsKey, "Log", level);
-        core::SENDORASTARTUP();
+        load::SENDORASTARTUP();
     }
 
     void Serve(const std::string& page) {

@@ -44,7 +44,7 @@ TEST_F(LoadSequence, PathsDeriveFromTheHostExecutable) {
 }
 
 TEST_F(LoadSequence, FirstLoadWritesDefaultsAndTheWholeTableAndNoLog) {
-    core::RunLoadSequence();
+    load::RunLoadSequence();
     EXPECT_EQ(fake::RegistryValue(SettingsKey, "Log"), "0");
     EXPECT_EQ(fake::RegistryValueCount(ProgramIdKey), 67);
     EXPECT_EQ(fake::RegistryValue(ProgramIdKey, "TV2CHARLIE"), "152");
@@ -53,13 +53,13 @@ TEST_F(LoadSequence, FirstLoadWritesDefaultsAndTheWholeTableAndNoLog) {
 
 TEST_F(LoadSequence, LevelOneLogsExactlyTheLoadEntryAsTwoLines) {
     fake::RegistrySet(SettingsKey, "Log", "1");
-    core::RunLoadSequence();  // the table is missing, but its entry needs level 2
+    load::RunLoadSequence();  // the table is missing, but its entry needs level 2
     EXPECT_EQ(Log(), "\"\r\n\"[09:05:03 07/11] Sendora.dll loadet af Samurize\r\n");
 }
 
 TEST_F(LoadSequence, LevelTwoLogsTheTableBeforeTheLoadEntry) {
     fake::RegistrySet(SettingsKey, "Log", "2");
-    core::RunLoadSequence();
+    load::RunLoadSequence();
     EXPECT_EQ(Log(),
               "[09:05:03 07/11] Program ID'er gemt i registreringsdatabasen\r\n"
               "\"\r\n\"[09:05:03 07/11] Sendora.dll loadet af Samurize\r\n");
@@ -67,7 +67,7 @@ TEST_F(LoadSequence, LevelTwoLogsTheTableBeforeTheLoadEntry) {
 
 TEST_F(LoadSequence, TheCommandsLoadKeepsEveryStepButTheLoadEntry) {
     fake::RegistrySet(SettingsKey, "Log", "2");
-    core::RunLoadSequence(core::LoadEntry::Omitted);
+    load::RunLoadSequence(load::LoadEntry::Omitted);
     EXPECT_EQ(Log(), "[09:05:03 07/11] Program ID'er gemt i registreringsdatabasen\r\n");
     EXPECT_EQ(fake::RegistryValueCount(ProgramIdKey), 67);
     EXPECT_EQ(core::LoadedLogLevel(), "2");
@@ -75,16 +75,16 @@ TEST_F(LoadSequence, TheCommandsLoadKeepsEveryStepButTheLoadEntry) {
 }
 
 TEST_F(LoadSequence, APresentTv2CharlieProtectsHandEditedRows) {
-    core::RunLoadSequence();
+    load::RunLoadSequence();
     fake::RegistrySet(ProgramIdKey, "DR1", "77");
     fake::RegistryDelete(ProgramIdKey, "DR2");
-    core::RunLoadSequence();
+    load::RunLoadSequence();
     EXPECT_EQ(fake::RegistryValue(ProgramIdKey, "DR1"), "77");
     EXPECT_FALSE(fake::RegistryHas(ProgramIdKey, "DR2"));
 
     fake::RegistryDelete(ProgramIdKey, "TV2CHARLIE");
     fake::RegistrySet(ProgramIdKey, "EGEN", "5");
-    core::RunLoadSequence();
+    load::RunLoadSequence();
     EXPECT_EQ(fake::RegistryValue(ProgramIdKey, "DR1"), "3");
     EXPECT_EQ(fake::RegistryValue(ProgramIdKey, "DR2"), "4");
     EXPECT_EQ(fake::RegistryValue(ProgramIdKey, "EGEN"), "5");
@@ -99,7 +99,7 @@ TEST_F(LoadSequence, LogGatesCompareTheLoadedLevelAsText) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.level);
         fake::RegistrySet(SettingsKey, "Log", row.level);
-        core::SENDORASTARTUP();
+        load::SENDORASTARTUP();
         EXPECT_EQ(core::LoadedLogLevel(), row.level);
         EXPECT_EQ(core::LogLevel1AndAbove(), row.atLeast1);
         EXPECT_EQ(core::LogLevelExactly1(), row.exactly1);

@@ -41,7 +41,7 @@ TEST_F(InstanceNumbers, EachNumberKeepsItsOwnAnswerWhileOthersAreEvaluated) {
 TEST_F(InstanceNumbers, ANewLoadEmptiesEveryEntry) {
     meters::ChannelIcon(1000, "DR1", "rund");
     guide::GuideTextAt(1) = "x";
-    core::RunLoadSequence();
+    load::RunLoadSequence();
     EXPECT_EQ(meters::InstanceAt(1000).LastResult, "");
     EXPECT_EQ(meters::InstanceAt(1000).LastKanal, "");
     EXPECT_EQ(guide::GuideTextAt(1), "");

@@ -63,7 +63,7 @@ protected:
         folder_ = fake::MakeTempFolder();
         fake::SetHostExecutablePath(folder_ + "\\host.exe");
         fake::RegistrySet(settings::SettingsKey, "Log", logLevel);
-        core::RunLoadSequence();
+        load::RunLoadSequence();
         fake::SetNow(At(Friday, 20, 15));
     }
 

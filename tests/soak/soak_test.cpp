@@ -219,7 +219,7 @@ protected:
         fake::RegistrySet(settings::SettingsKey, "Log", "1");
         firstListingDay_ = Days(std::chrono::year{2024} / 9 / 30);
         SetClock(Days(std::chrono::year{2024} / 10 / 1), 0);
-        core::RunLoadSequence();
+        load::RunLoadSequence();
         for (const char* name : {"Serier", "Børn", "Film"})
             fake::RegistrySet(settings::SettingsKey, name, "1");
         fake::WallClockFollowsWaits(true);
