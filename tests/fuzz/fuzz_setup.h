@@ -29,6 +29,15 @@ inline constexpr const char* SettingNames[] = {
     "ErrorGetProgramID", "ProxySetting",  "ProxyCredentials", "AdvancedDownload",
 };
 
+// Every setting an input of the registry's values may set: "Log", the
+// settings above and the categories.
+inline std::vector<std::string> EverySettingName() {
+    std::vector<std::string> names = {"Log"};
+    for (const char* name : SettingNames) names.push_back(name);
+    for (const settings::Category& category : settings::CategoryTable) names.emplace_back(category.name);
+    return names;
+}
+
 // The channel of the listing target: a listing id with blanks, which its
 // link drops.
 inline constexpr const char* FuzzChannel = "FUZZ";

@@ -30,13 +30,6 @@ void Require(bool holds) {
     if (!holds) std::abort();
 }
 
-std::vector<std::string> SettingNames() {
-    std::vector<std::string> names = {"Log"};
-    for (const char* name : fuzz::SettingNames) names.push_back(name);
-    for (const settings::Category& category : settings::CategoryTable) names.emplace_back(category.name);
-    return names;
-}
-
 // The rank of a channel among the built-in rows, the table's size for
 // any other, whatever its letter case: the built-in names folded once.
 size_t BuiltInRank(const std::string& channel) {
@@ -72,7 +65,7 @@ public:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::vector<std::string> settingNames = SettingNames();
+    static const std::vector<std::string> settingNames = fuzz::EverySettingName();
     RegistryInput registry;
     fuzz::Input input(data, size);
     // What each input sets, by the name it used: the last text set wins.

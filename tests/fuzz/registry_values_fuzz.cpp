@@ -33,13 +33,6 @@ void Require(bool holds) {
     if (!holds) std::abort();
 }
 
-std::vector<std::string> SettingNames() {
-    std::vector<std::string> names = {"Log"};
-    for (const char* name : fuzz::SettingNames) names.push_back(name);
-    for (const settings::Category& category : settings::CategoryTable) names.emplace_back(category.name);
-    return names;
-}
-
 const char* const Page =
     "<html><head><title>TV</title></head><body>"
     "<!-- ......................................................................................... -->"
@@ -61,7 +54,7 @@ bool EndsWith(const std::string& s, const std::string& end) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::vector<std::string> settingNames = SettingNames();
+    static const std::vector<std::string> settingNames = fuzz::EverySettingName();
     fuzz::PluginInput plugin({0, 1, 2, 3}, {});
     fuzz::Input input(data, size);
     size_t values = input.Byte() % 32;
