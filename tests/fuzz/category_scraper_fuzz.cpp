@@ -19,10 +19,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Tagging only ever replaces placeholders, so the text can only change
     // where "[category]" stood.
     if (guide.find("[category]") == std::string::npos && tagged != guide) std::abort();
-    // Tagged together with a second category, the page gives what it gives
-    // one page after another.
-    const std::string label = guide::CategoryRequestFor(category).label;
-    const guide::CategoryPageText pages[] = {{page, label}, {page, "Film"}};
-    if (guide::TagFromCategoryPages(guide, pages) != guide::TagFromCategoryPage(page, "Film", tagged)) std::abort();
     return 0;
 }

@@ -104,6 +104,29 @@ def category_inputs():
     }
 
 
+def trimmed_guide(guide_bytes, page_bytes):
+    # A guide text with its source and info lines, its first four and last
+    # three show lines and every show line whose title the page lists.
+    lines = guide_bytes.split(b"\r\n")
+    shows = [i for i, line in enumerate(lines) if line.startswith(b"==")]
+    kept_shows = set(shows[:4] + shows[-3:])
+    for i in shows:
+        fields = lines[i].split(b"##")
+        if len(fields) > 2 and fields[2] and fields[2] in page_bytes:
+            kept_shows.add(i)
+    return b"\r\n".join(line for i, line in enumerate(lines) if i not in shows or i in kept_shows)
+
+
+def category_pages_inputs():
+    # As the category scraper's, with the page and the guide text trimmed:
+    # each execution tags three times (together, and one page after another).
+    inputs = {}
+    for name, data in category_inputs().items():
+        category, page_bytes, guide_bytes = data.split(b"\0", 2)
+        inputs[name] = category + b"\0" + trimmed(page_bytes) + b"\0" + trimmed_guide(guide_bytes, page_bytes)
+    return inputs
+
+
 def lookup_inputs():
     # Control bytes: weekday (0 Sunday), hour, minute; then Nummer, Visning
     # and the cache file. The clock's date is 19 October 2024.
@@ -299,6 +322,7 @@ def main():
         "registry_reads_fuzz": registry_reads_inputs(),
         "listing_scraper_fuzz": listing_inputs(),
         "category_scraper_fuzz": category_inputs(),
+        "category_pages_fuzz": category_pages_inputs(),
         "show_lookup_fuzz": lookup_inputs(),
         "tooltip_fuzz": tooltip_inputs(),
         "cache_file_fuzz": cache_file_inputs(),
