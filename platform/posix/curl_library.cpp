@@ -27,24 +27,23 @@ std::optional<CurlLibrary> OpenCurlLibrary(const char* soname) {
     void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) return std::nullopt;
     CurlLibrary functions{};
-    CurlLibrary* library = &functions;
-    bool all = Find(handle, "curl_global_init", library->globalInit) &&
-               Find(handle, "curl_easy_init", library->easyInit) &&
-               Find(handle, "curl_easy_setopt", library->easySetopt) &&
-               Find(handle, "curl_easy_getinfo", library->easyGetinfo) &&
-               Find(handle, "curl_easy_cleanup", library->easyCleanup) &&
-               Find(handle, "curl_easy_strerror", library->easyStrerror) &&
-               Find(handle, "curl_multi_init", library->multiInit) &&
-               Find(handle, "curl_multi_add_handle", library->multiAddHandle) &&
-               Find(handle, "curl_multi_remove_handle", library->multiRemoveHandle) &&
-               Find(handle, "curl_multi_perform", library->multiPerform) &&
-               Find(handle, "curl_multi_info_read", library->multiInfoRead) &&
-               Find(handle, "curl_multi_poll", library->multiPoll) &&
-               Find(handle, "curl_url", library->url) &&
-               Find(handle, "curl_url_set", library->urlSet) &&
-               Find(handle, "curl_url_get", library->urlGet) &&
-               Find(handle, "curl_url_cleanup", library->urlCleanup) &&
-               Find(handle, "curl_free", library->free);
+    bool all = Find(handle, "curl_global_init", functions.globalInit) &&
+               Find(handle, "curl_easy_init", functions.easyInit) &&
+               Find(handle, "curl_easy_setopt", functions.easySetopt) &&
+               Find(handle, "curl_easy_getinfo", functions.easyGetinfo) &&
+               Find(handle, "curl_easy_cleanup", functions.easyCleanup) &&
+               Find(handle, "curl_easy_strerror", functions.easyStrerror) &&
+               Find(handle, "curl_multi_init", functions.multiInit) &&
+               Find(handle, "curl_multi_add_handle", functions.multiAddHandle) &&
+               Find(handle, "curl_multi_remove_handle", functions.multiRemoveHandle) &&
+               Find(handle, "curl_multi_perform", functions.multiPerform) &&
+               Find(handle, "curl_multi_info_read", functions.multiInfoRead) &&
+               Find(handle, "curl_multi_poll", functions.multiPoll) &&
+               Find(handle, "curl_url", functions.url) &&
+               Find(handle, "curl_url_set", functions.urlSet) &&
+               Find(handle, "curl_url_get", functions.urlGet) &&
+               Find(handle, "curl_url_cleanup", functions.urlCleanup) &&
+               Find(handle, "curl_free", functions.free);
     if (!all) {
         dlclose(handle);
         return std::nullopt;

@@ -13,14 +13,11 @@
 #include "meters/listing_day.h"
 #include "meters/show_lookup.h"
 #include "meters/tooltip.h"
+#include "tests/fuzz/fuzz_input.h"
 #include "text/text.h"
 #include "xmltv/cache_day.h"
 
 namespace fuzz {
-
-inline void Require(bool holds) {
-    if (!holds) std::abort();
-}
 
 inline bool HasPair(std::string_view s, std::string_view pair) { return s.find(pair) != std::string_view::npos; }
 

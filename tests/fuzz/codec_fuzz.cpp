@@ -13,13 +13,12 @@
 #include <string>
 #include <string_view>
 
+#include "tests/fuzz/fuzz_input.h"
 #include "text/codec.h"
 
 namespace {
 
-void Require(bool holds) {
-    if (!holds) std::abort();
-}
+using fuzz::Require;
 
 // The number of steps `rule` takes over `utf8`, each checked; `wellFormed`
 // tells whether every step was.

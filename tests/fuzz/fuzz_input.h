@@ -4,10 +4,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace fuzz {
+
+// Ends the run with a finding where a property of the input does not hold.
+inline void Require(bool holds) {
+    if (!holds) std::abort();
+}
 
 class Input {
 public:

@@ -26,9 +26,7 @@
 
 namespace {
 
-void Require(bool holds) {
-    if (!holds) std::abort();
-}
+using fuzz::Require;
 
 bool StartsWith(std::string_view s, std::string_view start) { return s.substr(0, start.size()) == start; }
 

@@ -26,9 +26,7 @@
 
 namespace {
 
-void Require(bool holds) {
-    if (!holds) std::abort();
-}
+using fuzz::Require;
 
 // The rank of a channel among the built-in rows, the table's size for
 // any other, whatever its letter case: the built-in names folded once.

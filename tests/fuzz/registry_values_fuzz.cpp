@@ -29,9 +29,7 @@
 
 namespace {
 
-void Require(bool holds) {
-    if (!holds) std::abort();
-}
+using fuzz::Require;
 
 const char* const Page =
     "<html><head><title>TV</title></head><body>"

@@ -22,9 +22,7 @@ using platform::posix::SettingsLine;
 using platform::posix::SettingsText;
 using platform::posix::WithSettingsValue;
 
-void Require(bool holds) {
-    if (!holds) std::abort();
-}
+using fuzz::Require;
 
 // Every (section, name) the file holds, folded, with the value read for it.
 std::map<std::pair<std::string, std::string>, std::string> ValuesOf(const SettingsText& file) {

@@ -17,9 +17,7 @@
 
 namespace {
 
-void Require(bool holds) {
-    if (!holds) std::abort();
-}
+using fuzz::Require;
 
 // Lines (ending at LF) that begin with "==", as the day reader takes them.
 size_t ShowLines(const std::string& file) {
