@@ -50,7 +50,7 @@ void LoadCacheFile(benchmark::State& state) {
     const std::string file = CacheFileText(static_cast<int>(state.range(0)));
     guide::WriteGuideCacheFile("TV2", file.substr(0, file.size() - 2));
     for (auto _ : state) {
-        guide::GuideTextAt(1).clear();
+        guide::SetGuideText(1, {});
         guide::CACHETVGUIDE("TV2");
     }
     if (guide::GuideTextAt(1) != file) state.SkipWithError("the loaded text differs from the file");

@@ -42,7 +42,7 @@ void LoadSixtyShows() {
                  "##KanalID=1###\r\n";
     }
     guide += "[Channel Info: Day = \"Fredag\" LastDayEnd = \"24:20\"]\r\n";
-    guide::GuideTextAt(1) = guide;
+    guide::SetGuideText(1, guide);
 }
 
 void MemmemPassGuideText(benchmark::State& state) {

@@ -16,7 +16,7 @@ int32_t GuideIndex(const std::string& channel) {
 void LoadGuideFile(const std::string& channel, int32_t index) {
     std::string guideText;  // stays empty when the file cannot be read
     ReadGuideCacheFile(channel, guideText);
-    GuideTextAt(index) = std::move(guideText);
+    SetGuideText(index, std::move(guideText));
 }
 
 void CACHETVGUIDE(const std::string& channel) {

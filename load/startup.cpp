@@ -5,6 +5,7 @@
 #include "guide/downloads.h"
 #include "guide/guide_text_table.h"
 #include "meters/instance_cache.h"
+#include "meters/record_index.h"
 #include "settings/program_id_table.h"
 #include "settings/settings_store.h"
 
@@ -25,6 +26,7 @@ void RunLoadSequence(LoadEntry loadEntry) {
     guide::AbortDownloads();
     meters::CreateInstanceTable();
     guide::CreateGuideTextTable();
+    meters::CreateRecordIndexTable();
     SENDORASTARTUP();
     if (loadEntry == LoadEntry::Written && core::LogLevel1AndAbove())
         core::WRITETOLOG("\"\r\n\"" + core::TimeStamp() + " Sendora.dll loadet af Samurize");

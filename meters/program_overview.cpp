@@ -25,7 +25,7 @@ std::string EvaluateOverview(InstanceEntry& entry, const std::string& kanal, con
 
     LookupResult lookup = LookUpShow(entry.ProgramId, channelKey, n, showTemplate, now, wait);
     // "%l" and the channel's page, which the template's "%link" shows too.
-    const std::string linkSuffix = "%l" + ChannelPageAddress(entry.ProgramId);
+    const std::string linkSuffix = ChannelPageAddress(entry.ProgramId).insert(0, "%l");
     const std::string_view pageAddress = std::string_view(linkSuffix).substr(2);
     if (lookup.found) {
         std::string answer =

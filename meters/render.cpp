@@ -84,7 +84,8 @@ void ForEachName(std::string_view text, const PercentSigns& signs, std::string_v
 // the answer longer than any meter can show is left out; the others are made.
 // Two buffers take turns, so a template costs no allocation per name.
 // ReplaceInOrder in one pass over the template, when that gives the same
-// text; false when it might not. With no "%" in any value, every "%" of a
+// text; false when it might not. With no "%" in the value of any name the
+// template holds (the others are never written), every "%" of a
 // text along the way is one of the template's; a name found at one of them
 // reads the template's own bytes unless it runs on into the next sign, which
 // a name (holding one "%", its first byte) never matches in the template
@@ -94,10 +95,6 @@ void ForEachName(std::string_view text, const PercentSigns& signs, std::string_v
 // that stands there, unless the bound leaves that name out.
 bool ReplaceInOnePass(std::string_view text, std::span<const Placeholder> placeholders, std::string& out) {
     if (placeholders.size() > 16) return false;
-    for (const Placeholder& placeholder : placeholders)
-        if (text::NextByte(placeholder.second.data(), placeholder.second.size(), 0, '%') !=
-            placeholder.second.size())
-            return false;
     PercentSigns signs(text);
     if (!signs.all) return false;
     // The names by the byte after their "%".
@@ -120,6 +117,11 @@ bool ReplaceInOnePass(std::string_view text, std::span<const Placeholder> placeh
             }
             if (NameAt(text, at, name)) signsOf[static_cast<size_t>(__builtin_ctz(candidates))] |= uint64_t{1} << i;
         }
+    }
+    // Only the values of names the template holds can be written into it.
+    for (size_t j = 0; j < placeholders.size(); ++j) {
+        const std::string_view value = placeholders[j].second;
+        if (signsOf[j] != 0 && text::NextByte(value.data(), value.size(), 0, '%') != value.size()) return false;
     }
     // In the list's order, each name takes the open signs it stands at, as
     // ReplaceEvery would, unless the bound leaves it out.
@@ -182,8 +184,14 @@ std::string ReplaceInOrder(std::string text, std::span<const Placeholder> placeh
 }  // namespace
 
 std::string ChannelPageAddress(int32_t programId) {
-    return "http://" + std::string(guide::ListingsHost()) +
-           "/tv/?Periode=2&Dato=0&KanalID=" + std::to_string(programId);
+    // Built in one piece: a stale "Program Oversigt" makes it every time.
+    constexpr std::string_view scheme = "http://", path = "/tv/?Periode=2&Dato=0&KanalID=";
+    const std::string_view host = guide::ListingsHost();
+    char digits[12];
+    const auto written = std::to_chars(digits, digits + sizeof digits, programId);
+    std::string address;
+    address.reserve(scheme.size() + host.size() + path.size() + static_cast<size_t>(written.ptr - digits));
+    return address.append(scheme).append(host).append(path).append(digits, written.ptr);
 }
 
 std::string FigureText(double value) {

@@ -78,7 +78,7 @@ inline void ResetPlugin(std::initializer_list<int32_t> instances = {1, 2},
     fake::SetHttpDelay(nullptr);
     fake::SetNow(platform::LocalTime{2024, 10, 18, 5, 12, 0, 0, 0});
     for (int32_t instance : instances) meters::InstanceAt(instance) = meters::InstanceEntry{};
-    for (int32_t listingId : listingIds) guide::GuideTextAt(listingId) = std::string();
+    for (int32_t listingId : listingIds) guide::SetGuideText(listingId, {});
 }
 
 // One input's run of the plug-in: reset when it begins and again when it
@@ -99,7 +99,7 @@ private:
     void Reset() {
         ResetPlugin({}, {});
         for (int32_t instance : instances_) meters::InstanceAt(instance) = meters::InstanceEntry{};
-        for (int32_t listingId : listingIds_) guide::GuideTextAt(listingId) = std::string();
+        for (int32_t listingId : listingIds_) guide::SetGuideText(listingId, {});
     }
     std::vector<int32_t> instances_;
     std::vector<int32_t> listingIds_;

@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int32_t instance = 0; instance < 4; ++instance) {
         int32_t listingId = meters::InstanceAt(instance).ProgramId;
         outside |= listingId < 0 || listingId > 999;
-        guide::GuideTextAt(listingId) = std::string();
+        guide::SetGuideText(listingId, {});
     }
     if (outside) guide::CreateGuideTextTable();
     return 0;

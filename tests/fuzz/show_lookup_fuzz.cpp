@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // nothing, so a next-day download writes the degenerate file.
     platform::CreateFolder(core::Paths().CacheFolder);
     platform::ReplaceFile(guide::CacheFilePath("TV2"), file);
-    guide::GuideTextAt(1).clear();
+    guide::SetGuideText(1, {});
     std::string first = meters::ProgramOverview(1, "TV2", nummer, visning);
     if (meters::ProgramOverview(1, "TV2", nummer, visning) != first) std::abort();
     meters::Tooltip(2, "TV2");

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::PluginInput plugin;
     fuzz::Input input(data, size);
     fake::SetTimeOfDay(input.Byte() % 24, input.Byte() % 60, 0);
-    guide::GuideTextAt(1) = input.Rest();
+    guide::SetGuideText(1, input.Rest());
     meters::Tooltip(1, "TV2");
     return 0;
 }

@@ -54,7 +54,7 @@ TEST_F(CacheRefresh, LoadsTheFilesLinesEachWithCrLf) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         WriteCacheFile("TV2.txt", row.contents);
-        guide::GuideTextAt(1) = "stale";
+        guide::SetGuideText(1, "stale");
         guide::CACHETVGUIDE("TV2");
         EXPECT_EQ(guide::GuideTextAt(1), row.loaded);
     }
@@ -65,7 +65,7 @@ TEST_F(CacheRefresh, AFileThatCannotBeMadeLeavesTheElementEmptyAndIsTriedAgain) 
     // A plain file where the cache folder should be: nothing can be written.
     std::ofstream(folder_ + "/Sendora") << "not a folder";
     Serve(guide_test::FixturePage("listing_basic.html"));
-    guide::GuideTextAt(3) = "stale";
+    guide::SetGuideText(3, "stale");
     guide::CACHETVGUIDE("DR1");
     EXPECT_EQ(guide::GuideTextAt(3), "");
     guide::CACHETVGUIDE("DR1");

@@ -88,7 +88,7 @@ TEST_F(Downloads, ADownloadThatEndsWithinTheWaitChangesNothingAMeterSees) {
     // behind its back.
     EXPECT_EQ(Overview(2, "1"), "Titel 3" + Link(3));
     fake::SetTimeOfDay(23, 46, 0);
-    guide::GuideTextAt(3).clear();  // a later load of the channel
+    guide::SetGuideText(3, {});  // a later load of the channel
     Site(true, 0);
     EXPECT_EQ(Overview(3), "Titel 3" + Link(3));
     fake::SetTimeOfDay(20, 10, 30);
@@ -355,7 +355,7 @@ TEST_F(CallsFromInsideAWait, AMeterOnAnotherChannelLoadsItsFileOrStartsItsDownlo
         if (row.fileThere) {
             Site(true, 0);
             ASSERT_EQ(meters::ProgramOverview(7, "DR2", "0", "%program"), "Titel 2" + Link(4));
-            guide::GuideTextAt(4).clear();  // read again from the file, inside the wait
+            guide::SetGuideText(4, {});  // read again from the file, inside the wait
             fake::ForgetTransfers();
         }
         Site(true, 1000);

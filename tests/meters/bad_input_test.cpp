@@ -252,7 +252,9 @@ TEST_F(BadInput, InstanceNumbersAtTheEdges) {
     }
     // Each kept its own answer: within the minute a call gives it back
     // without a lookup, though the loaded guides have changed meanwhile.
-    guide::GuideTextAt(1) = guide::GuideTextAt(3) = GuideText(EveningShows("Ny"), "Fredag", "24:00", 3);
+    const std::string newGuide = GuideText(EveningShows("Ny"), "Fredag", "24:00", 3);
+    guide::SetGuideText(1, newGuide);
+    guide::SetGuideText(3, newGuide);
     fake::SetNow(At(Friday, 20, 15, 59));
     for (size_t i = 0; i < std::size(instances); ++i) {
         SCOPED_TRACE(instances[i]);

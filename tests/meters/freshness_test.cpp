@@ -59,7 +59,7 @@ struct MeterCase {
     std::function<void()> changeWorld;
 };
 
-void PutTitle(const std::string& title) { guide::GuideTextAt(1) = GuideText({{"06:00", "23:59", title}}); }
+void PutTitle(const std::string& title) { guide::SetGuideText(1, GuideText({{"06:00", "23:59", title}})); }
 
 const MeterCase meterCases[] = {
     {"ProgramOverview", 60,
@@ -135,8 +135,8 @@ INSTANTIATE_TEST_SUITE_P(MeterFunctions, Freshness, testing::ValuesIn(meterCases
 class ComparedParameters : public MeterTest {};
 
 TEST_F(ComparedParameters, KanalInOtherLetterCaseLooksTheChannelUpAgain) {
-    guide::GuideTextAt(1) = GuideText({{"20:00", "21:00", "På TV2"}});
-    guide::GuideTextAt(4) = GuideText({{"20:00", "21:00", "På DR2"}}, "Fredag", "24:20", 4);
+    guide::SetGuideText(1, GuideText({{"20:00", "21:00", "På TV2"}}));
+    guide::SetGuideText(4, GuideText({{"20:00", "21:00", "På DR2"}}, "Fredag", "24:20", 4));
     EXPECT_EQ(meters::ProgramOverview(1, "tv2", "0", "%program"), "På TV2" + LinkSuffix(1));
     EXPECT_EQ(meters::Tooltip(2, "tv2"), "20:00 På TV2 ");
     fake::RegistrySet(settings::ProgramIdKey, "TV2", "4");
@@ -148,7 +148,7 @@ TEST_F(ComparedParameters, KanalInOtherLetterCaseLooksTheChannelUpAgain) {
 }
 
 TEST_F(ComparedParameters, OtherChangesComputeAnewButKeepTheProgramId) {
-    guide::GuideTextAt(1) = GuideText({{"20:00", "21:00", "På TV2"}});
+    guide::SetGuideText(1, GuideText({{"20:00", "21:00", "På TV2"}}));
     EXPECT_EQ(meters::ProgramOverview(1, "TV2", "0", "%program"), "På TV2" + LinkSuffix(1));
     fake::RegistrySet(settings::ProgramIdKey, "TV2", "4");
     fake::SetTimeOfDay(20, 15, 10);
@@ -177,7 +177,7 @@ class NewEntries : public MeterTest {};
 // A new entry holds time 0 and empty texts, the same as an evaluation at
 // midnight with empty parameters; it must still be computed.
 TEST_F(NewEntries, AFirstCallJustAfterMidnightWithEmptyParametersIsComputed) {
-    guide::GuideTextAt(1) = GuideText({{"23:30", "00:45", "Nat-TV"}}, "Fredag", "00:45");
+    guide::SetGuideText(1, GuideText({{"23:30", "00:45", "Nat-TV"}}, "Fredag", "00:45"));
     fake::SetNow(At(Saturday, 0, 0, 30));
     EXPECT_EQ(meters::ProgramOverview(7, "", "", "%program"), "Nat-TV" + LinkSuffix(1));
     EXPECT_EQ(meters::ChannelIcon(8, "", ""), "Error GetProgramID");

@@ -40,7 +40,7 @@ TEST_F(InstanceNumbers, EachNumberKeepsItsOwnAnswerWhileOthersAreEvaluated) {
 
 TEST_F(InstanceNumbers, ANewLoadEmptiesEveryEntry) {
     meters::ChannelIcon(1000, "DR1", "rund");
-    guide::GuideTextAt(1) = "x";
+    guide::SetGuideText(1, "x");
     load::RunLoadSequence();
     EXPECT_EQ(meters::InstanceAt(1000).LastResult, "");
     EXPECT_EQ(meters::InstanceAt(1000).LastKanal, "");

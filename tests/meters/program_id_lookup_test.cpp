@@ -39,7 +39,7 @@ TEST_F(ProgramIdLookup, AnUnknownChannelIsLookedUpOncePerEntryAndLoggedFromLevel
 }
 
 TEST_F(ProgramIdLookup, AKnownChannelKeepsItsIdAndHasItsGuideText) {
-    guide::GuideTextAt(3) = GuideText({{"20:00", "21:00", "Titel"}}, "Fredag", "24:20", 3);
+    guide::SetGuideText(3, GuideText({{"20:00", "21:00", "Titel"}}, "Fredag", "24:20", 3));
     meters::InstanceEntry& entry = meters::InstanceAt(2);
     guide::CallWait wait;
     EXPECT_TRUE(meters::PrepareChannelGuide(entry, "DR1", wait));

@@ -14,10 +14,10 @@ protected:
     void SetUp() override {
         MeterTest::SetUp();
         // Friday 20:15: "Titel B" is on now with 45 minutes left.
-        guide::GuideTextAt(1) = GuideText({{"19:30", "20:00", "Titel A", "Beskrivelse A", "Nyheder"},
+        guide::SetGuideText(1, GuideText({{"19:30", "20:00", "Titel A", "Beskrivelse A", "Nyheder"},
                                             {"20:00", "21:00", "Titel B"},
                                             {"21:00", "22:00", "Titel C", "Beskrivelse C", "Film"},
-                                            {"23:45", "00:20", "Titel D"}});
+                                            {"23:45", "00:20", "Titel D"}}));
     }
     // Each call uses an instance of its own, so every one is evaluated.
     const std::string& Call(const std::string& kanal, const std::string& nummer, const std::string& visning) {
@@ -59,7 +59,7 @@ TEST_F(ProgramOverview, NummerChoosesTheShow) {
 }
 
 TEST_F(ProgramOverview, KanalGivesTheChannelKeyAndStationItsText) {
-    guide::GuideTextAt(3) = GuideText({{"20:00", "21:00", "På DR1"}}, "Fredag", "24:20", 3);
+    guide::SetGuideText(3, GuideText({{"20:00", "21:00", "På DR1"}}, "Fredag", "24:20", 3));
     EXPECT_EQ(Call("", "0", "[%station] %program"), "[] Titel B" + LinkSuffix(1));
     EXPECT_EQ(Call(" dr1 ", "0", "[%station] %program"), "[ dr1 ] På DR1" + LinkSuffix(3));
 }
@@ -101,14 +101,14 @@ TEST_F(ProgramOverview, AnUnknownChannelAnswersTheErrorTextAndIsLookedUpAgainWhe
     EXPECT_EQ(Occurrences(Log(), "Program ID for"), 1);
     // The changed Kanal looks it up again.
     fake::SetTimeOfDay(20, 21, 0);
-    guide::GuideTextAt(1) = GuideText({{"20:00", "21:00", "Fundet"}});
+    guide::SetGuideText(1, GuideText({{"20:00", "21:00", "Fundet"}}));
     EXPECT_EQ(meters::ProgramOverview(7, "UKENDT", "0", "%program"), "Fundet" + LinkSuffix(1));
     EXPECT_EQ(Occurrences(Log(), "Program ID for"), 2);
 }
 
 
 TEST_F(ProgramOverview, AnEmptyGuideTextIsLoadedOnceForAllMetersOfTheChannel) {
-    guide::GuideTextAt(1).clear();
+    guide::SetGuideText(1, {});
     Call("TV2", "0", "%start");
     ASSERT_EQ(fake::HttpRequests().size(), 1u);
     EXPECT_NE(fake::HttpRequests()[0].url.find("Dato=0&"), std::string::npos) << fake::HttpRequests()[0].url;

@@ -84,7 +84,7 @@ protected:
     // The start of the show found, or "none".
     std::string FoundStart(const std::vector<Show>& shows, const platform::LocalTime& now, int32_t n,
                            const std::string& lastDayEnd = "24:20") {
-        guide::GuideTextAt(1) = GuideText(shows, meters::WeekdayName(now.weekday), lastDayEnd);
+        guide::SetGuideText(1, GuideText(shows, meters::WeekdayName(now.weekday), lastDayEnd));
         meters::LookupResult result = LookUp(1, "TV2", n, "%start", now);
         return result.found ? result.show.start : "none";
     }
@@ -133,7 +133,7 @@ TEST_F(ShowLookup, AShowAcrossMidnightIsOnBeforeAndAfterMidnight) {
     const Row rows[] = {{At(Saturday, 0, 20), 50, 25, 67, 33}, {At(Friday, 23, 40), 10, 65, 13, 87}};
     for (const Row& row : rows) {
         SCOPED_TRACE(meters::ClockText(row.now));
-        guide::GuideTextAt(1) = text;
+        guide::SetGuideText(1, text);
         meters::LookupResult result = LookUp(1, "TV2", 0, "%program", row.now);
         ASSERT_TRUE(result.found);
         EXPECT_EQ(result.show.start, "23:30");
@@ -203,7 +203,7 @@ TEST_F(ShowLookup, TheNightsOfTheClockChangesAnswerFromTheirTexts) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Load("0");
-        guide::GuideTextAt(1) = row.text;
+        guide::SetGuideText(1, row.text);
         fake::SetNow(row.now);
         meters::LookupResult result = LookUp(1, "TV2", 0, "%program", row.now);
         EXPECT_EQ(result.found ? result.show.title : "", row.title);
@@ -217,9 +217,9 @@ TEST_F(ShowLookup, TheNightsOfTheClockChangesAnswerFromTheirTexts) {
 TEST_F(ShowLookup, RecordsAreCutAtTheirSeparators) {
     // A start of other length than five: the scan reads fixed places, the
     // fields follow the separators.
-    guide::GuideTextAt(1) =
+    guide::SetGuideText(1,
         "==9:00##21:00##Kort##N/A##N/A##KanalID=1###\r\n"
-        "[Channel Info: Day = \"Fredag\" LastDayEnd = \"24:20\"]\r\n";
+        "[Channel Info: Day = \"Fredag\" LastDayEnd = \"24:20\"]\r\n");
     meters::LookupResult result = LookUp(1, "TV2", 1, "%start", At(Friday, 20, 0));
     ASSERT_TRUE(result.found);
     EXPECT_EQ(result.show.start, "9:00");
@@ -231,8 +231,8 @@ TEST_F(ShowLookup, RecordsAreCutAtTheirSeparators) {
 class NextListingDay : public ShowLookup {
 protected:
     void PutSaturday() {
-        guide::GuideTextAt(1) =
-            GuideText({{"20:00", "23:50", "Lørdagsfilm"}, {"23:50", "00:20", "Sidst"}}, "Lørdag", "00:30");
+        guide::SetGuideText(1,
+            GuideText({{"20:00", "23:50", "Lørdagsfilm"}, {"23:50", "00:20", "Sidst"}}, "Lørdag", "00:30"));
     }
 };
 
@@ -293,7 +293,7 @@ TEST_F(NextListingDay, AnOldFileIsJudgedByItsWeekdayAndItsLastEndAlone) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Load("0");
-        guide::GuideTextAt(1) = row.text;
+        guide::SetGuideText(1, row.text);
         fake::SetNow(row.now);
         meters::LookupResult result = LookUp(1, "TV2", 0, "%program", row.now);
         if (std::string(row.dato).empty()) {
@@ -323,7 +323,7 @@ TEST_F(NextListingDay, IsLoggedAtLogLevelOneOnly) {
 TEST_F(NextListingDay, AnEmptyGuideTextIsRetriedAndFindsNothing) {
     // Before five in the morning the download asks for the next day indeed.
     fake::SetNow(At(Friday, 4, 0));
-    guide::GuideTextAt(1).clear();
+    guide::SetGuideText(1, {});
     meters::LookupResult result = LookUp(1, "TV2", 0, "%program", At(Friday, 4, 0));
     EXPECT_FALSE(result.found);
     ASSERT_EQ(fake::HttpRequests().size(), 1u);

@@ -71,11 +71,11 @@ TEST(RestOfDayList, ADamagedTextFullOfRecordsStaysWithinAnAnswersLength) {
 }
 
 TEST_F(Tooltip, ListsTheChannelOfKanalAndNeverDownloadsTheNextDay) {
-    guide::GuideTextAt(1) = exampleGuide;
+    guide::SetGuideText(1, exampleGuide);
     EXPECT_EQ(meters::Tooltip(1, ""), entryB + "\r\n" + entryC);
     // Saturday's day over on Sunday 00:30: the tooltip waits for "Program Oversigt".
-    guide::GuideTextAt(3) =
-        GuideText({{"20:00", "23:50", "Lørdagsfilm"}, {"23:50", "00:20", "Sidst"}}, "Lørdag", "00:30", 3);
+    guide::SetGuideText(3,
+        GuideText({{"20:00", "23:50", "Lørdagsfilm"}, {"23:50", "00:20", "Sidst"}}, "Lørdag", "00:30", 3));
     fake::SetNow(At(Sunday, 0, 30));
     EXPECT_EQ(meters::Tooltip(2, " dr1 "), "20:00 Lørdagsfilm \r\n23:50 Sidst ");
     EXPECT_TRUE(fake::HttpRequests().empty());
@@ -83,7 +83,7 @@ TEST_F(Tooltip, ListsTheChannelOfKanalAndNeverDownloadsTheNextDay) {
 
 TEST_F(Tooltip, LoadsAMissingGuideTextFromTheCacheFile) {
     guide::WriteGuideCacheFile("TV2", GuideText({{"20:00", "21:00", "Fra filen"}}));
-    guide::GuideTextAt(1).clear();
+    guide::SetGuideText(1, {});
     EXPECT_EQ(meters::Tooltip(1, "TV2"), "20:00 Fra filen ");
     EXPECT_TRUE(fake::HttpRequests().empty());
 }
