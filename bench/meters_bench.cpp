@@ -3,8 +3,8 @@
 // evaluations of "Program Oversigt" and "ToolTip" on a listing day of 60
 // shows held in memory, with the settings served by the in-memory registry.
 // Beside the stale calls, their limit: one memmem pass over the same guide
-// text (a marker of its layout that it does not hold), as the lookup reads
-// the whole text once.
+// text (a marker of its layout that it does not hold), as indexing its
+// records reads the whole text once.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -82,6 +82,22 @@ void StaleProgramOverview(benchmark::State& state) {
         state.SkipWithError("the show on now was not found");
 }
 BENCHMARK(StaleProgramOverview);
+
+// The first evaluation after a download or a cache load has set the text:
+// the text stored (a copy of the same guide) and its records indexed anew.
+void StaleProgramOverviewNewGuide(benchmark::State& state) {
+    LoadSixtyShows();
+    const std::string guide = guide::GuideTextAt(1);
+    meters::ProgramOverview(1, kanal, nummer, visning);
+    for (auto _ : state) {
+        guide::SetGuideText(1, guide);
+        meters::InstanceAt(1).LastTime = 86401;
+        benchmark::DoNotOptimize(meters::ProgramOverview(1, kanal, nummer, visning).data());
+    }
+    if (meters::InstanceAt(1).LastResult.find("Udsendelse nummer 42") == std::string::npos)
+        state.SkipWithError("the show on now was not found");
+}
+BENCHMARK(StaleProgramOverviewNewGuide);
 
 void StaleTooltip(benchmark::State& state) {
     LoadSixtyShows();

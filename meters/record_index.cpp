@@ -52,7 +52,9 @@ RecordIndex IndexRecords(std::string_view guideText) {
     index.records.reserve(size / 64 + 1);  // a show line is longer than that
     uint64_t previousStart = 0, previousEnd = OrderKey({});
     // A listing day passes midnight once: at a show across midnight, or at
-    // a start earlier than the one before.
+    // a start earlier than the one before. Past it, a show that ends before
+    // it starts spans the hour the clock is set back at the end of summer
+    // time: taken across midnight, it would be on now all evening.
     bool pastMidnight = false;
     for (size_t block = 0; block < size; block += 64) {
         const size_t count = size - block < 64 ? size - block : 64;
