@@ -155,12 +155,12 @@ bool HoldsHash(std::string_view field) {
 }
 
 // The show block written straight into the guide text: the text is grown
-// in large steps (zero-filled, which also touches its pages before the
-// lines are written into them) and cut to the bytes written at the end, so
-// that a line costs no call per piece. A piece from the page is copied 16
-// bytes at a time, its last copy running past its end into bytes the next
-// piece overwrites; every piece is checked in the same pass for the bytes
-// that call for more work (control characters, "#").
+// in steps of a few dozen lines (zero-filled, as std::string grows) and cut
+// to the bytes written at the end, so that a line costs no call per piece.
+// A piece from the page is copied 16 bytes at a time, its last copy running
+// past its end into bytes the next piece overwrites; every piece is checked
+// in the same pass for the bytes that call for more work (control
+// characters, "#").
 class BlockWriter {
 public:
     // The most a copy runs past the end of its piece.
@@ -181,13 +181,12 @@ public:
         Plain(text);
     }
 
-    // Grows the text 128 KiB at a time, within the capacity the caller
-    // reserved while the line fits in it: the zeros of a step are still in
-    // the cache when the lines are written over them.
+    // Grows the text GrowthStep bytes at a time, within the capacity the
+    // caller reserved while the line fits in it.
     void Reserve(size_t bytes) {
         const size_t need = used_ + bytes + Overrun;
         if (need <= out_.size()) return;
-        size_t grown = out_.size() + (1 << 17);
+        size_t grown = out_.size() + GrowthStep;
         if (grown < need) grown = need;
         if (grown > out_.capacity() && need <= out_.capacity()) grown = out_.capacity();
         out_.resize(grown);
@@ -251,6 +250,13 @@ public:
     }
 
 private:
+    // The zeros std::string writes on growing are a pass of their own over
+    // the block: 4 KiB at a time they land in the first-level cache just
+    // before the lines overwrite them, and the wait for the block's memory
+    // comes in short bursts between lines. In steps of 128 KiB it came in
+    // long ones, and a block of 10 MB scraped about 7 % slower.
+    static constexpr size_t GrowthStep = 4 * 1024;
+
     std::string& out_;
     size_t used_;
     const char* pageEnd_;
