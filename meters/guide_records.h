@@ -24,21 +24,24 @@ std::vector<long> RecordPositions(std::string_view guideText);
 std::string_view ScanStart(std::string_view guideText, long position);
 std::string_view ScanEnd(std::string_view guideText, long position);
 
-struct ShowFields {
-    std::string start;
-    std::string end;
-    std::string title;
-    std::string description;
-    std::string category;
-};
-
-// The same fields as views into the guide text.
+// The fields as views into the guide text.
 struct ShowFieldViews {
     std::string_view start;
     std::string_view end;
     std::string_view title;
     std::string_view description;
     std::string_view category;
+};
+
+// The same fields as texts of their own.
+struct ShowFields {
+    std::string start;
+    std::string end;
+    std::string title;
+    std::string description;
+    std::string category;
+
+    operator ShowFieldViews() const { return {start, end, title, description, category}; }
 };
 
 // Fields 1 to 5 of the record at `position`: field 1 from two characters

@@ -25,15 +25,12 @@ std::string EvaluateOverview(InstanceEntry& entry, const std::string& kanal, con
 
     LookupResult lookup = LookUpShow(entry.ProgramId, channelKey, n, showTemplate, now, wait);
     // "%l" and the channel's page, which the template's "%link" shows too.
-    const std::string linkSuffix = ChannelPageAddress(entry.ProgramId).insert(0, "%l");
+    const std::string linkSuffix = ChannelPageAddress(entry.ProgramId, "%l");
     const std::string_view pageAddress = std::string_view(linkSuffix).substr(2);
-    if (lookup.found) {
-        std::string answer =
-            RenderFoundShow(std::move(showTemplate), lookup.show, lookup.figures, kanal, pageAddress);
-        return answer.append(linkSuffix);
-    }
+    if (lookup.found)
+        return RenderFoundShow(std::move(showTemplate), lookup.show, lookup.figures, kanal, pageAddress, linkSuffix);
     if (text::Find(showTemplate, "%program", 1) == 0)
-        return RenderNoShow(showTemplate, kanal, pageAddress) + linkSuffix;
+        return RenderNoShow(showTemplate, kanal, pageAddress, linkSuffix);
     // "NULL" as the no-show text asks for an empty meter, link included.
     std::string noShow = settings::GetSetting(n == 0 ? "NoCurrentShow" : "NoNextShow");
     return noShow == "NULL" ? std::string() : noShow + linkSuffix;

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -93,7 +94,8 @@ void ForEachName(std::string_view text, const PercentSigns& signs, std::string_v
 // the names are the template's, found once at each sign by the byte after
 // its "%", and taken in order: each sign goes to the first name in the list
 // that stands there, unless the bound leaves that name out.
-bool ReplaceInOnePass(std::string_view text, std::span<const Placeholder> placeholders, std::string& out) {
+bool ReplaceInOnePass(std::string_view text, std::span<const Placeholder> placeholders, std::string_view suffix,
+                      std::string& out) {
     if (placeholders.size() > 16) return false;
     PercentSigns signs(text);
     if (!signs.all) return false;
@@ -131,7 +133,8 @@ bool ReplaceInOnePass(std::string_view text, std::span<const Placeholder> placeh
     for (size_t j = 0; j < placeholders.size() && open != 0; ++j) {
         const uint64_t taken = signsOf[j] & open;
         if (taken == 0) continue;
-        const size_t count = static_cast<size_t>(__builtin_popcountll(taken));
+        size_t count = 0;  // a few signs: counted by their bits
+        for (uint64_t rest = taken; rest != 0; rest &= rest - 1) ++count;
         const std::string_view name = placeholders[j].first, value = placeholders[j].second;
         if (value.size() > name.size() &&
             count > (MaxAnswerLength - std::min(size, MaxAnswerLength)) / (value.size() - name.size()))
@@ -141,21 +144,29 @@ bool ReplaceInOnePass(std::string_view text, std::span<const Placeholder> placeh
         size += count * value.size() - count * name.size();
         open &= ~taken;
     }
-    out.clear();
-    out.reserve(size);
+    // The answer's length is known: its pieces are copied into place.
+    out.resize(size + suffix.size());
+    char* to = out.data();
+    auto put = [&to](std::string_view piece) {
+        if (piece.empty()) return;  // an empty view may have no bytes at all
+        std::memcpy(to, piece.data(), piece.size());
+        to += piece.size();
+    };
     size_t copied = 0;
     for (size_t i = 0; i < signs.count; ++i) {
         if (replacedAt[i] == nullptr) continue;
-        out.append(text, copied, signs.at[i] - copied).append(replacedAt[i]->second);
+        put(text.substr(copied, signs.at[i] - copied));
+        put(replacedAt[i]->second);
         copied = signs.at[i] + replacedAt[i]->first.size();
     }
-    out.append(text, copied);
+    put(text.substr(copied));
+    put(suffix);
     return true;
 }
 
-std::string ReplaceInOrder(std::string text, std::span<const Placeholder> placeholders) {
+std::string ReplaceInOrder(std::string text, std::span<const Placeholder> placeholders, std::string_view suffix) {
     std::string other;
-    if (ReplaceInOnePass(text, placeholders, other)) return other;
+    if (ReplaceInOnePass(text, placeholders, suffix, other)) return other;
     PercentSigns signs(text);
     for (const Placeholder& placeholder : placeholders) {
         // Every name begins with "%": a text without one is done.
@@ -178,20 +189,21 @@ std::string ReplaceInOrder(std::string text, std::span<const Placeholder> placeh
         text.swap(other);
         signs.Find(text);
     }
-    return text;
+    return text.append(suffix);
 }
 
 }  // namespace
 
-std::string ChannelPageAddress(int32_t programId) {
+std::string ChannelPageAddress(int32_t programId, std::string_view prefix) {
     // Built in one piece: a stale "Program Oversigt" makes it every time.
     constexpr std::string_view scheme = "http://", path = "/tv/?Periode=2&Dato=0&KanalID=";
     const std::string_view host = guide::ListingsHost();
     char digits[12];
     const auto written = std::to_chars(digits, digits + sizeof digits, programId);
     std::string address;
-    address.reserve(scheme.size() + host.size() + path.size() + static_cast<size_t>(written.ptr - digits));
-    return address.append(scheme).append(host).append(path).append(digits, written.ptr);
+    address.reserve(prefix.size() + scheme.size() + host.size() + path.size() +
+                    static_cast<size_t>(written.ptr - digits));
+    return address.append(prefix).append(scheme).append(host).append(path).append(digits, written.ptr);
 }
 
 std::string FigureText(double value) {
@@ -207,15 +219,17 @@ std::string FigureText(double value) {
     return figure.append(text::FormatDecimal(value));
 }
 
-std::string RenderFoundShow(std::string showTemplate, const ShowFields& show, const TimeFigures& figures,
-                            const std::string& kanal, std::string_view pageAddress) {
+std::string RenderFoundShow(std::string showTemplate, const ShowFieldViews& show, const TimeFigures& figures,
+                            const std::string& kanal, std::string_view pageAddress, std::string_view suffix) {
     std::string noDescription;
     std::string_view description = show.description;
     if (show.description == "N/A") description = noDescription = settings::GetSetting("NoDescription");
     if (show.category == "N/A" && text::Find(showTemplate, "%kategoristi", 1) == 0)
         showTemplate = text::ReplaceEvery(showTemplate, "%kategori", "");
     const core::PluginPaths& paths = core::Paths();
-    std::string category = "(" + show.category + ")";
+    std::string category;
+    category.reserve(show.category.size() + 2);
+    category.append("(").append(show.category).append(")");
     std::string total = FigureText(figures.total);
     std::string gone = FigureText(figures.gone);
     std::string left = FigureText(figures.left);
@@ -242,11 +256,11 @@ std::string RenderFoundShow(std::string showTemplate, const ShowFields& show, co
         {"%sendorasti", paths.CacheFolder},
         {"%tvikonsti", paths.IconFolder},
     };
-    return ReplaceInOrder(std::move(showTemplate), placeholders);
+    return ReplaceInOrder(std::move(showTemplate), placeholders, suffix);
 }
 
 std::string RenderNoShow(const std::string& showTemplate, const std::string& kanal,
-                         std::string_view pageAddress) {
+                         std::string_view pageAddress, std::string_view suffix) {
     const core::PluginPaths& paths = core::Paths();
     const Placeholder placeholders[] = {
         {"%start", ""},
@@ -266,7 +280,7 @@ std::string RenderNoShow(const std::string& showTemplate, const std::string& kan
         {"%sendorasti", paths.CacheFolder},
         {"%tvikonsti", paths.IconFolder},
     };
-    return ReplaceInOrder(showTemplate, placeholders);
+    return ReplaceInOrder(showTemplate, placeholders, suffix);
 }
 
 }  // namespace meters

@@ -101,7 +101,7 @@ LookupResult LookUpShow(int32_t listingId, const std::string& channelKey, int32_
     long record = FindShowRecord(*index, nowText, n, sameDayMatching);
     if (record == 0) return result;
     result.found = true;
-    result.show = CutShowFields(guide::GuideTextAt(listingId), record);
+    result.show = CutShowFieldViews(guide::GuideTextAt(listingId), record);
     result.figures = ComputeTimeFigures(result.show.start, result.show.end, nowText);
     return result;
 }

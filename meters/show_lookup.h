@@ -24,7 +24,9 @@ struct TimeFigures {
 
 struct LookupResult {
     bool found = false;
-    ShowFields show;  // empty when nothing was found
+    // Views into the listing's guide text, empty when nothing was found:
+    // valid until anything can wait (a download may load a new text).
+    ShowFieldViews show;
     TimeFigures figures;
 };
 

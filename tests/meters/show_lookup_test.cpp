@@ -86,7 +86,7 @@ protected:
                            const std::string& lastDayEnd = "24:20") {
         guide::SetGuideText(1, GuideText(shows, meters::WeekdayName(now.weekday), lastDayEnd));
         meters::LookupResult result = LookUp(1, "TV2", n, "%start", now);
-        return result.found ? result.show.start : "none";
+        return result.found ? std::string(result.show.start) : "none";
     }
 };
 
