@@ -225,17 +225,22 @@ public:
         bool special = false;
 #if defined(__SSE2__)
         if (pageEnd_ - from >= static_cast<std::ptrdiff_t>((size + 15) / 16 * 16)) {
-            const __m128i space = _mm_set1_epi8(0x20), del = _mm_set1_epi8(0x7F), hash = _mm_set1_epi8('#'),
-                          zero = _mm_setzero_si128();
-            for (size_t i = 0; i < size; i += 16) {
+            // A byte is a control character when the least of it and 0x1F
+            // is itself, or when it is DEL.
+            const __m128i lastControl = _mm_set1_epi8(0x1F), del = _mm_set1_epi8(0x7F), hash = _mm_set1_epi8('#');
+            auto hits = [&](size_t i) {
                 __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), chunk);
-                __m128i low = _mm_andnot_si128(_mm_cmpgt_epi8(zero, chunk), _mm_cmplt_epi8(chunk, space));
+                __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(chunk, lastControl), chunk);
                 __m128i hit = _mm_or_si128(low, _mm_or_si128(_mm_cmpeq_epi8(chunk, del), _mm_cmpeq_epi8(chunk, hash)));
-                unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-                if (size - i < 16) mask &= (1u << (size - i)) - 1;
-                if (mask != 0) special = true;
-            }
+                return static_cast<unsigned>(_mm_movemask_epi8(hit));
+            };
+            unsigned found = 0;
+            size_t i = 0;
+            for (; i + 16 <= size; i += 16) found |= hits(i);
+            // The last copy runs past the field: only its own bytes count.
+            if (i < size) found |= hits(i) & ((1u << (size - i)) - 1);
+            special = found != 0;
         } else
 #endif
         {
@@ -277,8 +282,7 @@ FieldBytes LookAt(std::string_view field, [[maybe_unused]] const char* pageEnd) 
 #if defined(__SSE2__)
     if (field.size() <= 16 && pageEnd - field.data() >= 16) {
         __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field.data()));
-        __m128i low = _mm_andnot_si128(_mm_cmpgt_epi8(_mm_setzero_si128(), chunk),
-                                       _mm_cmplt_epi8(chunk, _mm_set1_epi8(0x20)));
+        __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(chunk, _mm_set1_epi8(0x1F)), chunk);
         __m128i hit = _mm_or_si128(low, _mm_cmpeq_epi8(chunk, _mm_set1_epi8(0x7F)));
         const unsigned inField = field.size() < 16 ? (1u << field.size()) - 1 : 0xFFFFu;
         unsigned controls = static_cast<unsigned>(_mm_movemask_epi8(hit)) & inField;
