@@ -177,40 +177,41 @@ public:
     std::string_view Written(size_t from) const { return std::string_view(out_.data() + from, used_ - from); }
     void Rewrite(size_t from, std::string_view text) {
         used_ = from;
-        Reserve(text.size());
-        Plain(text);
+        char* to = BeginLine(text.size());
+        Plain(to, text);
+        EndLine(to);
     }
 
-    // Grows the text GrowthStep bytes at a time, within the capacity the
-    // caller reserved while the line fits in it.
-    void Reserve(size_t bytes) {
-        const size_t need = used_ + bytes + Overrun;
-        if (need <= out_.size()) return;
-        size_t grown = out_.size() + GrowthStep;
-        if (grown < need) grown = need;
-        if (grown > out_.capacity() && need <= out_.capacity()) grown = out_.capacity();
-        out_.resize(grown);
+    // A line is written through a cursor that is a local of the caller,
+    // from BeginLine (with room for `bytes` and a copy's overrun) to
+    // EndLine. A cursor kept in the writer would be stored and read back
+    // around every piece, as a byte written through a char pointer may be
+    // any object's; a local whose address is never taken stays in a
+    // register.
+    char* BeginLine(size_t bytes) {
+        Reserve(bytes);
+        return out_.data() + used_;
     }
+    void EndLine(const char* end) { used_ = static_cast<size_t>(end - out_.data()); }
 
     // A piece of a fixed text (at most 16 bytes).
     template <size_t N>
-    void Literal(const char (&piece)[N]) {
-        std::memcpy(out_.data() + used_, piece, N - 1);
-        used_ += N - 1;
+    static void Literal(char*& to, const char (&piece)[N]) {
+        std::memcpy(to, piece, N - 1);
+        to += N - 1;
     }
 
-    void Plain(std::string_view piece) {
-        std::memcpy(out_.data() + used_, piece.data(), piece.size());
-        used_ += piece.size();
+    static void Plain(char*& to, std::string_view piece) {
+        std::memcpy(to, piece.data(), piece.size());
+        to += piece.size();
     }
 
     // `piece`, whose bytes may be read up to 16 past its end (a piece of
     // the page well before its end, or a text kept with that room), 16 at
     // a time.
-    void Padded(std::string_view piece) {
-        char* to = out_.data() + used_;
+    static void Padded(char*& to, std::string_view piece) {
         for (size_t i = 0; i < piece.size(); i += 16) std::memcpy(to + i, piece.data() + i, 16);
-        used_ += piece.size();
+        to += piece.size();
     }
     bool ReadableAhead(std::string_view piece) const {
         return pageEnd_ - piece.data() >= static_cast<std::ptrdiff_t>(piece.size() + 16);
@@ -218,8 +219,8 @@ public:
 
     // A field from the page with its control characters as blanks; true
     // when it held a control character or a "#".
-    [[gnu::always_inline]] bool Field(std::string_view field) {
-        char* to = out_.data() + used_;
+    [[gnu::always_inline]] bool Field(char*& cursor, std::string_view field) const {
+        char* const to = cursor;
         const char* from = field.data();
         const size_t size = field.size();
         bool special = false;
@@ -250,11 +251,22 @@ public:
         if (special)
             for (size_t i = 0; i < size; ++i)
                 if (text::IsControl(to[i])) to[i] = ' ';
-        used_ += size;
+        cursor = to + size;
         return special;
     }
 
 private:
+    // Grows the text GrowthStep bytes at a time, within the capacity the
+    // caller reserved while the line fits in it.
+    void Reserve(size_t bytes) {
+        const size_t need = used_ + bytes + Overrun;
+        if (need <= out_.size()) return;
+        size_t grown = out_.size() + GrowthStep;
+        if (grown < need) grown = need;
+        if (grown > out_.capacity() && need <= out_.capacity()) grown = out_.capacity();
+        out_.resize(grown);
+    }
+
     // The zeros std::string writes on growing are a pass of their own over
     // the block: 4 KiB at a time they land in the first-level cache just
     // before the lines overwrite them, and the wait for the block's memory
@@ -422,19 +434,20 @@ std::string ScanShows(std::string_view page, std::string_view link, std::string&
             end = endStore;
         }
         lastEnd = end;
-        block.Reserve(lineBytes);
-        block.Literal("==");
-        bool mayHoldHash = block.Field(startText);
-        block.Literal("##");
+        char* to = block.BeginLine(lineBytes);
+        BlockWriter::Literal(to, "==");
+        bool mayHoldHash = block.Field(to, startText);
+        BlockWriter::Literal(to, "##");
         if (!endStored && block.ReadableAhead(lastEnd))
-            block.Padded(lastEnd);
+            BlockWriter::Padded(to, lastEnd);
         else
-            block.Plain(lastEnd);
-        block.Literal("##");
-        mayHoldHash |= block.Field(titleText);
-        block.Literal("##");
-        mayHoldHash |= block.Field(descriptionText);
-        block.Padded(suffix);
+            BlockWriter::Plain(to, lastEnd);
+        BlockWriter::Literal(to, "##");
+        mayHoldHash |= block.Field(to, titleText);
+        BlockWriter::Literal(to, "##");
+        mayHoldHash |= block.Field(to, descriptionText);
+        BlockWriter::Padded(to, suffix);
+        block.EndLine(to);
         if (mayHoldHash || linkHoldsHash || endHoldsHash || BeginsLikeANormalisedEnd(lastEnd) ||
             BeginsLikeANormalisedEnd(titleText) || BeginsLikeANormalisedEnd(descriptionText)) {
             std::string line(block.Written(lineStart));
