@@ -279,9 +279,12 @@ private:
     const char* pageEnd_;
 };
 
+// Empty, or beginning "24:" or "0:"; a title or a description mostly
+// fails at its first byte.
 bool BeginsLikeANormalisedEnd(std::string_view field) {
-    return field.empty() || (field.size() >= 3 && field[0] == '2' && field[1] == '4' && field[2] == ':') ||
-           (field.size() >= 2 && field[0] == '0' && field[1] == ':');
+    if (field.size() < 2) return field.empty();
+    if (field[0] == '0') return field[1] == ':';
+    return field[0] == '2' && field[1] == '4' && field.size() >= 3 && field[2] == ':';
 }
 
 // Whether a field of the page holds a control character and whether it
