@@ -44,39 +44,51 @@ uint64_t OrderKey(std::string_view s) {
 // The records are the "==" of the text, found 64 bytes at a time: a "="
 // whose next byte is one. Counting the first "=" as character 1, the scan
 // start is characters 3 to 7, the scan end 10 to 14.
-RecordIndex IndexRecords(std::string_view guideText) {
-    RecordIndex index;
-    index.values = ReadListingDayValues(guideText);
-    const char* const data = guideText.data();
-    const size_t size = guideText.size();
-    index.records.reserve(size / 64 + 1);  // a show line is longer than that
-    uint64_t previousStart = 0, previousEnd = OrderKey({});
+bool RecordCursor::Next(IndexedRecord& record) {
+    const char* const data = text_.data();
+    const size_t size = text_.size();
+    while (marks_ == 0) {
+        if (nextBlock_ >= size) return false;
+        block_ = nextBlock_;
+        nextBlock_ += 64;
+        const size_t count = size - block_ < 64 ? size - block_ : 64;
+        const uint64_t signs =
+            count == 64 ? text::ByteMask64(data + block_, '=') : text::ByteMaskOfFew(data + block_, count, '=');
+        const uint64_t nextIsSign = block_ + 64 < size && data[block_ + 64] == '=' ? uint64_t{1} << 63 : 0;
+        marks_ = signs & ((signs >> 1) | nextIsSign);
+    }
+    const size_t k = block_ + text::LowestBit(marks_);
+    marks_ &= marks_ - 1;
+    record.position = static_cast<long>(k) + 1;
+    record.start = OrderKeyAt(data, size, k + 2);
+    record.end = OrderKeyAt(data, size, k + 9);
+    record.previousEnd = previousEnd_;
+    record.endBeforeStart = record.end < record.start;
     // A listing day passes midnight once: at a show across midnight, or at
     // a start earlier than the one before. Past it, a show that ends before
     // it starts spans the hour the clock is set back at the end of summer
     // time: taken across midnight, it would be on now all evening.
-    bool pastMidnight = false;
-    for (size_t block = 0; block < size; block += 64) {
-        const size_t count = size - block < 64 ? size - block : 64;
-        uint64_t signs =
-            count == 64 ? text::ByteMask64(data + block, '=') : text::ByteMaskOfFew(data + block, count, '=');
-        if (signs == 0) continue;
-        uint64_t nextIsSign = block + 64 < size && data[block + 64] == '=' ? uint64_t{1} << 63 : 0;
-        for (uint64_t marks = signs & ((signs >> 1) | nextIsSign); marks != 0; marks &= marks - 1) {
-            const size_t k = block + text::LowestBit(marks);
-            IndexedRecord record;
-            record.position = static_cast<long>(k) + 1;
-            record.start = OrderKeyAt(data, size, k + 2);
-            record.end = OrderKeyAt(data, size, k + 9);
-            record.previousEnd = previousEnd;
-            record.endBeforeStart = record.end < record.start;
-            if (!index.records.empty() && record.start < previousStart) pastMidnight = true;
-            record.setBack = pastMidnight && record.endBeforeStart;
-            if (record.endBeforeStart) pastMidnight = true;
-            previousStart = record.start;
-            previousEnd = record.end;
-            index.records.push_back(record);
+    if (!first_ && record.start < previousStart_) pastMidnight_ = true;
+    record.setBack = pastMidnight_ && record.endBeforeStart;
+    if (record.endBeforeStart) pastMidnight_ = true;
+    first_ = false;
+    previousStart_ = record.start;
+    previousEnd_ = record.end;
+    return true;
+}
+
+RecordIndex IndexRecords(std::string_view guideText) {
+    RecordIndex index;
+    index.values = ReadListingDayValues(guideText);
+    index.records.reserve(guideText.size() / 64 + 1);  // a show line is longer than that
+    RecordCursor cursor(guideText);
+    for (IndexedRecord record; cursor.Next(record);) {
+        if (index.records.size() == MostIndexedRecords) {
+            index.records = {};
+            index.complete = false;
+            break;
         }
+        index.records.push_back(record);
     }
     return index;
 }

@@ -20,18 +20,43 @@ namespace meters {
 uint64_t OrderKey(std::string_view s);
 
 struct IndexedRecord {
-    long position;         // 1-based, of its "=="
     uint64_t start;        // order keys of its scan start and end
     uint64_t end;
     uint64_t previousEnd;  // the record before's end; the empty text's for the first
+    long position;         // 1-based, of its "=="
     bool endBeforeStart;
     // Past midnight and ending before it starts: the hour the clock is set
     // back at the end of summer time, never on now.
     bool setBack;
 };
 
+// The records of a guide text one after another, as an index holds them.
+class RecordCursor {
+public:
+    explicit RecordCursor(std::string_view guideText) : text_(guideText) {}
+    // The next record; false past the last.
+    bool Next(IndexedRecord& record);
+
+private:
+    std::string_view text_;
+    size_t nextBlock_ = 0;  // the 64 bytes read next
+    size_t block_ = 0;      // those whose records `marks_` holds
+    uint64_t marks_ = 0;
+    bool first_ = true;
+    bool pastMidnight_ = false;
+    uint64_t previousStart_ = 0;
+    uint64_t previousEnd_ = OrderKey({});
+};
+
+// The most records an index holds: far more than the shows of any listing
+// day. A text with more is damaged (full of "=="): its index keeps none,
+// so that it cannot take many times the text's own memory, and its lookup
+// reads the text again.
+inline constexpr size_t MostIndexedRecords = 100000;
+
 struct RecordIndex {
-    std::vector<IndexedRecord> records;  // in text order
+    std::vector<IndexedRecord> records;  // in text order; empty when not complete
+    bool complete = true;                // false for a text of more than MostIndexedRecords
     ListingDayValues values;
 };
 

@@ -9,31 +9,54 @@
 
 namespace meters {
 
-// The last match decides: scanning from the last record back, the first
-// record that matches gives the answer.
-long FindShowRecord(const RecordIndex& index, std::string_view now, int32_t n, bool sameDayMatching) {
+namespace {
+
+// How many places after a record the record asked for stands when that
+// record matches now (n >= 0); -1 when it does not match.
+int64_t PlacesAfterMatch(const IndexedRecord& record, uint64_t now, int32_t n, bool sameDayMatching) {
+    const bool onNow = (sameDayMatching && record.start <= now && now <= record.end) ||
+                       (record.endBeforeStart && (now >= record.start || now < record.end));
+    if (!record.setBack && onNow) return n;
+    if (n >= 1 && record.previousEnd < now && now < record.start) return static_cast<int64_t>(n) - 1;
+    return -1;
+}
+
+}  // namespace
+
+long FindShowRecord(std::string_view guideText, const RecordIndex& index, std::string_view now, int32_t n,
+                    bool sameDayMatching) {
     if (n < 0) return 0;  // only a record on now could match, and it asks for none
-    const std::vector<IndexedRecord>& records = index.records;
     const uint64_t nowKey = OrderKey(now);
-    for (size_t i = records.size(); i-- > 0;) {
-        const IndexedRecord& record = records[i];
-        const bool onNow = (sameDayMatching && record.start <= nowKey && nowKey <= record.end) ||
-                           (record.endBeforeStart && (nowKey >= record.start || nowKey < record.end));
-        size_t wanted;
-        if (!record.setBack && onNow)
-            wanted = i + static_cast<size_t>(n);
-        else if (n >= 1 && record.previousEnd < nowKey && nowKey < record.start)
-            wanted = i + static_cast<size_t>(n) - 1;
-        else
-            continue;
-        // Past the last record the wanted one does not exist.
-        return wanted < records.size() ? records[wanted].position : 0;
+    if (index.complete) {
+        // The last match decides: scanning from the last record back, the
+        // first record that matches gives the answer.
+        const std::vector<IndexedRecord>& records = index.records;
+        for (size_t i = records.size(); i-- > 0;) {
+            const int64_t places = PlacesAfterMatch(records[i], nowKey, n, sameDayMatching);
+            if (places < 0) continue;
+            // Past the last record the wanted one does not exist.
+            const uint64_t wanted = i + static_cast<uint64_t>(places);
+            return wanted < records.size() ? records[wanted].position : 0;
+        }
+        return 0;
     }
-    return 0;
+    // A text too damaged for an index, read from its start: a later match
+    // never asks for an earlier record than one before it, so the wanted
+    // record's place only grows and its position is taken when the scan
+    // reaches it.
+    RecordCursor cursor(guideText);
+    int64_t wanted = -1, count = 0;
+    long wantedPosition = 0;
+    for (IndexedRecord record; cursor.Next(record); ++count) {
+        const int64_t places = PlacesAfterMatch(record, nowKey, n, sameDayMatching);
+        if (places >= 0) wanted = count + places;
+        if (wanted == count) wantedPosition = record.position;
+    }
+    return wanted >= 0 && wanted < count ? wantedPosition : 0;
 }
 
 long FindShowRecord(std::string_view guideText, std::string_view now, int32_t n, bool sameDayMatching) {
-    return FindShowRecord(IndexRecords(guideText), now, n, sameDayMatching);
+    return FindShowRecord(guideText, IndexRecords(guideText), now, n, sameDayMatching);
 }
 
 namespace {
@@ -98,10 +121,11 @@ LookupResult LookUpShow(int32_t listingId, const std::string& channelKey, int32_
     }
 
     LookupResult result;
-    long record = FindShowRecord(*index, nowText, n, sameDayMatching);
+    const std::string& guideText = guide::GuideTextAt(listingId);
+    long record = FindShowRecord(guideText, *index, nowText, n, sameDayMatching);
     if (record == 0) return result;
     result.found = true;
-    result.show = CutShowFieldViews(guide::GuideTextAt(listingId), record);
+    result.show = CutShowFieldViews(guideText, record);
     result.figures = ComputeTimeFigures(result.show.start, result.show.end, nowText);
     return result;
 }

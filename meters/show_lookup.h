@@ -34,7 +34,9 @@ struct LookupResult {
 // or n - 1 places after the last record whose gap before it holds now
 // (n >= 1); 0 when the scan ends on none. A later match replaces an earlier
 // one, whether it found a record or not.
-long FindShowRecord(const RecordIndex& index, std::string_view now, int32_t n, bool sameDayMatching);
+// `index` is the guide text's own.
+long FindShowRecord(std::string_view guideText, const RecordIndex& index, std::string_view now, int32_t n,
+                    bool sameDayMatching);
 // The same on a guide text indexed for the one lookup.
 long FindShowRecord(std::string_view guideText, std::string_view now, int32_t n, bool sameDayMatching);
 

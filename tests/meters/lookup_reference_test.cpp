@@ -14,6 +14,7 @@
 
 #include "meters/guide_records.h"
 #include "meters/listing_day.h"
+#include "meters/record_index.h"
 #include "meters/show_lookup.h"
 #include "meters/tooltip.h"
 #include "text/text.h"
@@ -213,6 +214,30 @@ TEST(LookupReference, DamagedGuidesGiveTheSameRecordsAndLists) {
         }
         ::testing::AssertionResult same = SameLookups(guide, times);
         ASSERT_TRUE(same) << "round " << round << ":\n" << guide;
+    }
+}
+
+// A text with more records than an index holds (a run of "=" is a record
+// at every byte) is looked up by reading the text itself: with the run
+// before the shows, among them and after them, it answers as the record
+// functions do, the run's records taken as any others.
+TEST(LookupReference, ATextTooDamagedForAnIndexIsLookedUpFromTheText) {
+    const std::string guide = SiteGuides().front();
+    const std::string run(meters::MostIndexedRecords + 5, '=');
+    const size_t shows = guide.find("=="), middle = guide.find("==", guide.size() / 2);
+    ASSERT_NE(middle, std::string::npos);
+    for (size_t at : {shows, middle, guide.rfind("[Channel Info")}) {
+        std::string damaged = guide;
+        damaged.insert(at, run);
+        SCOPED_TRACE(at);
+        ASSERT_FALSE(meters::IndexRecords(damaged).complete);
+        EXPECT_TRUE(meters::IndexRecords(damaged).records.empty());
+        for (const char* now : {"00:00", "06:10", "12:34", "20:15", "23:59", "", "=="})
+            for (bool sameDay : {true, false})
+                for (int32_t n : {-1, 0, 1, 2, 7})
+                    EXPECT_EQ(meters::FindShowRecord(damaged, now, n, sameDay),
+                              reference::FindShowRecord(damaged, now, n, sameDay))
+                        << "lookup at " << now << ", n " << n << (sameDay ? "" : ", not the same day");
     }
 }
 

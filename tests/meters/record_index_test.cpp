@@ -88,12 +88,12 @@ TEST(RecordIndex, FollowsTheGuideTextTable) {
         EXPECT_EQ(meters::RecordIndexOf(listingId).records.size(), 2u);
         EXPECT_EQ(startOf(3), "none");  // another channel's text is its own
     }
-    EXPECT_EQ(meters::FindShowRecord(meters::RecordIndexOf(1), "06:30", 0, true), 1);
+    EXPECT_EQ(meters::FindShowRecord(guide::GuideTextAt(1), meters::RecordIndexOf(1), "06:30", 0, true), 1);
     guide::CreateGuideTextTable();  // a new load, the indexes kept
     for (int32_t listingId : {1, 1000, -5}) {
         SCOPED_TRACE(listingId);
         EXPECT_EQ(startOf(listingId), "none");
-        EXPECT_EQ(meters::FindShowRecord(meters::RecordIndexOf(listingId), "06:30", 0, true), 0);
+        EXPECT_EQ(meters::FindShowRecord(guide::GuideTextAt(listingId), meters::RecordIndexOf(listingId), "06:30", 0, true), 0);
     }
 }
 
