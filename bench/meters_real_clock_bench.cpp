@@ -29,7 +29,8 @@ void FreshProgramOverviewRealClock(benchmark::State& state) {
     fake::Reset();
     fake::SetHostExecutablePath(fake::MakeTempFolder() + "\\host.exe");
     load::RunLoadSequence();
-    guide::SetGuideText(1,
+    guide::SetGuideText(
+        1,
         "[Data fra http://listings/tv/ for TV2 Fredag opdateret d. 18/10/2024 kl. 06:00:00]\r\n"
         "==00:00##23:59##Hele dagen##N/A##N/A##KanalID=1###\r\n"
         "[Channel Info: Day = \"Fredag\" LastDayEnd = \"24:20\"]\r\n");

@@ -228,7 +228,8 @@ public:
         if (pageEnd_ - from >= static_cast<std::ptrdiff_t>((size + 15) / 16 * 16)) {
             // A byte is a control character when the least of it and 0x1F
             // is itself, or when it is DEL.
-            const __m128i lastControl = _mm_set1_epi8(0x1F), del = _mm_set1_epi8(0x7F), hash = _mm_set1_epi8('#');
+            const __m128i lastControl = _mm_set1_epi8(0x1F), del = _mm_set1_epi8(0x7F),
+                          hash = _mm_set1_epi8('#');
             auto hits = [&](size_t i) {
                 __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), chunk);

@@ -28,7 +28,8 @@ std::string EvaluateOverview(InstanceEntry& entry, const std::string& kanal, con
     const std::string linkSuffix = ChannelPageAddress(entry.ProgramId, "%l");
     const std::string_view pageAddress = std::string_view(linkSuffix).substr(2);
     if (lookup.found)
-        return RenderFoundShow(std::move(showTemplate), lookup.show, lookup.figures, kanal, pageAddress, linkSuffix);
+        return RenderFoundShow(std::move(showTemplate), lookup.show, lookup.figures, kanal, pageAddress,
+                               linkSuffix);
     if (text::Find(showTemplate, "%program", 1) == 0)
         return RenderNoShow(showTemplate, kanal, pageAddress, linkSuffix);
     // "NULL" as the no-show text asks for an empty meter, link included.

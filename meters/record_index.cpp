@@ -1,5 +1,6 @@
 #include "meters/record_index.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/indexed_table.h"
@@ -20,8 +21,8 @@ namespace {
 #endif
     if (at + 5 <= size) {
         const unsigned char* b = reinterpret_cast<const unsigned char*>(data + at);
-        return (uint64_t{b[0]} << 56) | (uint64_t{b[1]} << 48) | (uint64_t{b[2]} << 40) | (uint64_t{b[3]} << 32) |
-               (uint64_t{b[4]} << 24) | 5;
+        return (uint64_t{b[0]} << 56) | (uint64_t{b[1]} << 48) | (uint64_t{b[2]} << 40) |
+               (uint64_t{b[3]} << 32) | (uint64_t{b[4]} << 24) | 5;
     }
     return OrderKey(at < size ? std::string_view(data + at, size - at) : std::string_view());
 }
@@ -52,8 +53,8 @@ bool RecordCursor::Next(IndexedRecord& record) {
         block_ = nextBlock_;
         nextBlock_ += 64;
         const size_t count = size - block_ < 64 ? size - block_ : 64;
-        const uint64_t signs =
-            count == 64 ? text::ByteMask64(data + block_, '=') : text::ByteMaskOfFew(data + block_, count, '=');
+        const uint64_t signs = count == 64 ? text::ByteMask64(data + block_, '=')
+                                           : text::ByteMaskOfFew(data + block_, count, '=');
         const uint64_t nextIsSign = block_ + 64 < size && data[block_ + 64] == '=' ? uint64_t{1} << 63 : 0;
         marks_ = signs & ((signs >> 1) | nextIsSign);
     }
@@ -80,7 +81,9 @@ bool RecordCursor::Next(IndexedRecord& record) {
 RecordIndex IndexRecords(std::string_view guideText) {
     RecordIndex index;
     index.values = ReadListingDayValues(guideText);
-    index.records.reserve(guideText.size() / 64 + 1);  // a show line is longer than that
+    // A show line is longer than 64 bytes; a damaged text reserves no more
+    // than an index may hold.
+    index.records.reserve(std::min(guideText.size() / 64 + 1, MostIndexedRecords));
     RecordCursor cursor(guideText);
     for (IndexedRecord record; cursor.Next(record);) {
         if (index.records.size() == MostIndexedRecords) {

@@ -20,7 +20,7 @@ namespace meters {
 uint64_t OrderKey(std::string_view s);
 
 struct IndexedRecord {
-    uint64_t start;        // order keys of its scan start and end
+    uint64_t start;  // order keys of its scan start and end
     uint64_t end;
     uint64_t previousEnd;  // the record before's end; the empty text's for the first
     long position;         // 1-based, of its "=="

@@ -94,8 +94,8 @@ void ForEachName(std::string_view text, const PercentSigns& signs, std::string_v
 // the names are the template's, found once at each sign by the byte after
 // its "%", and taken in order: each sign goes to the first name in the list
 // that stands there, unless the bound leaves that name out.
-bool ReplaceInOnePass(std::string_view text, std::span<const Placeholder> placeholders, std::string_view suffix,
-                      std::string& out) {
+bool ReplaceInOnePass(std::string_view text, std::span<const Placeholder> placeholders,
+                      std::string_view suffix, std::string& out) {
     if (placeholders.size() > 16) return false;
     PercentSigns signs(text);
     if (!signs.all) return false;
@@ -123,7 +123,8 @@ bool ReplaceInOnePass(std::string_view text, std::span<const Placeholder> placeh
     // Only the values of names the template holds can be written into it.
     for (size_t j = 0; j < placeholders.size(); ++j) {
         const std::string_view value = placeholders[j].second;
-        if (signsOf[j] != 0 && text::NextByte(value.data(), value.size(), 0, '%') != value.size()) return false;
+        if (signsOf[j] != 0 && text::NextByte(value.data(), value.size(), 0, '%') != value.size())
+            return false;
     }
     // In the list's order, each name takes the open signs it stands at, as
     // ReplaceEvery would, unless the bound leaves it out.
@@ -164,7 +165,8 @@ bool ReplaceInOnePass(std::string_view text, std::span<const Placeholder> placeh
     return true;
 }
 
-std::string ReplaceInOrder(std::string text, std::span<const Placeholder> placeholders, std::string_view suffix) {
+std::string ReplaceInOrder(std::string text, std::span<const Placeholder> placeholders,
+                           std::string_view suffix) {
     std::string other;
     if (ReplaceInOnePass(text, placeholders, suffix, other)) return other;
     PercentSigns signs(text);

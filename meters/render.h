@@ -29,7 +29,8 @@ std::string FigureText(double value);
 // "%kategori" unless the template holds "%kategoristi". The answer ends
 // with `suffix`, which it has room for from the start.
 std::string RenderFoundShow(std::string showTemplate, const ShowFieldViews& show, const TimeFigures& figures,
-                            const std::string& kanal, std::string_view pageAddress, std::string_view suffix = {});
+                            const std::string& kanal, std::string_view pageAddress,
+                            std::string_view suffix = {});
 
 // The template when no show was found and it holds no "%program": show
 // values empty, figures "0", Kanal, paths and the address as for a show;

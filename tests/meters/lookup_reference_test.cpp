@@ -111,7 +111,8 @@ std::vector<std::string> Times() {
     std::vector<std::string> times;
     for (int minute = 0; minute < 24 * 60; minute += 7)
         times.push_back(text::TwoDigits(minute / 60) + ":" + text::TwoDigits(minute % 60));
-    for (const char* odd : {"", "24:00", "05:00", "00:00", "23:59", "9:5", "==", "20:15:0", "20:15:00", "06:00:00:00"})
+    for (const char* odd :
+         {"", "24:00", "05:00", "00:00", "23:59", "9:5", "==", "20:15:0", "20:15:00", "06:00:00:00"})
         times.push_back(odd);
     times.push_back(std::string("20:15\0\0\0\0", 9));
     return times;

@@ -18,11 +18,23 @@ using namespace std::string_literals;
 // each other and with now, which may be any text: the keys order as the
 // texts do for every such pair, long texts and zero bytes included.
 TEST(RecordIndex, OrderKeysOrderAsTheTextsDo) {
-    const std::vector<std::string> records = {"", "0", "00:0", "00:00", "20:15", "20:1", "20:16", "24:00",
-                                              "\xFF\xFF", "\0"s, "20:15\0"s.substr(0, 5), "9:5", "=="};
-    const std::vector<std::string> nows = {"",         "20:15",           "20:15\0"s,       "20:15\0\0\0"s,
-                                           "20:15:00", "20:15\0\0\0\0x"s, "20:15:00:00:00", "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF",
-                                           "2",        "20:15:0",         "20:14:59:59"};
+    const std::vector<std::string> records = {"",
+                                              "0",
+                                              "00:0",
+                                              "00:00",
+                                              "20:15",
+                                              "20:1",
+                                              "20:16",
+                                              "24:00",
+                                              "\xFF\xFF",
+                                              "\0"s,
+                                              "20:15\0"s.substr(0, 5),
+                                              "9:5",
+                                              "=="};
+    const std::vector<std::string> nows = {
+        "",         "20:15",           "20:15\0"s,       "20:15\0\0\0"s,
+        "20:15:00", "20:15\0\0\0\0x"s, "20:15:00:00:00", "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF",
+        "2",        "20:15:0",         "20:14:59:59"};
     std::vector<std::string> all = records;
     all.push_back("20:15"s + std::string(251, '\0'));  // 256 bytes, whose length is no byte
     all.insert(all.end(), nows.begin(), nows.end());
@@ -73,8 +85,9 @@ TEST(RecordIndex, FollowsTheGuideTextTable) {
     const std::string first = "==20:00##21:00##Aften###\r\n", second = "==06:00##07:00##Morgen###\r\n==";
     auto startOf = [](int32_t listingId) {
         const meters::RecordIndex& index = meters::RecordIndexOf(listingId);
-        return index.records.empty() ? "none" : std::string(meters::ScanStart(guide::GuideTextAt(listingId),
-                                                                               index.records[0].position));
+        return index.records.empty()
+                   ? "none"
+                   : std::string(meters::ScanStart(guide::GuideTextAt(listingId), index.records[0].position));
     };
     for (int32_t listingId : {1, 1000, -5}) {
         SCOPED_TRACE(listingId);
@@ -93,7 +106,9 @@ TEST(RecordIndex, FollowsTheGuideTextTable) {
     for (int32_t listingId : {1, 1000, -5}) {
         SCOPED_TRACE(listingId);
         EXPECT_EQ(startOf(listingId), "none");
-        EXPECT_EQ(meters::FindShowRecord(guide::GuideTextAt(listingId), meters::RecordIndexOf(listingId), "06:30", 0, true), 0);
+        EXPECT_EQ(meters::FindShowRecord(guide::GuideTextAt(listingId), meters::RecordIndexOf(listingId),
+                                         "06:30", 0, true),
+                  0);
     }
 }
 
