@@ -4,6 +4,7 @@
 
 #include "cli/output.h"
 #include "guide/downloads.h"
+#include "guide/run_bound.h"
 #include "meters/meter_functions.h"
 #include "meters/parameters.h"
 #include "meters/render.h"
@@ -119,6 +120,31 @@ bool ReportFailedDownloads() {
     const auto& problems = guide::DownloadProblems();
     for (const auto& [channel, problem] : problems) ReportProblem(channel, problem);
     return !problems.empty();
+}
+
+namespace {
+
+// Moves the meters' downloads on, waiting a little when none has ended.
+void MoveMeterDownloadsOn() {
+    size_t before = guide::DownloadsUnderWay();
+    guide::CallWait wait;
+    guide::FinishArrivedDownloads(wait);
+    if (guide::DownloadsUnderWay() == before) platform::WaitForHttpProgress(platform::HttpPollMilliseconds);
+}
+
+}  // namespace
+
+void DownloadForMeters(const std::vector<std::string>& keys, int32_t (*instanceOf)(size_t), size_t together) {
+    if (together == 0) together = 1;
+    // A meter that waits for nothing leaves its download under way, to be
+    // finished between the meter calls, as in the library.
+    guide::SetDownloadWait(0);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        while (guide::DownloadsUnderWay() >= together) MoveMeterDownloadsOn();
+        meters::ProgramOverview(instanceOf(i), keys[i], "0", "%program");
+    }
+    while (guide::AnyDownloadUnderWay()) MoveMeterDownloadsOn();
+    guide::SetDownloadWait(-1);
 }
 
 bool ReportFailedWrite(const guide::PlannedDownload& download, const std::string& path) {

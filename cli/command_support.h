@@ -71,4 +71,12 @@ void ReportUnknownChannel(const std::string& channelKey);
 // gave no listing; false when each gave one.
 bool ReportFailedDownloads();
 
+// Has the meters of each channel start the downloads they need (a missing
+// cache file, a listing day that is over) without waiting for them, at most
+// `together` under way at once, and waits until they have all ended, or
+// the run's deadline has passed. The meter instance `instanceOf(i)` asks
+// for channel i's title; the meters then answer from the files.
+void DownloadForMeters(const std::vector<std::string>& keys, int32_t (*instanceOf)(size_t),
+                       size_t together = guide::MostDownloadsTogether);
+
 }  // namespace cli

@@ -33,7 +33,10 @@ int RunFetch(const Arguments& arguments) {
     // reason on standard error when it got no listing.
     for (const guide::PlannedDownload& download : downloads) {
         std::string got;
-        if (download.problem.Any()) {
+        if (download.leftOut) {
+            status = ExitFailed;
+            got = "left out";
+        } else if (download.problem.Any()) {
             ReportProblem(download.channel, download.problem);
             status = ExitFailed;
             got = "no listing";

@@ -183,16 +183,9 @@ int RunGuide(const Arguments& arguments) {
         platform::SetLocalClock(FixedClock);
     }
 
-    // The missing cache files first, together; the meters then find them.
-    std::vector<guide::PlannedDownload> downloads;
-    for (const std::string& key : keys)
-        if (!guide::GuideCacheFileExists(key)) downloads.push_back({key, "0", std::nullopt});
-    guide::RunDownloads(downloads, GuideDownloadsTogether);
-    for (const guide::PlannedDownload& download : downloads)
-        if (download.problem.Any()) {
-            ReportProblem(download.channel, download.problem);
-            status = ExitFailed;
-        }
+    // The downloads the rows need first, together; the rows then find their files.
+    DownloadForMeters(
+        keys, [](size_t channel) { return InstanceOf(channel, 0); }, GuideDownloadsTogether);
 
     int nextShows = arguments.next[0] - '0';
     std::vector<GuideRow> rows;

@@ -12,5 +12,11 @@ int main(int argc, char** argv) {
     // clock, as the library beside it does, so that both answer alike.
     platform::SetLocalClock(cli::DanishNow);
 #endif
+#ifdef SENDORA_RUN_SECONDS
+    // A test build's shorter bound, so that its end-to-end runs against a
+    // site that never finishes a page end soon.
+    return cli::Run(platform::CommandLineArguments(argc, argv), uint64_t{SENDORA_RUN_SECONDS} * 1000);
+#else
     return cli::Run(platform::CommandLineArguments(argc, argv));
+#endif
 }

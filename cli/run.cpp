@@ -4,15 +4,32 @@
 #include "cli/command_support.h"
 #include "cli/output.h"
 #include "guide/downloads.h"
+#include "guide/run_bound.h"
 #include "load/startup.h"
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/folders.h"
 #include "platform/registry.h"
 #include "text/text.h"
 
 namespace cli {
+namespace {
 
-int Run(const std::vector<platform::CommandArgument>& list) {
+// Tells on standard error which channels the run's deadline left without
+// their download.
+bool ReportLeftOut(uint64_t runMilliseconds) {
+    const std::vector<std::string>& channels = guide::LeftOutChannels();
+    if (channels.empty()) return false;
+    std::string names;
+    for (const std::string& channel : channels) names += (names.empty() ? "" : ", ") + channel;
+    PrintError("the listings site had not sent every page after " + std::to_string(runMilliseconds / 1000) +
+               " s; left out: " + names);
+    return true;
+}
+
+}  // namespace
+
+int Run(const std::vector<platform::CommandArgument>& list, uint64_t runMilliseconds) {
     ParsedArguments parsed = ParseArguments(list);
     const Arguments& arguments = parsed.arguments;
     if (!parsed.error.empty()) {
@@ -44,12 +61,14 @@ int Run(const std::vector<platform::CommandArgument>& list) {
 
     // One evaluation: the core loaded as the library loads it (but for the
     // library's own load entry in the log), downloads waited for to their
-    // end, then the meter functions once.
+    // end within the run's bound, then the meter functions once.
+    guide::BoundRun(platform::SteadyMilliseconds() + runMilliseconds);
     load::RunLoadSequence(load::LoadEntry::Omitted);
     guide::KeepDownloadProblems(true);
     guide::SetDownloadWait(-1);
     guide::ForgetDownloadProblems();  // a run tells only of its own downloads
     int status = arguments.command->run(arguments);
+    if (ReportLeftOut(runMilliseconds) && status == ExitAnswer) status = ExitFailed;
     std::string problem = platform::SettingsStoreProblem();
     if (!problem.empty()) PrintError(problem);
     return status;

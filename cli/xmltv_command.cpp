@@ -115,9 +115,7 @@ std::vector<std::string> ListingDayTexts(const std::string& key, int days) {
 bool PrepareListingDays(const std::vector<std::string>& keys, int days, bool mayDownload) {
     // The current day as the meters keep it: downloaded when missing, and the
     // next one once it is over, by the lookup of a meter showing the title.
-    if (mayDownload)
-        for (size_t i = 0; i < keys.size(); ++i)
-            meters::ProgramOverview(OverviewInstance(i), keys[i], "0", "%program");
+    if (mayDownload) DownloadForMeters(keys, OverviewInstance);
     bool failed = ReportFailedDownloads();
     return UpdateDayFiles(keys, days, mayDownload) && !failed;
 }
@@ -188,7 +186,8 @@ int RunXmltv(const Arguments& arguments) {
     // replaces the file behind it, written beside that file.
     std::string target = platform::ThroughOwnLink(*arguments.outputPath);
     if (!platform::ReplaceFile(target, document.xml)) {
-        PrintError("cannot write " + text::Utf8ToCp1252(PathAsUtf8(target)) + ": " + platform::LastFileError());
+        PrintError("cannot write " + text::Utf8ToCp1252(PathAsUtf8(target)) + ": " +
+                   platform::LastFileError());
         status = ExitFailed;
     }
     return status;

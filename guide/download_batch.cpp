@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "guide/cache_file.h"
+#include "guide/run_bound.h"
 #include "platform/clock.h"
 #include "platform/http.h"
 
@@ -19,12 +21,27 @@ void RunDownloads(std::vector<PlannedDownload>& downloads, size_t together) {
     while (next < downloads.size() || !running.empty()) {
         while (running.size() < together && next < downloads.size()) {
             PlannedDownload& planned = downloads[next++];
+            std::string target = planned.dayFile ? planned.dayFile->folder + planned.dayFile->fileName
+                                                 : CacheFilePath(planned.channel);
+            RunTry runTry = TakeRunTry(planned.channel, target);
+            if (runTry != RunTry::Start) {
+                planned.leftOut = runTry == RunTry::TooLate;
+                continue;
+            }
             running.push_back(
                 {&planned,
                  planned.dayFile
                      ? std::make_unique<ChannelDownload>(planned.channel, planned.dayOffset, *planned.dayFile)
                      : std::make_unique<ChannelDownload>(planned.channel, "0", planned.dayOffset),
                  platform::SteadyMilliseconds()});
+        }
+        if (RunMillisecondsLeft() == 0) {
+            for (Running& cut : running) {
+                cut.planned->leftOut = true;
+                NoteLeftOut(cut.planned->channel);
+            }
+            running.clear();  // aborts them
+            continue;         // the rest are too late to start
         }
         bool anyEnded = false;
         for (auto at = running.begin(); at != running.end();) {

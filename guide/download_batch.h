@@ -29,6 +29,7 @@ struct PlannedDownload {
     int shows = 0;
     int categoryPages = 0;
     uint64_t milliseconds = 0;  // after RunDownloads: how long it took
+    bool leftOut = false;       // after RunDownloads: the run's deadline kept it from its end
 };
 
 // How many downloads run at a time: enough to overlap the waits, few enough
@@ -36,7 +37,10 @@ struct PlannedDownload {
 inline constexpr size_t MostDownloadsTogether = 6;
 
 // Runs the downloads to their end, `together` at a time (at least one),
-// and fills in what each got.
+// and fills in what each got. In a bounded run (guide/run_bound.h) a file
+// the run has downloaded already is not downloaded again, and at the run's
+// deadline the downloads under way are aborted and the rest never start:
+// each is left out, its file as it was.
 void RunDownloads(std::vector<PlannedDownload>& downloads, size_t together = MostDownloadsTogether);
 
 }  // namespace guide

@@ -1,5 +1,6 @@
 #include "guide/downloads.h"
 
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <memory>
@@ -8,6 +9,7 @@
 #include "guide/cache_refresh.h"
 #include "guide/channel_download.h"
 #include "guide/guide_text_table.h"
+#include "guide/run_bound.h"
 #include "platform/clock.h"
 #include "platform/http.h"
 
@@ -62,6 +64,13 @@ void AbortNow() {
     doomed.swap(state.downloads);
 }
 
+// Aborts a download that the run's deadline has cut short, noting its
+// channel left out; the next download's place in the map.
+std::map<std::string, UnderWay>::iterator LeaveOut(std::map<std::string, UnderWay>::iterator at) {
+    NoteLeftOut(at->first);
+    return State().downloads.erase(at);
+}
+
 enum class Progress { Going, Ended, Failed };
 
 // Moves one download on: Ended once its file is written; Failed when it
@@ -99,10 +108,12 @@ void CallWait::Begin() {
 
 int64_t CallWait::Remaining() {
     Begin();
+    int64_t runLeft = RunMillisecondsLeft();
     int wait = State().wait;
-    if (wait < 0) return -1;
+    if (wait < 0) return runLeft;
     uint64_t spent = platform::SteadyMilliseconds() - start_;
-    return spent >= static_cast<uint64_t>(wait) ? 0 : static_cast<int64_t>(wait - spent);
+    int64_t left = spent >= static_cast<uint64_t>(wait) ? 0 : static_cast<int64_t>(wait - spent);
+    return runLeft < 0 ? left : std::min(left, runLeft);
 }
 
 bool CallWait::TakeTry(DownloadKind kind) {
@@ -117,6 +128,8 @@ bool DownloadUnderWay(const std::string& channel) { return State().downloads.cou
 
 bool AnyDownloadUnderWay() { return !State().downloads.empty(); }
 
+size_t DownloadsUnderWay() { return State().downloads.size(); }
+
 DownloadPermit AskToDownload(const std::string& channel, DownloadKind kind, CallWait& wait) {
     auto at = State().downloads.find(channel);
     if (at != State().downloads.end()) {
@@ -125,11 +138,14 @@ DownloadPermit AskToDownload(const std::string& channel, DownloadKind kind, Call
         wait.TakeTry(at->second.kind);
         return DownloadPermit::UnderWay;
     }
-    return wait.TakeTry(kind) ? DownloadPermit::Start : DownloadPermit::Tried;
+    if (!wait.TakeTry(kind)) return DownloadPermit::Tried;
+    // Both kinds go into the cache file, which a bounded run downloads once.
+    return TakeRunTry(channel, CacheFilePath(channel)) == RunTry::Start ? DownloadPermit::Start
+                                                                        : DownloadPermit::Tried;
 }
 
-bool DownloadWithinWait(const std::string& channel, const std::string& lastDayEnd, const std::string& dayOffset,
-                        DownloadKind kind, CallWait& wait) {
+bool DownloadWithinWait(const std::string& channel, const std::string& lastDayEnd,
+                        const std::string& dayOffset, DownloadKind kind, CallWait& wait) {
     DownloadsState& state = State();
     if (state.downloads.count(channel) != 0) return false;
     wait.Begin();
@@ -154,7 +170,10 @@ bool DownloadWithinWait(const std::string& channel, const std::string& lastDayEn
             return progress == Progress::Ended;
         }
         int64_t left = wait.Remaining();
-        if (left == 0) return false;
+        if (left == 0) {
+            if (RunMillisecondsLeft() == 0) LeaveOut(at);
+            return false;
+        }
         platform::WaitForHttpProgress(left < 0 || left > platform::HttpPollMilliseconds
                                           ? platform::HttpPollMilliseconds
                                           : static_cast<int>(left));
@@ -182,7 +201,10 @@ void FinishArrivedDownloads(CallWait& wait) {
     for (auto at = state.downloads.begin(); at != state.downloads.end();) {
         Progress progress = MoveOn(*at->second.download);
         if (progress == Progress::Going) {
-            ++at;
+            if (RunMillisecondsLeft() == 0)
+                at = LeaveOut(at);
+            else
+                ++at;
             continue;
         }
         std::string channel = at->first;

@@ -10,6 +10,7 @@
 // asked for inside a call is carried out when that outermost call returns.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -42,8 +43,8 @@ public:
 
     // Starts the clock, unless it runs already.
     void Begin();
-    // The milliseconds left (starting the clock); negative when there is
-    // no limit.
+    // The milliseconds left (starting the clock), within the run's bound
+    // (guide/run_bound.h) when it has one; negative when there is no limit.
     int64_t Remaining();
 
     // Counts this call's downloads in `tried`, the set of DownloadKind bits
@@ -70,6 +71,7 @@ enum class DownloadPermit {
 };
 // Whether a meter call may start the channel's download of `kind`; a
 // download under way counts as this try's download of its own kind.
+// In a bounded run, a cache file is downloaded once, whatever the kind.
 DownloadPermit AskToDownload(const std::string& channel, DownloadKind kind, CallWait& wait);
 
 // Starts the meters' download of the channel (after AskToDownload allowed
@@ -78,8 +80,9 @@ DownloadPermit AskToDownload(const std::string& channel, DownloadKind kind, Call
 // false when it goes on, to be finished between calls, or never started.
 // A download that fails to start or to finish (out of memory) is gone, as
 // if it had never begun.
-bool DownloadWithinWait(const std::string& channel, const std::string& lastDayEnd, const std::string& dayOffset,
-                        DownloadKind kind, CallWait& wait);
+// One that the run's deadline cuts short is aborted, its channel left out.
+bool DownloadWithinWait(const std::string& channel, const std::string& lastDayEnd,
+                        const std::string& dayOffset, DownloadKind kind, CallWait& wait);
 
 // The meters' CACHETVGUIDE: loads the channel's cache file into its
 // GuideTextTable element, downloading it first when it is missing. While
@@ -92,11 +95,16 @@ void LoadChannelGuide(const std::string& channel, CallWait& wait);
 // never waiting; the work counts against the call's wait. A download that
 // ends here, after the call that started it has stopped waiting, has its
 // file loaded into its GuideTextTable element, which counts as a reload of
-// that listing id. Does nothing inside another call's wait.
+// that listing id. Once the run's deadline has passed, the downloads under
+// way are aborted instead, their channels left out. Does nothing inside
+// another call's wait.
 void FinishArrivedDownloads(CallWait& wait);
 
 // True while any download is under way; cheap enough for every meter call.
 bool AnyDownloadUnderWay();
+
+// How many downloads are under way.
+size_t DownloadsUnderWay();
 
 // Aborts every download under way; nothing more is written or loaded.
 // Asked for while a call is running, it is carried out when the outermost

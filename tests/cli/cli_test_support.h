@@ -72,12 +72,12 @@ protected:
 
     // One run of `sendora` with these arguments (texts of the program);
     // what it wrote is in Out() and Err().
-    int Run(const std::vector<std::string>& words) {
+    int Run(const std::vector<std::string>& words, uint64_t runMilliseconds = cli::RunMilliseconds) {
         outBefore_ = fake::StandardOutput().size();
         errBefore_ = fake::StandardError().size();
         std::vector<platform::CommandArgument> arguments;
         for (const std::string& word : words) arguments.push_back({word, word});
-        return cli::Run(arguments);
+        return cli::Run(arguments, runMilliseconds);
     }
     std::string Out() const { return fake::StandardOutput().substr(outBefore_); }
     std::string Err() const { return fake::StandardError().substr(errBefore_); }

@@ -1107,6 +1107,91 @@ class Xmltv(CommandTest):
                          "No programme entries found.\n1 error found.\n")
 
 
+class SlowSite(CommandTest):
+    """A site that answers late, or never finishes a page: each channel and
+    day is asked once in a run, the channels together, and the run ends at
+    its bound with what it has."""
+
+    # The test build bounds a run at 40 s (SENDORA_RUN_SECONDS).
+    RUN_SECONDS = 40
+
+    def add_channels(self, rows):
+        self.assertEqual(self.run_sendora("channels").status, 0)  # writes the program-ID table
+        with open(os.path.join(self.home, "settings.ini"), "a", encoding="utf-8") as f:
+            f.writelines("%s=%d\n" % row for row in rows)
+
+    def requests_since(self, before):
+        """The listing requests since `before` lines of the log, as (Dato, KanalID)."""
+        return sorted(tuple(int(n) for n in re.search(r"Dato=(\d+)&KanalID=(\d+)&", line).groups())
+                      for line in listing_requests(requests_log()[before:]))
+
+    def timings_since(self, before):
+        try:
+            with open(os.path.join(STATE, "timings.log"), encoding="utf-8") as f:
+                lines = f.read().splitlines()[before:]
+        except FileNotFoundError:
+            lines = []
+        return [(float(arrived), float(answered), target) for arrived, answered, _, target in
+                (line.split(" ", 3) for line in lines) if "/tv/listning.php?" in target]
+
+    def timing_lines(self):
+        try:
+            with open(os.path.join(STATE, "timings.log"), encoding="utf-8") as f:
+                return len(f.read().splitlines())
+        except FileNotFoundError:
+            return 0
+
+    def assert_together(self, timings, day, ids):
+        """The day's requests of the channel ids were all under way at once:
+        each came before any of them had been answered."""
+        of_day = [(arrived, answered) for arrived, answered, target in timings
+                  if "&Dato=%d&" % day in target and re.search(r"KanalID=(\d+)&", target).group(1) in ids]
+        self.assertGreaterEqual(len(of_day), 2, timings)
+        self.assertLess(max(arrived for arrived, _ in of_day), min(answered for _, answered in of_day), of_day)
+
+    def test_a_late_failure_is_asked_once_for_each_channel_and_day_all_together(self):
+        # 970 answers an empty page after 3 s, 971 an error page after 3 s:
+        # the meters find no current listing day in either file, which made
+        # them fetch each channel again, one after another.
+        self.add_channels((("SENT1", 970), ("SENT2", 971)))
+        before, timed = len(requests_log()), self.timing_lines()
+        guide = self.run_sendora("guide", "SENT1", "DR1", "SENT2")
+        self.assertEqual(guide.status, 1, guide.err)
+        self.assertEqual(self.requests_since(before), [(0, 3), (0, 970), (0, 971)])
+        self.assert_together(self.timings_since(timed), 0, ("970", "971"))
+        self.assertEqual([line.split("  ")[0] for line in guide.lines], ["SENT1", "DR1", "SENT2"])
+        self.assertRegex(guide.lines[1], r"^DR1 +\d\d:\d\d–\d\d:\d\d  ")
+        self.assertIn("sendora: SENT1: the listings site answered with an empty page (", guide.err)
+        self.assertIn("sendora: SENT2: the listings site answered 500 Internal Server Error (", guide.err)
+        self.assertNotIn("left out", guide.err)
+
+        for name in ("SENT1.txt", "SENT2.txt"):
+            os.remove(self.cache_file(name))
+        before, timed = len(requests_log()), self.timing_lines()
+        xmltv = self.run_sendora("xmltv", "SENT1", "SENT2", "--days", "2")
+        self.assertEqual(xmltv.status, 1, xmltv.err)
+        self.assertEqual(self.requests_since(before), [(0, 970), (0, 971), (1, 970), (1, 971)])
+        timings = self.timings_since(timed)
+        self.assert_together(timings, 0, ("970", "971"))
+        self.assert_together(timings, 1, ("970", "971"))
+        self.assertTrue(xmltv.out.startswith("<?xml"), xmltv.out[:200])
+
+    def test_a_page_that_never_ends_is_left_out_at_the_runs_bound(self):
+        # 952 sends the page a byte every 0.5 s: no time-out ends it before
+        # the transfer's 120 s deadline, which the run's bound comes before.
+        self.add_channels((("UENDELIG", 952),))
+        before = len(requests_log())
+        result = self.run_sendora("guide", "DR1", "UENDELIG")
+        self.assertEqual(result.status, 1, result.err)
+        self.assertEqual(result.err, "sendora: the listings site had not sent every page after %d s; "
+                                     "left out: UENDELIG\n" % self.RUN_SECONDS)
+        self.assertEqual(self.requests_since(before), [(0, 3), (0, 952)])
+        self.assertRegex(result.lines[0], r"^DR1 +\d\d:\d\d–\d\d:\d\d  ")
+        self.assertRegex(result.lines[1], r"^UENDELIG +Ingen Nuværende Udsendelse +\[-{20}\]$")
+        # Nothing was written for it: the next run asks again.
+        self.assertFalse(os.path.exists(self.cache_file("UENDELIG.txt")))
+
+
 def main():
     global SENDORA, ADDRESS, STATE
     parser = argparse.ArgumentParser()

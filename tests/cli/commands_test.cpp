@@ -3,6 +3,9 @@
 // settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "cli/command_support.h"
 #include "cli/config_command.h"
 #include "guide/listings_host.h"
@@ -134,7 +137,8 @@ TEST_F(CommandTest, APageRefusedForItsSizeOrItsTimeIsToldSo) {
         EXPECT_LT(cli_test::ReadBytes(CacheFile("DR1.txt")).size(), 1024u);
         EXPECT_EQ(Run({"fetch", "DR2"}), cli::ExitFailed);
         EXPECT_EQ(Out(), "DR2: no listing: " + folder_ + "\\Sendora\\DR2.txt\n");
-        EXPECT_NE(Err().find(std::string("sendora: DR2: ") + row.why + " (http://"), std::string::npos) << Err();
+        EXPECT_NE(Err().find(std::string("sendora: DR2: ") + row.why + " (http://"), std::string::npos)
+            << Err();
     }
 }
 
@@ -143,6 +147,112 @@ TEST_F(CommandTest, TheDownloadsAreWaitedForToTheirEnd) {
     fake::SetHttpDelay([](const platform::HttpGet&) { return 45000; });
     EXPECT_EQ(Run({"now", "DR1"}), cli::ExitAnswer);
     EXPECT_EQ(Out(), "20:00 Titel 2 \n");
+}
+
+// A failed download writes the file of its empty page, in which the meters
+// find no current listing day: they asked for it again, each channel after
+// the batch, one after another.
+TEST_F(CommandTest, ARunDownloadsEachFileOnceWhateverTheMetersFind) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> words;
+        size_t requests;
+    };
+    const Row rows[] = {
+        {"now", {"now", "DR1"}, 1},
+        {"guide", {"guide", "DR1", "DR2"}, 2},
+        {"xmltv, a later day too", {"xmltv", "DR1", "DR2", "--days", "2"}, 4},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        ServeListingDays(true);
+        EXPECT_EQ(Run(row.words), cli::ExitFailed);
+        EXPECT_EQ(ListingUrls().size(), row.requests);
+        EXPECT_NE(Err().find("sendora: DR1: the listings site answered with an empty page ("),
+                  std::string::npos)
+            << Err();
+        EXPECT_EQ(Err().find("not sent every page"), std::string::npos) << Err();
+    }
+}
+
+// Files of Thursday's listing day on Friday evening: the meters of every
+// channel download the next day, all at once, as the batch does.
+TEST_F(CommandTest, TheMetersDownloadsOfARunGoTogether) {
+    for (const char* channel : {"DR1", "DR2", "TV2"})
+        cli_test::WriteBytes(CacheFile(std::string(channel) + ".txt"),
+                             "[Data fra x for " + std::string(channel) +
+                                 " Torsdag opdateret d. 17/10/2024 kl. 06:00:00]\r\n"
+                                 "==04:25##05:00##Gammel##N/A##N/A##KanalID=3###\r\n"
+                                 "[Channel Info: Day = \"Torsdag\" LastDayEnd = \"05:00\"]\r\n");
+    int most = 0;
+    fake::SetHttpDelay([&most](const platform::HttpGet&) {
+        most = std::max(most, fake::TransfersUnderWay());
+        return 500;
+    });
+    EXPECT_EQ(Run({"guide", "DR1", "DR2", "TV2"}), cli::ExitAnswer) << Err();
+    EXPECT_EQ(most, 3);
+    EXPECT_EQ(ListingUrls().size(), 3u);
+    EXPECT_NE(Out().find("DR1  20:00\xE2\x80\x93"
+                         "23:45  Titel 2"),
+              std::string::npos)
+        << Out();
+    EXPECT_NE(cli_test::ReadBytes(CacheFile("TV2.txt")).find("Day = \"Fredag\""), std::string::npos);
+}
+
+// A site that never finishes a page: at the run's bound the downloads
+// under way are aborted, nothing is written for them, the command answers
+// from what it has and names the channels it left out.
+TEST_F(CommandTest, ARunEndsItsDownloadsAtItsBound) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> words;
+        std::string out;  // what the first line begins with
+    };
+    const Row rows[] = {
+        {"now", {"now", "DR2"}, "Ingen Nuv\xC3\xA6rende Udsendelse\n"},
+        {"guide",
+         {"guide", "DR1", "DR2"},
+         "DR1  20:00\xE2\x80\x93"
+         "23:45  Titel 2"},
+        {"fetch", {"fetch", "DR2"}, "DR2: left out: "},
+        {"xmltv", {"xmltv", "DR1", "DR2"}, "<?xml"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        ASSERT_EQ(Run({"fetch", "DR1"}), cli::ExitAnswer);
+        fake::SetHttpDelay([](const platform::HttpGet&) { return -1; });
+        EXPECT_EQ(Run(row.words, 5000), cli::ExitFailed);
+        EXPECT_EQ(Out().substr(0, row.out.size()), row.out) << Out();
+        EXPECT_NE(Err().find("sendora: the listings site had not sent every page after 5 s; left out: DR2\n"),
+                  std::string::npos)
+            << Err();
+        EXPECT_FALSE(std::filesystem::exists(CacheFile("DR2.txt")));
+        EXPECT_EQ(fake::TransfersUnderWay(), 0);
+    }
+}
+
+// Neither channels named nor a Channels setting: every channel with a
+// cache file, each once, and no other.
+TEST_F(CommandTest, GuideAndFindWithoutChannelsShowEveryChannelWithACacheFile) {
+    ASSERT_EQ(Run({"fetch", "TV2", "DR1"}), cli::ExitAnswer);
+    cli_test::WriteBytes(CacheFile("notes.txt.old"), "x");
+    fake::ForgetHttpRequests();
+    EXPECT_EQ(Run({"guide", "--next", "0"}), cli::ExitAnswer) << Err();
+    std::string out = Out();
+    std::sort(out.begin(), out.end());  // the rows in any order: compare their letters
+    std::string expected =
+        "DR1  20:00\xE2\x80\x93" "23:45  Titel 2  [#-------------------]   7%\n"
+        "TV2  20:00\xE2\x80\x93" "23:45  Titel 2  [#-------------------]   7%\n";
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(out, expected) << Out();
+    EXPECT_EQ(Run({"find", "titel 3", "--days", "1"}), cli::ExitAnswer) << Err();
+    const std::string found = Out();
+    EXPECT_NE(found.find("23:45\xE2\x80\x93" "23:50  DR1  Titel 3"), std::string::npos) << found;
+    EXPECT_NE(found.find("23:45\xE2\x80\x93" "23:50  TV2  Titel 3"), std::string::npos) << found;
+    EXPECT_EQ(std::count(found.begin(), found.end(), '\n'), 2) << found;
+    EXPECT_TRUE(fake::HttpRequests().empty());
 }
 
 TEST_F(CommandTest, RestListsTheRestOfTheDayOneShowALine) {

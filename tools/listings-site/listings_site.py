@@ -244,7 +244,7 @@ FAULT_IDS = {
     "911": "no-nbsp", "912": "no-date", "913": "no-table", "914": "no-div",
     "915": "no-title", "916": "no-description", "917": "loop", "918": "no-markers",
     "920": "noshows", "930": "huge", "931": "markerless", "940": "unicode", "941": "controls",
-    "950": "silent", "951": "endless", "960": "auth",
+    "950": "silent", "951": "endless", "952": "drip", "960": "auth",
     "970": "emptylate", "971": "errorlate",
 }
 
@@ -266,6 +266,9 @@ MARKERLESS_BYTES = 20 * 1024 * 1024
 # on by itself).
 ENDLESS_PAUSE = 5.0
 ENDLESS_SECONDS = 600
+# The drip: a byte twice a second, above any client's bound on a slow body,
+# so that only a deadline ends it.
+DRIP_PAUSE = 0.5
 
 # Control characters in fields and in the day text: a page that would add
 # lines of its own to the cache file and the log, or send a terminal its
@@ -562,16 +565,17 @@ class Connection:
             # Longer in all than any 30 s bound, never 30 s without data.
             self.trickle(body, charset, wait_first=1.0, pieces=20, pause=2.0)
             return
-        if mode == "endless":
+        if mode in ("endless", "drip"):
             # The headers promise the whole page; its bytes come one at a
-            # time, 5 s apart: never a stall, never an end.
+            # time, 5 s (0.5 s) apart: never a stall, never an end.
+            pause = ENDLESS_PAUSE if mode == "endless" else DRIP_PAUSE
             self.send_head(status, reason, len(body), charset=charset)
             deadline = time.monotonic() + ENDLESS_SECONDS
             for byte in body:
                 if time.monotonic() >= deadline:
                     break
                 self.sock.sendall(bytes([byte]))
-                time.sleep(ENDLESS_PAUSE)
+                time.sleep(pause)
             return
         self.respond(status, reason, body, charset=charset)
 
