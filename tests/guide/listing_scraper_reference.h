@@ -34,9 +34,15 @@ inline std::string SourceLine(const std::string& channel, const std::string& day
            " kl. " + ClockText(now) + "]\r\n";
 }
 
-inline std::string Field(const std::string& text) {
-    return text::BlankControls(text.substr(0, guide::MostFieldBytes));
+// The C0 bytes and DEL as blanks, written out here rather than taken from
+// the text module, so that a narrower rule there shows as a difference.
+inline std::string Blanked(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') c = ' ';
+    return text;
 }
+
+inline std::string Field(const std::string& text) { return Blanked(text.substr(0, guide::MostFieldBytes)); }
 
 inline std::string Normalised(const std::string& block) {
     std::string normalised = text::ReplaceEvery(block, "####", "##N/A##");
@@ -84,7 +90,7 @@ inline guide::ScrapedListing ScrapeListingPage(std::string_view page, const std:
                                                const platform::LocalTime& now) {
     guide::ScrapedListing listing;
     listing.dayText = guide::DayText(page);
-    ShowScan scan = ScanShows(page, text::BlankControls(text::ReplaceEvery("KanalID=" + listingId, " ", "")));
+    ShowScan scan = ScanShows(page, Blanked(text::ReplaceEvery("KanalID=" + listingId, " ", "")));
     std::string block = Normalised(scan.block);
     std::string dayEnd = lastDayEnd == "0" ? scan.lastEnd : lastDayEnd;
     std::string infoLine = text::ReplaceEvery(

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "guide/cache_file.h"
@@ -238,6 +239,8 @@ TEST(ScrapeListingPage, ControlCharactersInAFieldOrTheDayTextBecomeBlanks) {
         {"CR in a title", "Three\rOVERWRITE", "Fredag", "Three OVERWRITE", "Fredag"},
         {"LF in a title", "Linje\nskift", "Fredag", "Linje skift", "Fredag"},
         {"escape, tab and DEL in a title", "R\x1B[31m\t\x7F", "Fredag", "R [31m  ", "Fredag"},
+        {"the first and last C0 bytes", std::string("A\x01\x1F" "B\0C", 6), "Fre\x1F" "dag", "A  B C",
+         "Fre dag"},
         {"a forged record after CR LF", "A\r\n==05:00##06:00##B", "Fredag", "A  ==05:00##06:00##B", "Fredag"},
         {"CR LF and a command in the day text", "Titel", "Fredag\r\n[12:00:00 18/10] rm -rf ~", "Titel",
          "Fredag  [12:00:00 18/10] rm -rf ~"},
@@ -260,7 +263,10 @@ TEST(ScrapeListingPage, ControlCharactersInAFieldOrTheDayTextBecomeBlanks) {
         for (size_t at = 0; (at = lines.find("\r\n", at)) != std::string::npos; at += 2) ++count;
         EXPECT_EQ(count, 5u) << lines;
         std::string withoutLineEnds = text::ReplaceEvery(listing.guideText, "\r\n", "");
-        EXPECT_EQ(text::BlankControls(withoutLineEnds), withoutLineEnds);
+        EXPECT_EQ(std::count_if(withoutLineEnds.begin(), withoutLineEnds.end(),
+                                [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7F'; }),
+                  0)
+            << withoutLineEnds;
         EXPECT_NE(listing.guideText.find("\r\n==18:00##19:00##" + row.writtenTitle + "##" + row.writtenTitle + "##"),
                   std::string::npos)
             << listing.guideText;

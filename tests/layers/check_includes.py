@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Checks that every #include "dir/..." in the project's sources points down
-the layers: the table (layers.txt beside this script) says from which
-folders the sources of a folder may include.
+"""Checks that every #include "dir/..." in the project's sources, and every
+#include <dir/...> of one of the project's folders, points down the layers:
+the table (layers.txt beside this script) says from which folders the
+sources of a folder may include.
 
     check_includes.py [--root DIR] [--table FILE]
 
@@ -19,7 +20,7 @@ SOURCE_ENDINGS = (".c", ".cc", ".cpp", ".h", ".hpp", ".inc", ".rc", ".in")
 # Folders that hold no sources of the project: the build trees, the fuzzers'
 # corpora and everything hidden.
 SKIPPED = {"build", "dist"}
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
 
 
 class TableError(Exception):
@@ -77,19 +78,25 @@ def check(root, rows):
             lines = list(f)
         for number, line in enumerate(lines, 1):
             match = INCLUDE.match(line)
-            if not match or "/" not in match.group(1):
+            if not match:
                 continue
-            included = match.group(1)
+            quoted = match.group(1) is not None
+            included = match.group(1) if quoted else match.group(2)
+            target = folder_of(included, rows)
+            # In angle brackets only the project's own folders count: the
+            # rest are the system's and the libraries' headers.
+            if "/" not in included or (not quoted and target is None):
+                continue
+            shown = '"%s"' % included if quoted else "<%s>" % included
             checked += 1
             where = "%s:%d" % (source, number)
             if home is None:
-                faults.append('%s: includes "%s", and its folder has no row in the table' % (where, included))
+                faults.append('%s: includes %s, and its folder has no row in the table' % (where, shown))
                 continue
-            target = folder_of(included, rows)
             if target is None:
-                faults.append('%s: includes "%s" from a folder with no row in the table' % (where, included))
+                faults.append('%s: includes %s from a folder with no row in the table' % (where, shown))
             elif target != home and target not in rows[home]:
-                faults.append('%s: includes "%s": %s may not include from %s' % (where, included, home, target))
+                faults.append('%s: includes %s: %s may not include from %s' % (where, shown, home, target))
     return faults, checked
 
 

@@ -49,8 +49,12 @@ CASES = [
      {"guide/fetch.cpp": '#include "vendor/lib.h"\n'},
      1, ['guide/fetch.cpp:1: includes "vendor/lib.h" from a folder with no row in the table']),
     ("system headers, includes beside the source and commented lines are no folder pairs",
-     {"core/log.cpp": '#include <guide/fetch.h>\n#include "log.h"\n// #include "guide/fetch.h"\n'},
+     {"core/log.cpp": '#include <sys/stat.h>\n#include <gtest/gtest.h>\n#include "log.h"\n'
+                      '// #include "guide/fetch.h"\n'},
      0, []),
+    ("a project folder in angle brackets is checked as in quotes",
+     {"core/log.cpp": '#include <guide/fetch.h>\n#include <text/text.h>\n'},
+     1, ['core/log.cpp:1: includes <guide/fetch.h>: core may not include from guide']),
     ("spaces inside the directive change nothing",
      {"core/log.cpp": '  #  include   "guide/fetch.h"\n'},
      1, ['core/log.cpp:1: includes "guide/fetch.h": core may not include from guide']),

@@ -226,6 +226,12 @@ TEST(BlankControls, EveryC0ByteAndDelBecomeABlankAndNothingElseChanges) {
     const Row rows[] = {
         {"line breaks", "a\rb\nc\r\nd", "a b c  d"},
         {"tab, escape, NUL and DEL", std::string("\t\x1B[0m\0x\x7F", 8), "  [0m x "},
+        {"every C0 byte and DEL, in order",
+         std::string("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F"
+                     "\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1A\x1B\x1C\x1D\x1E\x1F\x7F",
+                     33),
+         "                                 "},
+        {"the last C0 byte between letters", "a\x1F" "b\x1E" "c", "a b c"},
         {"Windows-1252 letters and C1 bytes stay", "\xC6\xD8\xC5 \x80\x81\x9F\xFF", "\xC6\xD8\xC5 \x80\x81\x9F\xFF"},
         {"blanks and printable ASCII stay", " ~!#<>", " ~!#<>"},
         {"empty", "", ""},
