@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <new>
 #include <vector>
 
@@ -208,6 +209,11 @@ struct RetryRow {
     int64_t failsAfter;  // ms until the empty page
     int refreshSeconds;
     int meters;  // "Program Oversigt" meters on DR1, instances 1 to N
+    // The downloads each instance starts in the ten minutes, calls waiting
+    // 1900 ms and calls waiting for their whole download. A meter that finds
+    // the channel's download under way shares it and starts none.
+    std::array<size_t, 3> besideStarts;
+    std::array<size_t, 3> blockingStarts;
 };
 
 void PrintTo(const RetryRow& row, std::ostream* out) { *out << row.name; }
@@ -261,26 +267,31 @@ TEST_P(RetryLimit, AtMostOneTryPerInstanceAMinuteAndNoMoreLogThanWaitingWrites) 
     for (size_t instance = 1; instance < beside.startsByInstance.size(); ++instance) {
         SCOPED_TRACE("instance " + std::to_string(instance));
         const std::vector<uint64_t>& starts = beside.startsByInstance[instance];
+        EXPECT_EQ(starts.size(), row.besideStarts[instance - 1]);
+        EXPECT_EQ(blocking.startsByInstance[instance].size(), row.blockingStarts[instance - 1]);
         // The first try's two downloads, then one try a minute at most;
         // the first meter keeps trying as long as the site fails.
         for (size_t i = 2; i < starts.size(); ++i) {
             EXPECT_GE(starts[i] - starts[i - 1], 60000u) << "download " << i;
             EXPECT_LE(starts[i] - starts[i - 1], latest) << "download " << i;
         }
-        if (instance == 1) {
-            EXPECT_GE(starts.size(), 6u);
-        }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     SiteFailsAfterAWhile, RetryLimit,
-    ::testing::Values(RetryRow{"After1sRefresh1sOneMeter", 1000, 1, 1}, RetryRow{"After1sRefresh5sThreeMeters", 1000, 5, 3},
-                      RetryRow{"After3sRefresh1sOneMeter", 3000, 1, 1}, RetryRow{"After3sRefresh1sThreeMeters", 3000, 1, 3},
-                      RetryRow{"After3sRefresh5sOneMeter", 3000, 5, 1}, RetryRow{"After30sRefresh1sThreeMeters", 30000, 1, 3},
-                      RetryRow{"After30sRefresh5sOneMeter", 30000, 5, 1}, RetryRow{"After1sRefresh1sThreeMeters", 1000, 1, 3},
-                      RetryRow{"After30sRefresh5sThreeMeters", 30000, 5, 3}, RetryRow{"After3sRefresh5sThreeMeters", 3000, 5, 3},
-                      RetryRow{"After1sRefresh5sOneMeter", 1000, 5, 1}, RetryRow{"After30sRefresh1sOneMeter", 30000, 1, 1}),
+    ::testing::Values(RetryRow{"After1sRefresh1sOneMeter", 1000, 1, 1, {11}, {11}},
+                      RetryRow{"After1sRefresh5sThreeMeters", 1000, 5, 3, {11, 9, 9}, {11, 10, 10}},
+                      RetryRow{"After3sRefresh1sOneMeter", 3000, 1, 1, {11}, {11}},
+                      RetryRow{"After3sRefresh1sThreeMeters", 3000, 1, 3, {11, 0, 0}, {11, 10, 10}},
+                      RetryRow{"After3sRefresh5sOneMeter", 3000, 5, 1, {11}, {11}},
+                      RetryRow{"After30sRefresh1sThreeMeters", 30000, 1, 3, {8, 0, 0}, {8, 7, 7}},
+                      RetryRow{"After30sRefresh5sOneMeter", 30000, 5, 1, {8}, {11}},
+                      RetryRow{"After1sRefresh1sThreeMeters", 1000, 1, 3, {11, 9, 9}, {11, 10, 10}},
+                      RetryRow{"After30sRefresh5sThreeMeters", 30000, 5, 3, {8, 0, 0}, {8, 7, 7}},
+                      RetryRow{"After3sRefresh5sThreeMeters", 3000, 5, 3, {11, 0, 0}, {11, 10, 10}},
+                      RetryRow{"After1sRefresh5sOneMeter", 1000, 5, 1, {11}, {11}},
+                      RetryRow{"After30sRefresh1sOneMeter", 30000, 1, 1, {8}, {11}}),
     [](const ::testing::TestParamInfo<RetryRow>& info) { return std::string(info.param.name); });
 
 // The host's messages inside a meter call: the request object's poll may
