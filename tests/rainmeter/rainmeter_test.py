@@ -194,12 +194,8 @@ class Library:
     def ask(self, calls):
         """Each call's answer, text decoded from Windows-1252."""
         lines = "".join("\t".join(call) + "\n" for call in calls) + "quit\n"
-        # Once in a while, in a fresh 64-bit prefix, the 32-bit host has
-        # ended without a word (the reference, not what is tested): once more.
-        for _ in range(2):
-            result = run_windows(self.folder / "sendora-host.exe", ["--serve"], stdin=lines.encode("cp1252"))
-            if result.stdout:
-                break
+        result = run_windows(self.folder / "sendora-host.exe", ["--serve"], stdin=lines.encode("cp1252"))
+        assert result.stdout, ("the library's host printed nothing", result.returncode, result.stderr[-2000:])
         replies = result.stdout.decode("cp1252").splitlines()
         assert len(replies) >= len(calls), (result.returncode, result.stdout, result.stderr[-2000:])
         answers = []
@@ -323,6 +319,22 @@ class RainmeterPlugin(unittest.TestCase):
         # A show is on now on every channel of the site: the bar moves.
         self.assertTrue(all(0 <= run.last()[f"Channel{n}Now"][0] <= 100 for n in (1, 2, 3)))
         self.assertTrue(all(run.last()[f"Channel{n}Link"][2].startswith("http://") for n in (1, 2, 3)))
+
+    def test_next_as_a_formula_is_the_number_it_gives(self):
+        # "(1)" is a formula of one number: the show after the one on now,
+        # as the meters' Nummer "1" answers it.
+        measures = [("Formula", {"Channel": "DR1", "Next": "(1)", "Template": "%start %program"}),
+                    ("Plain", {"Channel": "DR1", "Next": "1", "Template": "%start %program"}),
+                    ("OnNow", {"Channel": "DR1", "Template": "%start %program"})]
+        skin = write_skin(self.work, "Formula", measures)
+        stay_clear_of_turns()
+        run = self.desk.run(skin, "--updates", "2")
+        self.assertRegex(run.last()["Formula"][2], r"^\d\d:\d\d \S")
+        self.assertEqual(run.last()["Formula"][2], run.last()["Plain"][2])
+        self.assertNotEqual(run.last()["Formula"][2], run.last()["OnNow"][2])
+        as_the_meters = [(name, {k.lower(): v for k, v in options.items()}) for name, options in measures]
+        as_the_meters[0][1]["next"] = "1"
+        self.assertMeasuresAreTheMeters(run, skin, as_the_meters)
 
     def test_a_logo_the_skin_has_is_copied_into_the_logos_folder_once(self):
         measures = [("RoundIcon", {"Channel": "TV2", "Type": "Icon"}),

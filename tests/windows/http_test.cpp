@@ -2,10 +2,11 @@
 // sample listings site: bodies of every status and pace, failures that must
 // end within the object's own time-outs, the code-page conversion and where
 // the credentials go.
-#include <winsock2.h>
-#include <windows.h>
+#include "platform/http.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <winsock2.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/http.h"
 #include "tests/windows/support/day_turns.h"
 #include "tests/windows/support/listings_site.h"
 
@@ -34,7 +34,8 @@ public:
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         int length = sizeof address;
         if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            listen(listener_, 8) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            listen(listener_, 8) != 0 ||
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
             ADD_FAILURE() << "no loopback port for the redirecting server";
         port_ = ntohs(address.sin_port);
         acceptor_ = std::thread([this] { Serve(); });
@@ -44,12 +45,15 @@ public:
         acceptor_.join();
         WSACleanup();
     }
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/tv/listning.php?KanalID=1"; }
+    std::string Url() const {
+        return "http://127.0.0.1:" + std::to_string(port_) + "/tv/listning.php?KanalID=1";
+    }
     int Requests() const { return requests_; }
 
 private:
     void Serve() {
-        for (SOCKET client; (client = accept(listener_, nullptr, nullptr)) != INVALID_SOCKET; closesocket(client)) {
+        for (SOCKET client; (client = accept(listener_, nullptr, nullptr)) != INVALID_SOCKET;
+             closesocket(client)) {
             std::string head;
             char buffer[1024];
             while (head.find("\r\n\r\n") == std::string::npos) {
@@ -168,8 +172,10 @@ TEST_F(HttpTransfer, ABodyThatNeverEndsEndsAtTheDeadline) {
     EXPECT_EQ(Fetch(request, &failure), "");
     DWORD took = GetTickCount() - start;
     EXPECT_EQ(failure, platform::HttpFailureKind::DeadlinePassed);
+    // The object is asked every 10 ms: the end comes within a poll or two
+    // of the deadline, and a second covers Wine's slowest turns.
     EXPECT_GE(took, 11900u);
-    EXPECT_LT(took, 20000u);
+    EXPECT_LT(took, 13000u);
     EXPECT_EQ(log.ListingRequestsSince().size(), 1u);
 }
 

@@ -25,10 +25,6 @@ protected:
 // transfer's deadline of 120 s ends it, the channel's download with it, and
 // the channel's next try may then start. Two minutes long, as the deadline is.
 TEST_F(TransferDeadline, AnEndlessBodyHoldsTheChannelOnlyUntilItsDeadline) {
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    // Before five the failed day would not be over, and no next try is due.
-    if (now.wHour < 5) GTEST_SKIP() << "the listing day runs until 05:00";
     AddProgramId("ENDELOS", fault_id::Endless);
     const std::string file = "Sendora\\ENDELOS.txt";
     RequestLog log;
@@ -36,15 +32,14 @@ TEST_F(TransferDeadline, AnEndlessBodyHoldsTheChannelOnlyUntilItsDeadline) {
     const ULONGLONG start = GetTickCount();
     int instance = 1;
     auto call = [&] {
-        ULONGLONG before = GetTickCount();
-        std::string answer = host.Call({"Program Oversigt", std::to_string(instance++), "ENDELOS", "0", "%program"});
-        EXPECT_LE((GetTickCount() - before) / 1000.0, 5.0);
-        return answer;
+        return host.Call({"Program Oversigt", std::to_string(instance++), "ENDELOS", "0", "%program"});
     };
     EXPECT_EQ(call().rfind("Ingen Nuværende Udsendelse%l", 0), 0u);
+    // A call every half second: the one after the deadline finishes the
+    // download, so the file is written within a second of it.
     ULONGLONG written = 0;
     while (GetTickCount() - start < 160000) {
-        Sleep(2000);
+        Sleep(500);
         call();
         if (folder_.Exists(file)) {
             written = GetTickCount() - start;
@@ -54,15 +49,22 @@ TEST_F(TransferDeadline, AnEndlessBodyHoldsTheChannelOnlyUntilItsDeadline) {
         EXPECT_EQ(log.ListingRequestsSince().size(), 1u);
     }
     ASSERT_NE(written, 0u) << "the download never ended";
-    EXPECT_GE(written, 118000u);
-    EXPECT_LT(written, 135000u);
-    EXPECT_NE(folder_.Read(file).find("[Channel Info: Day = \"\" LastDayEnd = \"00:35\"]"), std::string::npos);
-    // The failed day is over at once: the next meter that looks tries again.
-    for (int i = 0; i < 5 && log.ListingRequestsSince().size() < 2; ++i) {
-        call();
-        Sleep(500);
-    }
-    EXPECT_EQ(log.ListingRequestsSince().size(), 2u);
+    EXPECT_GE(written, 119500u);
+    EXPECT_LT(written, 123000u);
+    EXPECT_NE(folder_.Read(file).find("[Channel Info: Day = \"\" LastDayEnd = \"00:35\"]"),
+              std::string::npos);
+    // No call waited for it longer than the 2 s a call may hold the host.
+    EXPECT_LE(host.LongestHoldMicroseconds(), 2000000);
+    // Nothing holds the channel any more: with its file gone and the
+    // library loaded anew, the next meter tries again at once, at any hour.
+    // (The call that finished the download may have tried the next day
+    // already, when the listing rules find the failed day over.)
+    const size_t before = log.ListingRequestsSince().size();
+    ASSERT_TRUE(DeleteFileA((folder_.Path() + file).c_str()));
+    host.Call({"unload"});
+    host.Call({"load"});
+    call();
+    EXPECT_EQ(log.ListingRequestsSince().size(), before + 1);
 }
 
 }  // namespace

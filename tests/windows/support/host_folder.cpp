@@ -140,6 +140,13 @@ std::string HostProcess::Call(const std::vector<std::string>& fields) {
     return host_protocol::Unescape(reply.substr(2));
 }
 
+long long HostProcess::LongestHoldMicroseconds() {
+    // "held" answers the calls' total, the longest and their number.
+    std::string held = Call({"held"});
+    size_t blank = held.find(' ');
+    return blank == std::string::npos ? -1 : std::stoll(held.substr(blank + 1));
+}
+
 std::string RunHost(const HostFolder& folder, const std::string& arguments) {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE readOut = nullptr, childOut = nullptr;

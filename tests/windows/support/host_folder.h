@@ -3,11 +3,11 @@
 // from the host executable's folder.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <windows.h>
 
 namespace wintest {
 
@@ -43,6 +43,11 @@ public:
     // Sends one call (export name, then its arguments) and returns the
     // answer: the text of a text entry, the decimal number of an int entry.
     std::string Call(const std::vector<std::string>& fields);
+
+    // The longest time one call so far has held the host's thread, in
+    // microseconds, as the host measures it around each call: what a
+    // user's desktop waits for, without the pipe's and the test's time.
+    long long LongestHoldMicroseconds();
 
     // Asks the host to quit and waits for it: its exit code, -1 when it had
     // not ended within 30 s (it is then ended by force).
