@@ -53,14 +53,65 @@ ChannelDownload::ChannelDownload(std::string channel, const std::string& dayOffs
         StartListingFetch(dayOffset_, listingId_, std::nullopt, keepProblems ? &problem_.url : nullptr);
 }
 
-void ChannelDownload::StartCategoryPages() {
+namespace {
+
+// The category pages under way in all downloads, for MostCategoryPagesUnderWay.
+size_t categoryPagesUnderWay = 0;
+
+}  // namespace
+
+ChannelDownload::CategoryPage::CategoryPage(CategoryPage&& other) noexcept
+    : label_(std::move(other.label_)),
+      number_(std::move(other.number_)),
+      transfer_(std::move(other.transfer_)) {}
+
+void ChannelDownload::CategoryPage::Start(const std::string& dayOffset, const std::string& listingId) {
+    transfer_ = StartListingFetch(dayOffset, listingId, number_);
+    ++categoryPagesUnderWay;
+}
+
+bool ChannelDownload::CategoryPage::Arrived() const {
+    return transfer_ != nullptr && platform::HttpTransferEnded(*transfer_);
+}
+
+std::string ChannelDownload::CategoryPage::Take() {
+    std::string page = platform::HttpTransferText(*transfer_);
+    Release();
+    return page;
+}
+
+void ChannelDownload::CategoryPage::Release() {
+    if (transfer_ == nullptr) return;
+    transfer_.reset();
+    --categoryPagesUnderWay;
+}
+
+void ChannelDownload::PlanCategoryPages() {
     if (settings::GetSetting("AdvancedDownload") != "1") return;
     categoryPages_.reserve(settings::CategoryTable.size());
     for (const settings::Category& category : settings::CategoryTable) {
         std::string name(category.name);
         if (settings::GetSetting(name) != "1") continue;
         CategoryRequest request = CategoryRequestFor(name);
-        categoryPages_.push_back({request.label, StartListingFetch(dayOffset_, listingId_, request.number)});
+        categoryPages_.emplace_back(std::move(request.label), std::move(request.number));
+    }
+}
+
+// In table order, each on the text the one before left: the first enabled
+// category that lists a show labels it. A page that comes before the ones
+// ahead of it waits for them, under way still.
+void ChannelDownload::MoveCategoryPagesOn() {
+    for (;;) {
+        while (nextToTag_ < nextToStart_ && categoryPages_[nextToTag_].Arrived()) {
+            CategoryPage& page = categoryPages_[nextToTag_++];
+            guideText_ = TagFromCategoryPage(page.Take(), page.Label(), std::move(guideText_));
+        }
+        bool started = false;
+        while (nextToStart_ < categoryPages_.size() && categoryPagesUnderWay < MostCategoryPagesUnderWay) {
+            categoryPages_[nextToStart_++].Start(dayOffset_, listingId_);
+            started = true;
+        }
+        if (!started) return;
     }
 }
 
@@ -68,45 +119,38 @@ bool ChannelDownload::Advance() {
     if (finished_) return true;
     if (!listingPageIn_) {
         if (!platform::HttpTransferEnded(*listingTransfer_)) return false;
-        listingPage_ = platform::HttpTransferText(*listingTransfer_);
+        std::string page = platform::HttpTransferText(*listingTransfer_);
         if (keepProblems) problem_.failure = platform::HttpTransferFailure(*listingTransfer_);
         listingTransfer_.reset();
         listingPageIn_ = true;
-        StartCategoryPages();
+        listingPageEmpty_ = page.empty();
+        problem_.empty = page.empty();
+        // The scraper cuts a day text out of any page; without its marker
+        // the page holds none.
+        bool dayMarker = page.find("&nbsp;&nbsp;") != std::string::npos;
+        scrapedAt_ = platform::Now();
+        ScrapedListing listing = ScrapeListingPage(page, channel_, listingId_, lastDayEnd_, scrapedAt_);
+        page = std::string();  // the page's bytes go before the categories' come
+        guideText_ = std::move(listing.guideText);
+        dayText_ = std::move(listing.dayText);
+        shows_ = ShowsIn(guideText_);
+        problem_.noListing = !problem_.empty && problem_.failure.kind == platform::HttpFailureKind::None &&
+                             !dayMarker && shows_ == 0;
+        PlanCategoryPages();
     }
-    for (CategoryPage& page : categoryPages_)
-        if (!platform::HttpTransferEnded(*page.transfer)) return false;
+    MoveCategoryPagesOn();
+    if (nextToTag_ < categoryPages_.size()) return false;
     Finish();
     return true;
 }
 
 void ChannelDownload::Finish() {
     // The source line dates the file by the moment its pages had all come.
-    ScrapedListing listing =
-        ScrapeListingPage(listingPage_, channel_, listingId_, lastDayEnd_, platform::Now());
-    std::string guideText = std::move(listing.guideText);
-    dayText_ = listing.dayText;
-    shows_ = ShowsIn(guideText);
+    RedateSourceLine(guideText_, channel_, dayText_, scrapedAt_, platform::Now());
     categoryPagesFetched_ = static_cast<int>(categoryPages_.size());
-    problem_.empty = listingPage_.empty();
-    // The scraper cuts a day text out of any page; without its marker the
-    // page holds none.
-    problem_.noListing = !listingPage_.empty() && problem_.failure.kind == platform::HttpFailureKind::None &&
-                         listingPage_.find("&nbsp;&nbsp;") == std::string::npos && shows_ == 0;
-    // In table order, each on the text the one before left: the first
-    // enabled category that lists a show labels it. The pages' texts live
-    // here while the show lines are tagged from all of them in one go.
-    std::vector<std::string> pageTexts;
-    pageTexts.reserve(categoryPages_.size());
-    std::vector<CategoryPageText> pages;
-    pages.reserve(categoryPages_.size());
-    for (CategoryPage& page : categoryPages_) {
-        pageTexts.push_back(platform::HttpTransferText(*page.transfer));
-        pages.push_back({pageTexts.back(), page.label});
-    }
-    guideText = TagFromCategoryPages(std::move(guideText), pages);
     categoryPages_.clear();
-    guideText = text::ReplaceEvery(guideText, "[category]", "N/A");
+    std::string guideText = text::ReplaceEvery(guideText_, "[category]", "N/A");
+    guideText_ = std::string();
     std::string fileName = channel_ + ".txt";
     bool written = false;
     if (dayFile_) {
@@ -118,7 +162,7 @@ void ChannelDownload::Finish() {
     }
     if (!written) writeError_ = platform::LastFileError();
     if (core::LogLevel1AndAbove())
-        core::WriteLogEntry(core::TimeStamp() + " " + fileName + " for " + listing.dayText + " oprettet");
+        core::WriteLogEntry(core::TimeStamp() + " " + fileName + " for " + dayText_ + " oprettet");
     finished_ = true;
 }
 

@@ -1,11 +1,12 @@
 // One download of one channel's listing day: the listing page, then the
-// pages of the enabled categories all at once, then the cache file.
+// pages of the enabled categories a few at a time, then the cache file.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/http.h"
 
 namespace guide {
@@ -26,6 +27,12 @@ struct DownloadProblem {
     std::string url;                // the listing page's address
     bool Any() const { return failure.kind != platform::HttpFailureKind::None || noListing || empty; }
 };
+
+// How many category pages are under way at once, in all downloads
+// together: each page's body may be as large as the page bound, so that a
+// download holds its guide text and a few pages at most, and six downloads
+// side by side stay well within what a 32-bit host can spare.
+inline constexpr size_t MostCategoryPagesUnderWay = 3;
 
 // Whether downloads keep their DownloadProblem (off at the start). The
 // command turns it on; the library leaves it off, so that its downloads ask
@@ -48,16 +55,19 @@ public:
     ChannelDownload(std::string channel, const std::string& dayOffset, DayFile target);
 
     // Moves the download on as far as what has arrived allows: once the
-    // listing page is in, reads the category settings and starts the
-    // enabled category pages together; once they are all in, scrapes the
-    // listing page, tags the categories in table order, replaces the cache
-    // file (a failed write keeps the old one) and logs it. True from then on.
+    // listing page is in, scrapes it, drops it and reads the category
+    // settings; then starts the enabled category pages in table order as
+    // the pages under way leave room (MostCategoryPagesUnderWay), and tags
+    // the guide text from each in table order as soon as it and the ones
+    // before it are in, dropping each page once it is tagged; once all are,
+    // replaces the cache file (a failed write keeps the old one) and logs
+    // it. True from then on.
     bool Advance();
 
     const std::string& Channel() const { return channel_; }
     const std::string& ListingId() const { return listingId_; }
     // True when the listing page came empty (a failed fetch) once finished.
-    bool ListingPageEmpty() const { return finished_ && listingPage_.empty(); }
+    bool ListingPageEmpty() const { return finished_ && listingPageEmpty_; }
     // Once finished: why its file could not be written, or nothing when it was.
     const std::optional<std::string>& WriteError() const { return writeError_; }
     // Why the listing page gave no listing, once finished (Any() false when
@@ -70,11 +80,29 @@ public:
     int CategoryPagesFetched() const { return categoryPagesFetched_; }
 
 private:
-    struct CategoryPage {
-        std::string label;
-        platform::HttpTransferPtr transfer;
+    // One enabled category's page: not yet started, under way (holding one
+    // of the pages under way), or tagged and gone.
+    class CategoryPage {
+    public:
+        CategoryPage(std::string label, std::string number)
+            : label_(std::move(label)), number_(std::move(number)) {}
+        CategoryPage(CategoryPage&& other) noexcept;
+        CategoryPage& operator=(CategoryPage&&) = delete;
+        ~CategoryPage() { Release(); }
+        void Start(const std::string& dayOffset, const std::string& listingId);
+        bool Arrived() const;
+        // The page's text; the transfer, and its place, are given up.
+        std::string Take();
+        const std::string& Label() const { return label_; }
+
+    private:
+        void Release();
+        std::string label_;
+        std::string number_;
+        platform::HttpTransferPtr transfer_;
     };
-    void StartCategoryPages();
+    void PlanCategoryPages();
+    void MoveCategoryPagesOn();
     void Finish();
 
     std::string channel_;
@@ -83,9 +111,13 @@ private:
     std::string listingId_;
     std::optional<DayFile> dayFile_;  // nothing: the meters' cache file
     platform::HttpTransferPtr listingTransfer_;
-    std::string listingPage_;
     bool listingPageIn_ = false;
+    bool listingPageEmpty_ = false;
+    std::string guideText_;          // scraped from the listing page, tagged as the categories come
+    platform::LocalTime scrapedAt_;  // the moment its source line was dated
     std::vector<CategoryPage> categoryPages_;
+    size_t nextToStart_ = 0;
+    size_t nextToTag_ = 0;
     bool finished_ = false;
     std::optional<std::string> writeError_;
     DownloadProblem problem_;
@@ -102,6 +134,5 @@ void DOWNLOADTVGUIDE(const std::string& channel, const std::string& lastDayEnd, 
 // Waits without a limit of its own for `download` to end; the transfers'
 // time-outs and deadlines bound the wait.
 void AwaitDownload(ChannelDownload& download);
-
 
 }  // namespace guide

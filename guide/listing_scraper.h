@@ -49,4 +49,10 @@ ScrapedListing ScrapeListingPage(std::string_view page, const std::string& chann
                                  const std::string& listingId, const std::string& lastDayEnd,
                                  const platform::LocalTime& now);
 
+// The guide text of ScrapeListingPage(..., scrapedAt) with its source line
+// dated `now` instead, as a scrape at `now` would have it; a text that does
+// not begin with that source line is left as it is.
+void RedateSourceLine(std::string& guideText, const std::string& channel, const std::string& dayText,
+                      const platform::LocalTime& scrapedAt, const platform::LocalTime& now);
+
 }  // namespace guide

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "guide/downloads.h"
@@ -36,7 +37,10 @@ protected:
         {"26", guide_test::FixturePage("category_no_table.html")}};
 };
 
-TEST_F(ChannelDownload, CategoryPagesAreRequestedTogetherOnceTheListingPageHasCome) {
+// A category page may be as large as the page bound: a few at a time are
+// under way, in table order, once the listing page has come, and each is
+// tagged and dropped as soon as the ones before it have been.
+TEST_F(ChannelDownload, CategoryPagesGoThreeAtATimeInTableOrderOnceTheListingPageHasCome) {
     EnableAllCategories();
     ServePaced(400, FilmAndNews);
     uint64_t start = fake::SteadyNow();
@@ -46,11 +50,43 @@ TEST_F(ChannelDownload, CategoryPagesAreRequestedTogetherOnceTheListingPageHasCo
     EXPECT_EQ(transfers[0].startedAt, start);
     for (size_t i = 1; i < transfers.size(); ++i) {
         SCOPED_TRACE(transfers[i].url);
-        EXPECT_EQ(transfers[i].startedAt, start + 400);  // all at once, after the listing page
-        EXPECT_EQ(transfers[i].endedAt, start + 800);
+        const std::string number = std::to_string(settings::CategoryTable[i - 1].number);
+        EXPECT_NE(transfers[i].url.find("&Kategori=" + number + "&"), std::string::npos);
+        uint64_t round = (i - 1) / 3;  // three under way at once
+        EXPECT_EQ(transfers[i].startedAt, start + 400 + 400 * round);
+        EXPECT_EQ(transfers[i].endedAt, start + 800 + 400 * round);
     }
-    // Two page times in all, where one page after another took 23.
-    EXPECT_EQ(fake::SteadyNow() - start, 800u);
+    // The listing page, then eight rounds of three (the last of one).
+    EXPECT_EQ(fake::SteadyNow() - start, 3600u);
+}
+
+TEST_F(ChannelDownload, DownloadsSideBySideShareTheThreeCategoryPagesUnderWay) {
+    EnableAllCategories();
+    ServePaced(0, FilmAndNews);
+    size_t most = 0;
+    fake::SetHttpDelay([&most](const platform::HttpGet& request) -> int64_t {
+        size_t underWay = 0;
+        for (const fake::TransferRecord& transfer : fake::Transfers())
+            if (transfer.url.find("&Kategori=") != std::string::npos && transfer.endedAt == 0 &&
+                !transfer.aborted)
+                ++underWay;
+        most = std::max(most, underWay);
+        return request.url.find("&Kategori=") != std::string::npos ? 100 : 50;
+    });
+    guide::ChannelDownload first("DR1", "0", "0"), second("TV2", "0", "0");
+    for (;;) {
+        bool firstDone = first.Advance();
+        bool secondDone = second.Advance();
+        if (firstDone && secondDone) break;
+        platform::WaitForHttpProgress(platform::HttpPollMilliseconds);
+    }
+    EXPECT_EQ(most, 3u);
+    EXPECT_EQ(fake::Transfers().size(), 46u);
+    for (const char* file : {"DR1.txt", "TV2.txt"}) {
+        SCOPED_TRACE(file);
+        EXPECT_NE(ReadCacheFile(file).find("==23:45##23:50##Titel 3##Beskrivelse 3##Film##"),
+                  std::string::npos);
+    }
 }
 
 TEST_F(ChannelDownload, PagesThatComeTogetherGiveTheFileThatPagesOneAfterAnotherGive) {
@@ -106,9 +142,16 @@ TEST_F(ChannelDownload, TheSourceLineIsDatedWhenThePagesHaveCome) {
     const Row rows[] = {
         {"a slow page", {2024, 10, 18, 5, 12, 0, 0, 0}, "0", "Dato=0&", "18/10/2024 kl. 12:00:06"},
         {"across midnight", {2024, 10, 31, 4, 23, 59, 58, 0}, "0", "Dato=0&", "01/11/2024 kl. 00:00:04"},
-        {"across five in the morning", {2024, 10, 18, 5, 4, 59, 59, 0}, "1", "Dato=1&",
+        {"across five in the morning",
+         {2024, 10, 18, 5, 4, 59, 59, 0},
+         "1",
+         "Dato=1&",
          "18/10/2024 kl. 05:00:05"},
-        {"across the new year", {2024, 12, 31, 2, 23, 59, 59, 500}, "0", "Dato=0&", "01/01/2025 kl. 00:00:05"},
+        {"across the new year",
+         {2024, 12, 31, 2, 23, 59, 59, 500},
+         "0",
+         "Dato=0&",
+         "01/01/2025 kl. 00:00:05"},
     };
     fake::RegistrySet(SettingsKey, "AdvancedDownload", "1");
     fake::RegistrySet(SettingsKey, "Film", "1");
@@ -121,10 +164,11 @@ TEST_F(ChannelDownload, TheSourceLineIsDatedWhenThePagesHaveCome) {
         guide::DOWNLOADTVGUIDE("DR1", "0", row.dayOffset);
         std::string file = ReadCacheFile("DR1.txt");
         EXPECT_EQ(file.substr(0, file.find("\r\n")),
-                  "[Data fra http://" + std::string(guide::ListingsHost()) + "/tv/ for DR1 Fredag opdateret d. " +
-                      row.dated + "]");
+                  "[Data fra http://" + std::string(guide::ListingsHost()) +
+                      "/tv/ for DR1 Fredag opdateret d. " + row.dated + "]");
         ASSERT_FALSE(fake::HttpRequests().empty());
-        EXPECT_NE(fake::HttpRequests()[0].url.find(row.query), std::string::npos) << fake::HttpRequests()[0].url;
+        EXPECT_NE(fake::HttpRequests()[0].url.find(row.query), std::string::npos)
+            << fake::HttpRequests()[0].url;
     }
 }
 

@@ -137,9 +137,10 @@ TEST_F(Guide, EnabledCategoriesAreFetchedInTableOrderAndLabelTheirShows) {
             EXPECT_EQ(host.Call({"DOWNLOADTVGUIDE", "TV2", "0", "0"}), "0");
         }
 
-        // The category pages are requested together, once the listing page
-        // has come, so they may reach the site in any order; their labels
-        // are applied in table order all the same (the expected guide).
+        // The category pages are requested a few at a time, once the
+        // listing page has come, so they may reach the site in any order
+        // within a few; their labels are applied in table order all the
+        // same (the expected guide).
         auto requests = log.ListingRequestsSince();
         ASSERT_EQ(requests.size(), 1 + row.categoryNumbers.size());
         ExpectListingTarget(requests[0], "0", "1");
@@ -166,7 +167,7 @@ TEST_F(Guide, EnabledCategoriesAreFetchedInTableOrderAndLabelTheirShows) {
     }
 }
 
-TEST_F(Guide, AllCategoryPagesOfASlowSiteAreUnderWayTogetherAndGiveTheSameFile) {
+TEST_F(Guide, CategoryPagesOfASlowSiteGoThreeAtATimeInTableOrderAndGiveTheSameFile) {
     // Every page of this channel comes 0.4 s after its request.
     AddProgramId("TEMPO", fault_id::Paced);
     WriteText(SettingsKey, "AdvancedDownload", "1");
@@ -176,8 +177,9 @@ TEST_F(Guide, AllCategoryPagesOfASlowSiteAreUnderWayTogetherAndGiveTheSameFile) 
         HostProcess host(folder_);
         EXPECT_EQ(host.Call({"DOWNLOADTVGUIDE", "TEMPO", "0", "0"}), "0");
     }
-    const std::vector<std::string> numbers = {"5",  "1",  "55", "38", "50", "61", "13", "59", "40", "2",  "51",
-                                              "46", "63", "26", "48", "53", "28", "31", "3",  "57", "42", "44"};
+    const std::vector<std::string> numbers = {"5",  "1",  "55", "38", "50", "61", "13", "59",
+                                              "40", "2",  "51", "46", "63", "26", "48", "53",
+                                              "28", "31", "3",  "57", "42", "44"};
     auto [source, rest] = SplitSourceLine(CacheFile("TEMPO"));
     EXPECT_EQ(rest, ExpectedGuide(fault_id::Paced, "0", numbers));
 
@@ -185,27 +187,33 @@ TEST_F(Guide, AllCategoryPagesOfASlowSiteAreUnderWayTogetherAndGiveTheSameFile) 
     for (const SiteTiming& timing : log.TimingsSince())
         if (timing.target.rfind("/tv/listning.php", 0) == 0) timings.push_back(timing);
     ASSERT_EQ(timings.size(), 23u);
-    double listingAnswered = 0, lastArrival = 0, firstAnswer = 1e18;
+    double listingAnswered = 0;
+    std::vector<SiteTiming> categories;
     for (const SiteTiming& timing : timings) {
-        if (timing.target.find("&Kategori=") == std::string::npos) {
+        if (timing.target.find("&Kategori=") == std::string::npos)
             listingAnswered = timing.answered;
-            continue;
-        }
-        lastArrival = std::max(lastArrival, timing.arrived);
-        firstAnswer = std::min(firstAnswer, timing.answered);
+        else
+            categories.push_back(timing);
     }
-    // Each category page was asked for after the listing page had come, and
-    // the last of them before the first had been answered: all 22 were
-    // under way at the same time.
-    for (const SiteTiming& timing : timings) {
-        if (timing.target.find("&Kategori=") != std::string::npos) {
-            EXPECT_GE(timing.arrived, listingAnswered);
-        }
+    std::sort(categories.begin(), categories.end(),
+              [](const SiteTiming& a, const SiteTiming& b) { return a.arrived < b.arrived; });
+    // Each category page was asked for after the listing page had come, in
+    // table order, and never more than three were under way at the site.
+    size_t mostTogether = 0;
+    for (size_t i = 0; i < categories.size(); ++i) {
+        SCOPED_TRACE(categories[i].target);
+        EXPECT_GE(categories[i].arrived, listingAnswered);
+        EXPECT_NE(categories[i].target.find("&Kategori=" + numbers[i] + "&"), std::string::npos);
+        size_t together = 0;
+        for (const SiteTiming& other : categories)
+            if (other.arrived <= categories[i].arrived && categories[i].arrived < other.answered) ++together;
+        mostTogether = std::max(mostTogether, together);
     }
-    EXPECT_LT(lastArrival, firstAnswer);
-    std::printf("22 category pages at 0.4 s each: the last asked for %.2f s after the listing page came, "
-                "the first answered %.2f s after it\n",
-                lastArrival - listingAnswered, firstAnswer - listingAnswered);
+    EXPECT_EQ(mostTogether, 3u);
+    std::printf(
+        "22 category pages at 0.4 s each, three at a time: the last answered %.2f s after the listing "
+        "page came\n",
+        categories.back().answered - listingAnswered);
 }
 
 // Local date and time as a count of seconds, for comparing moments.
@@ -226,7 +234,8 @@ TEST_F(Guide, TheSourceLineCarriesTheTimeThePageCame) {
     GetLocalTime(&after);
     std::string source = SplitSourceLine(CacheFile("LANGSOM")).first;
     std::smatch at;
-    ASSERT_TRUE(std::regex_search(source, at, std::regex(R"((\d\d)/(\d\d)/(\d{4}) kl\. (\d\d):(\d\d):(\d\d)\])")))
+    ASSERT_TRUE(
+        std::regex_search(source, at, std::regex(R"((\d\d)/(\d\d)/(\d{4}) kl\. (\d\d):(\d\d):(\d\d)\])")))
         << source;
     SYSTEMTIME dated = {};
     dated.wDay = static_cast<WORD>(std::stoi(at[1]));
