@@ -186,8 +186,7 @@ int RunXmltv(const Arguments& arguments) {
     // replaces the file behind it, written beside that file.
     std::string target = platform::ThroughOwnLink(*arguments.outputPath);
     if (!platform::ReplaceFile(target, document.xml)) {
-        PrintError("cannot write " + text::Utf8ToCp1252(PathAsUtf8(target)) + ": " +
-                   platform::LastFileError());
+        PrintError("cannot write " + text::Utf8ToCp1252(PathAsUtf8(target)) + ": " + platform::LastFileError());
         status = ExitFailed;
     }
     return status;

@@ -144,8 +144,8 @@ DownloadPermit AskToDownload(const std::string& channel, DownloadKind kind, Call
                                                                         : DownloadPermit::Tried;
 }
 
-bool DownloadWithinWait(const std::string& channel, const std::string& lastDayEnd,
-                        const std::string& dayOffset, DownloadKind kind, CallWait& wait) {
+bool DownloadWithinWait(const std::string& channel, const std::string& lastDayEnd, const std::string& dayOffset,
+                        DownloadKind kind, CallWait& wait) {
     DownloadsState& state = State();
     if (state.downloads.count(channel) != 0) return false;
     wait.Begin();

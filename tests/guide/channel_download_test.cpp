@@ -142,16 +142,9 @@ TEST_F(ChannelDownload, TheSourceLineIsDatedWhenThePagesHaveCome) {
     const Row rows[] = {
         {"a slow page", {2024, 10, 18, 5, 12, 0, 0, 0}, "0", "Dato=0&", "18/10/2024 kl. 12:00:06"},
         {"across midnight", {2024, 10, 31, 4, 23, 59, 58, 0}, "0", "Dato=0&", "01/11/2024 kl. 00:00:04"},
-        {"across five in the morning",
-         {2024, 10, 18, 5, 4, 59, 59, 0},
-         "1",
-         "Dato=1&",
+        {"across five in the morning", {2024, 10, 18, 5, 4, 59, 59, 0}, "1", "Dato=1&",
          "18/10/2024 kl. 05:00:05"},
-        {"across the new year",
-         {2024, 12, 31, 2, 23, 59, 59, 500},
-         "0",
-         "Dato=0&",
-         "01/01/2025 kl. 00:00:05"},
+        {"across the new year", {2024, 12, 31, 2, 23, 59, 59, 500}, "0", "Dato=0&", "01/01/2025 kl. 00:00:05"},
     };
     fake::RegistrySet(SettingsKey, "AdvancedDownload", "1");
     fake::RegistrySet(SettingsKey, "Film", "1");
@@ -164,11 +157,10 @@ TEST_F(ChannelDownload, TheSourceLineIsDatedWhenThePagesHaveCome) {
         guide::DOWNLOADTVGUIDE("DR1", "0", row.dayOffset);
         std::string file = ReadCacheFile("DR1.txt");
         EXPECT_EQ(file.substr(0, file.find("\r\n")),
-                  "[Data fra http://" + std::string(guide::ListingsHost()) +
-                      "/tv/ for DR1 Fredag opdateret d. " + row.dated + "]");
+                  "[Data fra http://" + std::string(guide::ListingsHost()) + "/tv/ for DR1 Fredag opdateret d. " +
+                      row.dated + "]");
         ASSERT_FALSE(fake::HttpRequests().empty());
-        EXPECT_NE(fake::HttpRequests()[0].url.find(row.query), std::string::npos)
-            << fake::HttpRequests()[0].url;
+        EXPECT_NE(fake::HttpRequests()[0].url.find(row.query), std::string::npos) << fake::HttpRequests()[0].url;
     }
 }
 

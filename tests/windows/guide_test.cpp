@@ -177,9 +177,8 @@ TEST_F(Guide, CategoryPagesOfASlowSiteGoThreeAtATimeInTableOrderAndGiveTheSameFi
         HostProcess host(folder_);
         EXPECT_EQ(host.Call({"DOWNLOADTVGUIDE", "TEMPO", "0", "0"}), "0");
     }
-    const std::vector<std::string> numbers = {"5",  "1",  "55", "38", "50", "61", "13", "59",
-                                              "40", "2",  "51", "46", "63", "26", "48", "53",
-                                              "28", "31", "3",  "57", "42", "44"};
+    const std::vector<std::string> numbers = {"5",  "1",  "55", "38", "50", "61", "13", "59", "40", "2",  "51",
+                                              "46", "63", "26", "48", "53", "28", "31", "3",  "57", "42", "44"};
     auto [source, rest] = SplitSourceLine(CacheFile("TEMPO"));
     EXPECT_EQ(rest, ExpectedGuide(fault_id::Paced, "0", numbers));
 

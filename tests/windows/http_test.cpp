@@ -2,11 +2,10 @@
 // sample listings site: bodies of every status and pace, failures that must
 // end within the object's own time-outs, the code-page conversion and where
 // the credentials go.
-#include "platform/http.h"
+#include <winsock2.h>
+#include <windows.h>
 
 #include <gtest/gtest.h>
-#include <windows.h>
-#include <winsock2.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/http.h"
 #include "tests/windows/support/day_turns.h"
 #include "tests/windows/support/listings_site.h"
 
@@ -34,8 +34,7 @@ public:
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         int length = sizeof address;
         if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            listen(listener_, 8) != 0 ||
-            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            listen(listener_, 8) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
             ADD_FAILURE() << "no loopback port for the redirecting server";
         port_ = ntohs(address.sin_port);
         acceptor_ = std::thread([this] { Serve(); });
@@ -45,15 +44,12 @@ public:
         acceptor_.join();
         WSACleanup();
     }
-    std::string Url() const {
-        return "http://127.0.0.1:" + std::to_string(port_) + "/tv/listning.php?KanalID=1";
-    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/tv/listning.php?KanalID=1"; }
     int Requests() const { return requests_; }
 
 private:
     void Serve() {
-        for (SOCKET client; (client = accept(listener_, nullptr, nullptr)) != INVALID_SOCKET;
-             closesocket(client)) {
+        for (SOCKET client; (client = accept(listener_, nullptr, nullptr)) != INVALID_SOCKET; closesocket(client)) {
             std::string head;
             char buffer[1024];
             while (head.find("\r\n\r\n") == std::string::npos) {

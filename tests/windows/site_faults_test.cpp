@@ -110,15 +110,13 @@ TEST_F(SiteFaults, NoMeterCallHoldsTheHostWhileTheSiteFailsAndTheNextRefreshReco
             if (row.outlastsTheWait) {
                 for (size_t i = 0; i < failing.size(); ++i) {
                     SCOPED_TRACE(i);
-                    EXPECT_EQ(failing[i],
-                              meters[i].whileFailing + std::string(*meters[i].whileFailing ? link : ""));
+                    EXPECT_EQ(failing[i], meters[i].whileFailing + std::string(*meters[i].whileFailing ? link : ""));
                 }
                 // Three more refreshes while it fails: nobody waits again.
                 for (int i = 0; i < 3; ++i) refresh(nullptr);
             }
         }
-        std::printf("%-12s %6.1f s %6.1f s  %s\n", row.mode, longest / 1000.0, total / 1000.0,
-                    failing[0].c_str());
+        std::printf("%-12s %6.1f s %6.1f s  %s\n", row.mode, longest / 1000.0, total / 1000.0, failing[0].c_str());
         EXPECT_LE(host.LongestHoldMicroseconds(), AtMostMicroseconds);
 
         // The site is back. A download that outlasted its wait is finished
@@ -136,20 +134,17 @@ TEST_F(SiteFaults, NoMeterCallHoldsTheHostWhileTheSiteFailsAndTheNextRefreshReco
         };
         auto requestedDay = [&] {
             std::vector<SiteRequest> requests = log.ListingRequestsSince();
-            return requests.empty() || requests.back().target.find("Dato=1&") == std::string::npos ? "0"
-                                                                                                   : "1";
+            return requests.empty() || requests.back().target.find("Dato=1&") == std::string::npos ? "0" : "1";
         };
         std::string recovered;
         for (int second = 0; second < 75; ++second) {
             if (second > 0) Sleep(1000);
             recovered = again(meters[0]);
-            if (cut || ShowsAndDay(folder.Read(CacheFile)) ==
-                           ShowsAndDay("\r\n" + ExpectedGuide("1", requestedDay())))
+            if (cut || ShowsAndDay(folder.Read(CacheFile)) == ShowsAndDay("\r\n" + ExpectedGuide("1", requestedDay())))
                 break;
         }
         EXPECT_LE(host.LongestHoldMicroseconds(), AtMostMicroseconds);  // the recovery's calls too
-        const std::string day =
-            cut ? WithoutSourceLine(folder.Read(CacheFile)) : ExpectedGuide("1", requestedDay());
+        const std::string day = cut ? WithoutSourceLine(folder.Read(CacheFile)) : ExpectedGuide("1", requestedDay());
         if (!cut) {
             EXPECT_EQ(ShowsAndDay(folder.Read(CacheFile)), ShowsAndDay("\r\n" + day));
         }
@@ -168,10 +163,8 @@ TEST_F(SiteFaults, NoMeterCallHoldsTheHostWhileTheSiteFailsAndTheNextRefreshReco
         size_t lastDayEnd = sameDay.rfind("LastDayEnd = \"") + 14;
         sameDay.replace(lastDayEnd, sameDay.find('"', lastDayEnd) - lastDayEnd, "24:00");
         folder.Write("Sendora\\KOPI.txt", sameDay);
-        std::string sameDayAnswer =
-            host.Call({"Program Oversigt", std::to_string(fresh++), "KOPI", "0", "%program"});
-        EXPECT_EQ(recovered.substr(0, recovered.find("%l")),
-                  sameDayAnswer.substr(0, sameDayAnswer.find("%l")));
+        std::string sameDayAnswer = host.Call({"Program Oversigt", std::to_string(fresh++), "KOPI", "0", "%program"});
+        EXPECT_EQ(recovered.substr(0, recovered.find("%l")), sameDayAnswer.substr(0, sameDayAnswer.find("%l")));
         // The other meters judge the new day by its own values, as meters of
         // their own do.
         EXPECT_EQ(again(meters[2]), freshAnswer(meters[2]));

@@ -3,11 +3,11 @@
 // from the host executable's folder.
 #pragma once
 
-#include <windows.h>
-
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <windows.h>
 
 namespace wintest {
 
