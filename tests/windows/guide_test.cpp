@@ -197,12 +197,18 @@ TEST_F(Guide, CategoryPagesOfASlowSiteGoThreeAtATimeInTableOrderAndGiveTheSameFi
     std::sort(categories.begin(), categories.end(),
               [](const SiteTiming& a, const SiteTiming& b) { return a.arrived < b.arrived; });
     // Each category page was asked for after the listing page had come, in
-    // table order, and never more than three were under way at the site.
+    // table order but for those asked together, and never more than three
+    // were under way at the site.
     size_t mostTogether = 0;
     for (size_t i = 0; i < categories.size(); ++i) {
         SCOPED_TRACE(categories[i].target);
         EXPECT_GE(categories[i].arrived, listingAnswered);
-        EXPECT_NE(categories[i].target.find("&Kategori=" + numbers[i] + "&"), std::string::npos);
+        // Pages asked for at the same moment may reach the site in either
+        // order: each within the three of its place in the table.
+        size_t number = categories[i].target.find("&Kategori=") + 10;
+        std::string asked = categories[i].target.substr(number, categories[i].target.find('&', number) - number);
+        size_t place = static_cast<size_t>(std::find(numbers.begin(), numbers.end(), asked) - numbers.begin());
+        EXPECT_LT(place < i ? i - place : place - i, 3u);
         size_t together = 0;
         for (const SiteTiming& other : categories)
             if (other.arrived <= categories[i].arrived && categories[i].arrived < other.answered) ++together;
