@@ -8,15 +8,23 @@ The site runs at ADDRESS (the build's listings host) with its state folder
 DIR; the CTest fixture starts and stops it. The answers of the meters are
 checked at chosen moments: the site takes its listing day from the moment
 (its state folder's "now" file) and the command runs under a clock stopped
-at it (Debian's faketime), so that each answer is known in advance. The
+at it (Debian's libfaketime), so that each answer is known in advance. The
 other tests compare files with what the site says a download writes
 (/expected/guide), clear of the day's turns.
+
+    command_test.py ... --at 'YYYY-MM-DD HH:MM:SS' [--fold 1] [TestCase ...]
+
+runs every test at that moment of Danish time, as though the clock had
+stopped there: the site's listing day and each run of the command's clock,
+so that a day's turn, the year's turn or a clock change can be tried at
+any hour.
 
 Sections: running the command; the site; the clock; the tests.
 """
 
 import argparse
 import datetime
+import glob
 import html
 import json
 import os
@@ -34,6 +42,7 @@ import zoneinfo
 SENDORA = None
 ADDRESS = None
 STATE = None
+RUN_AT = None  # the Moment the whole run is pinned at (--at), or None for the clock
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "listings-site"))
 import listings_site  # noqa: E402  (Denmark's clock, as the site and the command read it)
@@ -68,6 +77,7 @@ def sendora(home, *arguments, stdin=None, at=None, env=None, user=None):
         del environment["SENDORA_HOME"]
         environment.update(env)
     command = [SENDORA, *arguments]
+    at = at or RUN_AT
     if at is not None:
         environment = at.own_clock(environment)
         command = at.command(command)
@@ -81,7 +91,8 @@ def sendora_with_peak(home, *arguments):
     """Runs the command as `sendora` does, and gives its result with its
     peak resident memory in KiB, measured for this one process."""
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-        process = subprocess.Popen([SENDORA, *arguments], env=clean_environment(home), stdin=subprocess.DEVNULL,
+        command, env = on_run_clock([SENDORA, *arguments], clean_environment(home))
+        process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
                                    stdout=out, stderr=err)
         _, status, usage = os.wait4(process.pid, 0)
         process.returncode = os.waitstatus_to_exitcode(status)
@@ -145,10 +156,26 @@ def set_site_mode(mode):
 DANISH_TIME = zoneinfo.ZoneInfo("Europe/Copenhagen")
 
 
+def faketime_library():
+    """Debian's libfaketime. It is preloaded with FAKETIME set rather than
+    through the `faketime` wrapper, whose named semaphores of a run, named
+    by its process ID, make a later run with the same ID fail."""
+    found = sorted(glob.glob("/usr/lib/*/faketime/libfaketime.so.1"))
+    if not found:
+        raise AssertionError("libfaketime is not installed (Debian's faketime)")
+    return found[0]
+
+
+def faked_clock(command, faketime):
+    """`command` run with the clock that libfaketime's FAKETIME gives: an
+    epoch second stops it there, "@" and an epoch second starts it there."""
+    return ["env", "LD_PRELOAD=" + faketime_library(), "FAKETIME=" + faketime, *command]
+
+
 class Moment:
     """A moment of Danish time (`fold` 1 for the second pass of the hour
     repeated when summer time ends): the site's listing day comes from it,
-    and the command runs under faketime with the clock stopped at it, in
+    and the command runs under libfaketime with the clock stopped at it, in
     the zone of Copenhagen. The steady clock runs on, for the transfers'
     time-outs."""
 
@@ -167,22 +194,38 @@ class Moment:
         return env
 
     def command(self, command):
-        return ["faketime", "-f", str(self.epoch), *command]
+        return faked_clock(command, str(self.epoch))
 
-    def __enter__(self):
+    def set_site_clock(self):
         path = os.path.join(STATE, "now")
         with open(path + ".new", "w", encoding="utf-8") as f:
             f.write(self.local + "\n")
         os.replace(path + ".new", path)
+
+    def __enter__(self):
+        self.set_site_clock()
         return self
 
     def __exit__(self, *_):
-        os.remove(os.path.join(STATE, "now"))
+        # The site goes back to the run's moment, or to its clock.
+        if RUN_AT is not None:
+            RUN_AT.set_site_clock()
+        else:
+            os.remove(os.path.join(STATE, "now"))
+
+
+def on_run_clock(command, env):
+    """`command` and `env` at the moment the run is pinned at, if it is."""
+    if RUN_AT is None:
+        return command, env
+    return RUN_AT.command(command), RUN_AT.own_clock(env)
 
 
 def danish_now():
     """The time in Denmark, which the command and the site read whatever the
     machine's zone."""
+    if RUN_AT is not None:
+        return datetime.datetime.strptime(RUN_AT.local, "%Y-%m-%d %H:%M:%S")
     return listings_site.danish_time(datetime.datetime.now(datetime.timezone.utc).replace(tzinfo=None))
 
 
@@ -190,8 +233,8 @@ def stay_clear_of_day_turns():
     """Waits while the clock is within two minutes before, or one minute
     after, midnight or 05:00, where the site's listing day turns: the
     tests on the real clock take seconds and must not see the day change
-    under them."""
-    while True:
+    under them. A run pinned at a moment has a clock that stands still."""
+    while RUN_AT is None:
         now = danish_now()
         second = now.hour * 3600 + now.minute * 60 + now.second
         if not any(turn - 120 <= second < turn + 60 for turn in (0, 24 * 3600, 5 * 3600)):
@@ -567,9 +610,13 @@ class HostileSite(CommandTest):
         result, peak = sendora_with_peak(self.home, "now", "DR1")
         self.assertEqual(result.status, 0, result.err)
         self.assertLess(peak, 100 * 1024, "peak memory in KiB")
-        # Read as no file at all: the meters' next try downloaded the day.
+        # Unreadable, the file is taken for a day that is over: the meters'
+        # next try downloaded the next listing day, which before 05:00 in
+        # Denmark is the calendar's today.
+        now = danish_now()
+        next_day = 0 if (now.hour, now.minute, now.second) > (5, 0, 0) else 1
         self.assertEqual(without_source_line(read_bytes(self.cache_file("DR1.txt"))).split(b"\r\n")[:-2],
-                         expected_guide(3, 0 if time.localtime().tm_hour >= 5 else 1).split(b"\r\n")[:-2])
+                         expected_guide(3, next_day).split(b"\r\n")[:-2])
 
 
 class SharedFolders(CommandTest):
@@ -775,7 +822,8 @@ class GuideRows(CommandTest):
             if no_color:
                 env["NO_COLOR"] = no_color
             main, secondary = pty.openpty()
-            completed = subprocess.run([SENDORA, "guide", "DR1", "DR2", "TV2"], env=env, stdout=secondary,
+            command, env = on_run_clock([SENDORA, "guide", "DR1", "DR2", "TV2"], env)
+            completed = subprocess.run(command, env=env, stdout=secondary,
                                        stderr=subprocess.PIPE, timeout=300)
             os.close(secondary)
             out = b""
@@ -911,12 +959,20 @@ class Zones(CommandTest):
     """The command reads Denmark's time whatever the machine's zone."""
 
     def run_in_zone(self, zone, *arguments, clock=None):
+        """The command with the machine's zone `zone`, on a clock that starts
+        at the moment `clock` ("YYYY-MM-DD HH:MM:SS UTC") when one is given."""
         env = dict(clean_environment(self.home), TZ=zone)
-        command = [SENDORA, *arguments] if clock is None else ["faketime", clock, SENDORA, *arguments]
-        if clock is not None:
-            # faketime preloads its library; a sanitizer build's runtime then
-            # stands second, which it allows when told.
-            env["ASAN_OPTIONS"] = ":".join(filter(None, (env.get("ASAN_OPTIONS"), "verify_asan_link_order=0")))
+        if clock is None:
+            command, env = on_run_clock([SENDORA, *arguments], env)
+            env["TZ"] = zone
+        else:
+            start = datetime.datetime.strptime(clock, "%Y-%m-%d %H:%M:%S UTC").replace(tzinfo=datetime.timezone.utc)
+            command = faked_clock([SENDORA, *arguments], "@%d" % start.timestamp())
+            env = {k: v for k, v in env.items() if not k.startswith("FAKETIME") and k != "LD_PRELOAD"}
+            env.update({"FAKETIME_FMT": "%s", "FAKETIME_DONT_FAKE_MONOTONIC": "1"})
+        # libfaketime is preloaded; a sanitizer build's runtime then stands
+        # second, which it allows when told.
+        env["ASAN_OPTIONS"] = ":".join(filter(None, (env.get("ASAN_OPTIONS"), "verify_asan_link_order=0")))
         return Result(subprocess.run(command, env=env, capture_output=True, timeout=300))
 
     def test_the_same_answers_in_every_zone(self):
@@ -1120,14 +1176,24 @@ class Xmltv(CommandTest):
 
 
 def main():
-    global SENDORA, ADDRESS, STATE
+    global SENDORA, ADDRESS, STATE, RUN_AT
     parser = argparse.ArgumentParser()
     parser.add_argument("--sendora", required=True)
     parser.add_argument("--address", required=True)
     parser.add_argument("--state", required=True)
+    parser.add_argument("--at", metavar="'YYYY-MM-DD HH:MM:SS'")
+    parser.add_argument("--fold", type=int, choices=(0, 1), default=0)
     args, rest = parser.parse_known_args()
     SENDORA, ADDRESS, STATE = os.path.abspath(args.sendora), args.address, args.state
-    unittest.main(argv=[sys.argv[0], "-v", *rest])
+    if args.at is None:
+        unittest.main(argv=[sys.argv[0], "-v", *rest])
+    RUN_AT = Moment(args.at, args.fold)
+    RUN_AT.set_site_clock()
+    try:
+        passed = unittest.main(argv=[sys.argv[0], "-v", *rest], exit=False).result.wasSuccessful()
+    finally:
+        os.remove(os.path.join(STATE, "now"))
+    sys.exit(0 if passed else 1)
 
 
 if __name__ == "__main__":
