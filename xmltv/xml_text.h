@@ -45,7 +45,10 @@ std::u32string ReadableHtmlText(std::string_view cp1252);
 // decoded once (as DecodeHtmlEntities does), as UTF-8. Tab and line feed
 // stay; every other character a document may not hold (the control
 // characters, a reference past U+10FFFF) becomes "?", so that a page cannot
-// send a terminal its escape sequences. Nothing is trimmed.
+// send a terminal its escape sequences, and so do the format characters but
+// the soft hyphen (a right-to-left override, zero-width ones) and the line
+// and paragraph separators, which reorder, hide or break a line. Nothing is
+// trimmed.
 std::string ReadableUtf8(std::string_view cp1252);
 
 }  // namespace xmltv

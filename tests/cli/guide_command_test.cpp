@@ -101,6 +101,28 @@ TEST(GuideTable, FitsTheWidthAndColoursOnlyWhenAsked) {
     EXPECT_NE(coloured.find("[\x1B[32m#########\x1B[0m-----------]"), std::string::npos) << coloured;
 }
 
+// A start or end that is no time of day shows as "N/A" in the five columns
+// of a time: no escape sequence a page puts there reaches the terminal, and
+// no long one widens the row.
+TEST(GuideTable, AStartOrEndThatIsNoTimeShowsAsNotAvailable) {
+    struct Row { const char* name; std::string start, end; const char* shown; };
+    const Row rows[] = {
+        {"two hour digits", "18:30", "19:05", "18:30\xE2\x80\x93" "19:05"},
+        {"one hour digit", "8:30", "9:05", " 8:30\xE2\x80\x93" " 9:05"},
+        {"8-bit CSI after the time", "18:30\x9B" "1;1HFAKE\x9BK", "19:00", "  N/A\xE2\x80\x93" "19:00"},
+        {"CSI as UTF-8", "18:30", "19:00\xC2\x9B" "2J", "18:30\xE2\x80\x93" "  N/A"},
+        {"ESC", "\x1B]0;x\x07", "19:00", "  N/A\xE2\x80\x93" "19:00"},
+        {"past the day's hours", "99:00", "24:00", "  N/A\xE2\x80\x93" "  N/A"},
+        {"a long start", std::string(300, '1'), "19:00", "  N/A\xE2\x80\x93" "19:00"},
+        {"blank", "", "N/A", "  N/A\xE2\x80\x93" "  N/A"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string table = cli::GuideTable({{"DR1", true, row.start, row.end, "Fodbold", 50, {}}}, 80, false);
+        EXPECT_EQ(table, std::string("DR1  ") + row.shown + "  Fodbold  [##########----------]  50%\n");
+    }
+}
+
 class GuideTest : public cli_test::CommandTest {};
 
 TEST_F(GuideTest, OneRowAChannelFromTheSettingOrTheArguments) {

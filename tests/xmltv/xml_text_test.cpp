@@ -130,6 +130,12 @@ TEST(ReadableUtf8, DecodedOnceWithTerminalControlsMadeHarmless) {
                      12),
          "a?[2Jb?c?d?e"},
         {"references to controls become ?", "&#27;[31m&#x9B;&#129;&#1114112;", "?[31m\xE2\x80\xBA??"},
+        {"bidirectional and zero-width format characters become ?",
+         "&#8238;lacsaP&#x202C; a&#x200b;b&zwj;c&lrm;d&#x2066;e&#xFEFF;f&#x61C;g&#xE0041;h&#xFFF9;i", "?lacsaP? a?b?c?d?e?f?g?h?i"},
+        {"line and paragraph separators become ?", "a&#x2028;b&#8233;c", "a?b?c"},
+        {"the soft hyphen and the spaces stay", "Fod&shy;bold&#x202F;og&#x2003;tennis&#x2010;",
+         "Fod\xC2\xAD"
+         "bold\xE2\x80\xAFog\xE2\x80\x83tennis\xE2\x80\x90"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
