@@ -4,6 +4,7 @@
 
 #include "core/log.h"
 #include "meters/guide_records.h"
+#include "text/clock_time.h"
 #include "text/text.h"
 
 namespace meters {
@@ -33,16 +34,24 @@ ListingDayValues ReadListingDayValues(std::string_view guideText) {
 // Danish letters as Windows-1252 escapes: the bytes are the same whatever
 // the compiler's execution character set (clang has UTF-8 only).
 const std::string& WeekdayName(int weekday) {
-    static const std::array<std::string, 7> names = {"S\xF8ndag",  "Mandag", "Tirsdag", "Onsdag",
-                                                     "Torsdag", "Fredag", "L\xF8rdag"};
+    static const std::array<std::string, 7> names = {"S\xF8ndag", "Mandag", "Tirsdag",  "Onsdag",
+                                                     "Torsdag",   "Fredag", "L\xF8rdag"};
     return names[static_cast<size_t>(((weekday % 7) + 7) % 7)];
 }
 
 std::string ExpectedListingDay(const ListingDayValues& values, std::string_view now, int weekday) {
     const std::string& today = WeekdayName(weekday);
     const std::string& yesterday = WeekdayName(weekday + 6);
-    if (!text::Later(now, values.lastEnd) && yesterday == values.day) return yesterday;
-    if (!text::Earlier(now, values.lastEnd) && today != values.day) return today;
+    // A day that is neither today's nor yesterday's (in any letter case) is
+    // over whatever its last end says: a page's end of "99:35" would keep it
+    // for good.
+    std::string day = text::RegistryCase(values.day);
+    if (day != text::RegistryCase(today) && day != text::RegistryCase(yesterday)) return today;
+    // A last end that is no time of day (a start past 24:00 gave it) is as
+    // missing, and the day runs only while it is today's.
+    std::string_view lastEnd = text::IsClockTime(values.lastEnd) ? std::string_view(values.lastEnd) : "";
+    if (!text::Later(now, lastEnd) && yesterday == values.day) return yesterday;
+    if (!text::Earlier(now, lastEnd) && today != values.day) return today;
     return values.day;
 }
 
@@ -58,7 +67,7 @@ void DownloadNextListingDay(const std::string& channelKey, const ListingDayValue
         return;
     if (core::LogLevelExactly1())
         core::WriteLogEntry(core::TimeStamp() + " " + channelKey + ".txt for " + values.day +
-                          " har ikke flere udsendelser (" + expectedDay + ")");
+                            " har ikke flere udsendelser (" + expectedDay + ")");
     if (guide::DownloadWithinWait(channelKey, values.lastDayEnd, "1", guide::DownloadKind::NextDay, wait))
         guide::LoadChannelGuide(channelKey, wait);
 }

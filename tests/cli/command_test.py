@@ -229,6 +229,14 @@ def danish_now():
     return listings_site.danish_time(datetime.datetime.now(datetime.timezone.utc).replace(tzinfo=None))
 
 
+def next_day_offset():
+    """The day offset (Dato) the meters ask for when the cached day is over:
+    the listing day on now, which before 05:00 in Denmark is the one after
+    the site's current (yesterday's) day."""
+    now = danish_now()
+    return 0 if (now.hour, now.minute, now.second) > (5, 0, 0) else 1
+
+
 def stay_clear_of_day_turns():
     """Waits while the clock is within two minutes before, or one minute
     after, midnight or 05:00, where the site's listing day turns: the
@@ -584,11 +592,13 @@ class HostileSite(CommandTest):
         self.assertEqual(result.status, 0, result.err)
         rest = self.run_sendora("rest", "KONTROL")
         waybar = self.run_sendora("waybar", "KONTROL")
+        # The day text is no weekday: the lookup takes the day for over and
+        # fetches the next one.
         data = read_bytes(self.cache_file("KONTROL.txt"))
-        self.assertEqual(without_source_line(data), expected_guide(941))
+        self.assertEqual(without_source_line(data), expected_guide(941, next_day_offset()))
         # One record a show, as a reader splits them at CR.
         self.assertEqual(data.count(b"\r"), data.count(b"\r\n"))
-        self.assertEqual(data.count(b"\r\n"), len(expected_guide(941).split(b"\r\n")))
+        self.assertEqual(data.count(b"\r\n"), len(expected_guide(941, next_day_offset()).split(b"\r\n")))
         self.assertFalse(re.search(rb"[\x00-\x09\x0b\x0c\x0e-\x1f\x7f]", data))
         # Each log entry one line, the day text's line break a blank. (The
         # day text is no weekday, so the lookup takes the day for over and
@@ -613,10 +623,30 @@ class HostileSite(CommandTest):
         # Unreadable, the file is taken for a day that is over: the meters'
         # next try downloaded the next listing day, which before 05:00 in
         # Denmark is the calendar's today.
-        now = danish_now()
-        next_day = 0 if (now.hour, now.minute, now.second) > (5, 0, 0) else 1
         self.assertEqual(without_source_line(read_bytes(self.cache_file("DR1.txt"))).split(b"\r\n")[:-2],
-                         expected_guide(3, next_day).split(b"\r\n")[:-2])
+                         expected_guide(3, next_day_offset()).split(b"\r\n")[:-2])
+
+
+    def test_a_file_of_another_day_with_an_end_past_24_is_downloaded_anew(self):
+        # Its last show starts at 99:00 and ends at 99:35, a time no clock
+        # reaches; its day, two weekdays after today's, is over all the same.
+        weekdays = ("Mandag", "Tirsdag", "Onsdag", "Torsdag", "Fredag", "Lørdag", "Søndag")
+        other_day = weekdays[(danish_now().weekday() + 2) % 7].encode("cp1252")
+        guide = expected_guide(3)
+        day = guide.index(b'Day = "') + 7
+        poisoned = guide[:day] + other_day + guide[guide.index(b'"', day):]
+        last = poisoned.rindex(b"\r\n==") + 4
+        poisoned = poisoned[:last] + b"99:00##99:35" + poisoned[last + 12:]
+        write_bytes(self.cache_file("DR1.txt"), b"[Data fra en tidligere dag]\r\n" + poisoned)
+        before = len(requests_log())
+        result = self.run_sendora("now", "DR1")
+        self.assertEqual((result.status, result.err), (0, ""))
+        self.assertEqual(len(listing_requests(requests_log()[before:])), 1)
+        self.assertNotIn(b"99:00", read_bytes(self.cache_file("DR1.txt")))
+        # A second run answers from the new file and asks for nothing.
+        before = len(requests_log())
+        self.assertEqual(self.run_sendora("now", "DR1").out, result.out)
+        self.assertEqual(listing_requests(requests_log()[before:]), [])
 
 
 class SharedFolders(CommandTest):
