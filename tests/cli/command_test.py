@@ -30,6 +30,7 @@ import json
 import os
 import pty
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -947,7 +948,7 @@ class Completion(CommandTest):
         with open(path, "w", encoding="utf-8") as f:
             f.write(script.out)
         line = ("source %s; COMP_WORDS=(%s); COMP_CWORD=%d; _sendora; printf '%%s\\n' \"${COMPREPLY[@]}\""
-                % (path, " ".join("'%s'" % w for w in words), len(words) - 1))
+                % (path, " ".join(shlex.quote(w) for w in words), len(words) - 1))
         env = dict(clean_environment(self.home), PATH=os.path.dirname(SENDORA) + os.pathsep + os.environ["PATH"])
         completed = subprocess.run(["bash", "--norc", "--noprofile", "-c", line], env=env, capture_output=True,
                                    timeout=60)
@@ -969,6 +970,39 @@ class Completion(CommandTest):
         with open(os.path.join(self.home, "settings.ini"), "a", encoding="utf-8") as f:
             f.write("MIN KANAL=5\n")
         self.assertEqual(self.completions(["sendora", "now", "MIN"]), ["MIN KANAL"])
+
+    def test_channel_names_are_offered_as_they_are_and_never_run(self):
+        # Rows of the settings file's program-ID table are anyone's text:
+        # neither shell may expand them when it lists them.
+        marks = [os.path.join(self.home, "ran-%d" % i) for i in (1, 2, 3)]
+        keys = ["x$(touch %s)" % marks[0], "`touch %s`" % marks[1], "y${IFS}$(touch${IFS}%s)" % marks[2],
+                "TV*", "a'b\"c d"]
+        self.assertEqual(self.run_sendora("channels").status, 0)
+        with open(os.path.join(self.home, "settings.ini"), "a", encoding="utf-8") as f:
+            f.write("".join("%s=5\n" % key for key in keys))
+        listed = [line.split("\t")[0] for line in self.run_sendora("channels").lines]
+        for key in keys:
+            self.assertIn(key, listed)
+
+        offered = self.completions(["sendora", "now", ""])
+        self.assertEqual([k for k in offered if k in keys], [k for k in listed if k in keys])
+        self.assertEqual(self.completions(["sendora", "guide", "x$"]), [keys[0]])
+        self.assertEqual(self.completions(["sendora", "now", "TV*"]), ["TV*"])
+        self.assertEqual(self.completions(["sendora", "now", "a'b"]), [keys[4]])
+
+        script = os.path.join(self.home, "_sendora")
+        with open(script, "w", encoding="utf-8") as f:
+            f.write(self.run_sendora("completion", "zsh").out)
+        # The script's own lists, with zsh's completion builtins standing in:
+        # compadd prints the words it is given, one a line.
+        line = ("_arguments() { return 1 }; compadd() { [[ $1 == -a ]] && print -rl -- \"${(@P)2}\" }; "
+                "source %s; _sendora_channels" % script)
+        env = dict(clean_environment(self.home), PATH=os.path.dirname(SENDORA) + os.pathsep + os.environ["PATH"])
+        completed = subprocess.run(["zsh", "-f", "-c", line], env=env, capture_output=True, timeout=60)
+        self.assertEqual((completed.returncode, completed.stderr), (0, b""))
+        self.assertEqual(completed.stdout.decode("utf-8").split("\n")[:-1], listed)
+        for mark in marks:
+            self.assertFalse(os.path.exists(mark), mark)
 
     def test_zsh_reads_its_script_without_a_fault(self):
         path = os.path.join(self.home, "_sendora")
