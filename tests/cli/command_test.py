@@ -1143,6 +1143,27 @@ class Settings(CommandTest):
         self.assertEqual((result.status, result.err), (0, ""))
         self.assertIn("ProxyPassword=pæs€\n".encode(), read_bytes(self.settings_file()))
 
+    def test_a_value_the_settings_would_change_is_refused_and_the_old_one_kept(self):
+        self.assertEqual(self.run_sendora("config", "ProxyPassword", "-", stdin="gammel\n").status, 0)
+        self.assertEqual(self.run_sendora("config", "DefaultString", "%start %program").status, 0)
+        kept = read_bytes(self.settings_file())
+        lacks = ("a character that the settings cannot keep (only those of Windows-1252: Danish and Western "
+                 "European letters); nothing was changed\n")
+        rows = (
+            ("a NUL in a piped password", ("config", "ProxyPassword", "-"), "new\0secret-rest\n",
+             "sendora: the password holds a NUL character, where the settings would end it; nothing was changed\n"),
+            ("letters Windows-1252 lacks", ("config", "DefaultString", "日本"), None,
+             "sendora: DefaultString would hold " + lacks),
+            ("bytes that are not UTF-8", ("config", "NoNextShow", b"B\xf8rn"), None,
+             "sendora: NoNextShow would hold " + lacks),
+        )
+        for name, arguments, stdin, message in rows:
+            with self.subTest(name):
+                result = self.run_sendora(*arguments, stdin=stdin)
+                self.assertEqual((result.status, result.out, result.err), (1, "", message))
+                self.assertEqual(read_bytes(self.settings_file()), kept)
+        self.assertEqual(self.run_sendora("config", "DefaultString").out, "%start %program\n")
+
     def test_an_unparseable_file_gives_one_message_and_is_never_written(self):
         contents = b"[Sendora]\nLog=0\njunk line\n"
         write_bytes(self.settings_file(), contents)

@@ -134,7 +134,8 @@ TEST_F(CommandTest, APageRefusedForItsSizeOrItsTimeIsToldSo) {
         EXPECT_LT(cli_test::ReadBytes(CacheFile("DR1.txt")).size(), 1024u);
         EXPECT_EQ(Run({"fetch", "DR2"}), cli::ExitFailed);
         EXPECT_EQ(Out(), "DR2: no listing: " + folder_ + "\\Sendora\\DR2.txt\n");
-        EXPECT_NE(Err().find(std::string("sendora: DR2: ") + row.why + " (http://"), std::string::npos) << Err();
+        EXPECT_NE(Err().find(std::string("sendora: DR2: ") + row.why + " (http://"), std::string::npos)
+            << Err();
     }
 }
 
@@ -212,10 +213,11 @@ TEST_F(CommandTest, WaybarCleansControlCharactersAsNowAndRestPrintThem) {
 // separator would turn, hide or break what a person reads: every command
 // that shows a title shows them as "?", as it shows the control characters.
 TEST_F(CommandTest, FormatAndSeparatorCharactersShowAsQuestionMarks) {
-    cli_test::WriteBytes(CacheFile("DR1.txt"),
-                         "[Data fra x for DR1 Fredag opdateret d. 18/10/2024 kl. 06:00:00]\r\n"
-                         "==20:00##21:00##Fod&#8238;bold&#x200b;x&#x2028;y&#8233;z##N/A##N/A##KanalID=3###\r\n"
-                         "[Channel Info: Day = \"Fredag\" LastDayEnd = \"21:00\"]\r\n");
+    cli_test::WriteBytes(
+        CacheFile("DR1.txt"),
+        "[Data fra x for DR1 Fredag opdateret d. 18/10/2024 kl. 06:00:00]\r\n"
+        "==20:00##21:00##Fod&#8238;bold&#x200b;x&#x2028;y&#8233;z##N/A##N/A##KanalID=3###\r\n"
+        "[Channel Info: Day = \"Fredag\" LastDayEnd = \"21:00\"]\r\n");
     const std::string shown = "Fod?bold?x?y?z";
     for (std::vector<std::string> command : std::vector<std::vector<std::string>>{
              {"now", "DR1"}, {"rest", "DR1"}, {"waybar", "DR1"}, {"guide", "DR1"}}) {
@@ -314,6 +316,29 @@ TEST_F(CommandTest, ConfigListsPrintsAndSetsSettingsByTheirNameInAnyLetterCase) 
     fake::FailRegistryWrite(1);
     EXPECT_EQ(Run({"config", "Log", "2"}), cli::ExitFailed);
     EXPECT_NE(Err().find("Log could not be saved"), std::string::npos) << Err();
+}
+
+// A value the settings would keep as another text is refused before anything
+// is written, the old value kept: a character the code page lacks (the
+// platform marks such an argument), a NUL (where a stored text ends).
+TEST_F(CommandTest, AValueTheSettingsWouldChangeIsRefusedAndTheOldOneKept) {
+    ASSERT_EQ(Run({"config", "DefaultString", "%start %program"}), cli::ExitAnswer);
+    std::vector<platform::CommandArgument> inexact = {
+        {"config", "config"}, {"DefaultString", "DefaultString"}, {"??", "??", false}};
+    EXPECT_EQ(cli::Run(inexact), cli::ExitFailed);
+    EXPECT_EQ(Err(),
+              "sendora: DefaultString would hold a character that the settings cannot keep (only those "
+              "of Windows-1252: Danish and Western European letters); nothing was changed\n");
+    EXPECT_EQ(fake::RegistryValue(settings::SettingsKey, "DefaultString"), "%start %program");
+
+    fake::SetStandardInput("gammel\n");
+    ASSERT_EQ(Run({"config", "ProxyPassword", "-"}), cli::ExitAnswer);
+    fake::SetStandardInput(std::string("new\0secret-rest\n", 17));
+    EXPECT_EQ(Run({"config", "ProxyPassword", "-"}), cli::ExitFailed);
+    EXPECT_EQ(Err(),
+              "sendora: the password holds a NUL character, where the settings would end it; nothing was "
+              "changed\n");
+    EXPECT_EQ(fake::RegistryValue(settings::HostSettingsKey, "ProxyPassword"), "gammel");
 }
 
 TEST_F(CommandTest, ThePasswordIsReadFromStandardInputAndNeverShown) {

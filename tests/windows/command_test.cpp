@@ -229,10 +229,14 @@ TEST_F(Command, APipedPasswordIsReadAsUtf8AndRefusedWhenTheSettingsCannotKeepIt)
         {"the high range by its own table", "\xE2\x82\xAC 5 \xE2\x80\x93\n", 0, "\x80 5 \x96"},
         {"the C1 control of an undefined byte keeps it", "\xC2\x81x\n", 0, "\x81x"},
         {"a question mark of its own", "a?b\n", 0, "a?b"},
-        {"letters Windows-1252 lacks", "\xC5\x81\xC3\xB3" "d\xC5\xBA\n", 1, ""},
+        {"letters Windows-1252 lacks",
+         "\xC5\x81\xC3\xB3"
+         "d\xC5\xBA\n",
+         1, ""},
         {"a character outside the BMP", "TV \xF0\x9F\x93\xBA\n", 1, ""},
         {"Windows-1252 bytes, not UTF-8", "B\xF8rn\n", 1, ""},
         {"a sequence cut off by the line end", "ab\xE2\x82\n", 1, ""},
+        {"a NUL, where the registry's text would end", std::string("new\0secret-rest\n", 16), 1, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -242,6 +246,22 @@ TEST_F(Command, APipedPasswordIsReadAsUtf8AndRefusedWhenTheSettingsCannotKeepIt)
         ASSERT_TRUE(ReadValue(HostKey, "ProxyPassword"));
         EXPECT_EQ(ReadValue(HostKey, "ProxyPassword")->data, row.stored.empty() ? "gammel" : row.stored);
     }
+}
+
+// A value of the wide command line that the code page cannot hold would be
+// stored as "?": it is refused, and the old value stays.
+TEST_F(Command, AValueTheCodePageLacksIsRefusedAndTheOldOneKept) {
+    ASSERT_EQ(RunCommand(folder_, L"config DefaultString \"%start %program\"").status, 0u);
+    Finished set = RunCommand(folder_, L"config DefaultString \u65E5\u672C");
+    EXPECT_EQ(set.status, 1u);
+    EXPECT_EQ(set.err.rfind("sendora: DefaultString would hold a character that the settings cannot keep", 0),
+              0u)
+        << set.err;
+    ASSERT_TRUE(ReadValue(SettingsKey, "DefaultString"));
+    EXPECT_EQ(ReadValue(SettingsKey, "DefaultString")->data, "%start %program");
+    // Letters it has are stored as they are.
+    EXPECT_EQ(RunCommand(folder_, L"config DefaultString \"\u00C6r\u00F8 \u20AC\"").status, 0u);
+    EXPECT_EQ(ReadValue(SettingsKey, "DefaultString")->data, "\xC6r\xF8 \x80");
 }
 
 TEST_F(Command, ErrorsExitWithTheirStatuses) {
