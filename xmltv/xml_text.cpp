@@ -178,6 +178,11 @@ std::string EscapedUtf8(std::u32string_view text) {
             case '"':
                 out += "&quot;";
                 break;
+            case '\r':
+                // A reader turns a CR of the document into a line feed: as a
+                // reference it stays the CR it was.
+                out += "&#13;";
+                break;
             default:
                 if (IsDocumentCharacter(c)) text::AppendUtf8(out, c);
         }

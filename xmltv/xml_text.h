@@ -29,8 +29,9 @@ bool IsDocumentCharacter(char32_t c);
 // and trailing white space (Unicode's, no-break spaces included).
 std::u32string CleanText(std::u32string_view text);
 
-// UTF-8 with &, <, > and " written as references; for element text and
-// double-quoted attribute values alike. Characters the document may not
+// UTF-8 with &, <, > and " written as references, and CR too (which a
+// reader would take for a line feed); for element text and double-quoted
+// attribute values alike. Characters the document may not
 // hold are left out.
 std::string EscapedUtf8(std::u32string_view text);
 

@@ -38,6 +38,7 @@ import tempfile
 import time
 import unittest
 import urllib.request
+import xml.etree.ElementTree
 import zoneinfo
 
 SENDORA = None
@@ -1244,6 +1245,19 @@ class Xmltv(CommandTest):
         ids = re.findall(r'<channel id="([^"]+)">', result.out)
         self.assertEqual(ids, ["dr1.dk", "tv2oest.dk"])
         self.assertIn('<display-name lang="da">TV2ØST</display-name>', result.out)
+
+    def test_a_carriage_return_in_a_title_reads_back_as_one(self):
+        # A reader turns a literal CR of the document into a line feed.
+        self.assertEqual(self.run_sendora("fetch", "DR1").status, 0)
+        data = read_bytes(self.cache_file("DR1.txt"))
+        first = data.index(b"\r\n==") + 2
+        title = data.index(b"##", data.index(b"##", first) + 2) + 2
+        write_bytes(self.cache_file("DR1.txt"), data[:title] + b"Nyheder&#13;Vejret " + data[title:])
+        result = self.run_sendora("xmltv", "DR1", "--no-download")
+        self.assertEqual((result.status, result.err), (0, ""))
+        self.assertNotIn("\r", result.out)
+        titles = [e.text for e in xml.etree.ElementTree.fromstring(result.out.encode()).iter("title")]
+        self.assertTrue(titles[0].startswith("Nyheder\rVejret "), titles[0])
 
     def test_no_files_and_no_downloads_give_a_valid_empty_document(self):
         before = len(requests_log())
