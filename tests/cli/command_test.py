@@ -747,6 +747,43 @@ class SharedFolders(CommandTest):
         self.assertTrue(read_bytes(os.path.join(www, "tv.xml")).startswith(b'<?xml version="1.0"'))
         self.assertEqual(sorted(os.listdir(www)), ["tv.xml"])
 
+    def test_output_through_a_chain_of_links_is_refused_at_another_users(self):
+        # The user's own link points into a shared sticky folder, where
+        # another user made tv.xml a link to a file of a third party.
+        if os.geteuid() != 0:
+            self.skipTest("only root can make a link of another user")
+        self.assertEqual(self.run_sendora("fetch", "DR1").status, 0)
+        shared = tempfile.mkdtemp(prefix="sendora-shared-")
+        self.addCleanup(shutil.rmtree, shared, True)
+        os.chmod(shared, 0o1777)
+        victim = os.path.join(tempfile.mkdtemp(prefix="sendora-victim-"), "passwd")
+        self.addCleanup(shutil.rmtree, os.path.dirname(victim), True)
+        write_bytes(victim, b"root:x:0:0\n")
+        planted = os.path.join(shared, "tv.xml")
+        os.symlink(victim, planted)
+        os.lchown(planted, 65534, 65534)
+        out = os.path.join(self.home, "out")
+        os.makedirs(out)
+        link = os.path.join(out, "tv.xml")
+        os.symlink(planted, link)
+        result = self.run_sendora("xmltv", "DR1", "--output", link)
+        self.assertEqual((result.status, result.out), (1, ""))
+        self.assertEqual(result.err, "sendora: cannot write %s: %s is a link of another user, which is not "
+                                     "followed; nothing was written\n" % (link, planted))
+        self.assertEqual(read_bytes(victim), b"root:x:0:0\n")
+        self.assertEqual((os.readlink(link), os.readlink(planted)), (planted, victim))
+        self.assertEqual(sorted(os.listdir(shared)), ["tv.xml"])
+        # Through two links of the user's own the file behind them is replaced.
+        www = os.path.join(self.home, "www")
+        os.makedirs(www)
+        write_bytes(os.path.join(www, "tv.xml"), b"old")
+        os.symlink("../www/tv.xml", os.path.join(out, "own.xml"))
+        os.symlink(os.path.join(out, "own.xml"), os.path.join(self.home, "tv.xml"))
+        result = self.run_sendora("xmltv", "DR1", "--output", os.path.join(self.home, "tv.xml"))
+        self.assertEqual((result.status, result.err), (0, ""))
+        self.assertTrue(read_bytes(os.path.join(www, "tv.xml")).startswith(b'<?xml version="1.0"'))
+        self.assertTrue(os.path.islink(os.path.join(self.home, "tv.xml")))
+
     def test_a_failed_write_says_why(self):
         self.assertEqual(self.run_sendora("fetch", "DR1").status, 0)
         missing = os.path.join(self.home, "missing", "tv.xml")
