@@ -1181,6 +1181,24 @@ class Settings(CommandTest):
         self.assertEqual((result.status, result.err), (0, ""))
         self.assertIn("ProxyPassword=pæs€\n".encode(), read_bytes(self.settings_file()))
 
+    def test_first_runs_side_by_side_each_find_the_whole_table(self):
+        # As conky starts its commands: several at once in a home without a
+        # settings file, each writing the defaults and the program-ID table
+        # while the others read them.
+        runs = (("now", "DR1"), ("rest", "DR1"), ("now", "TV5"), ("rest", "ZDF"), ("icon", "TV2ØST"))
+        for round in range(15):
+            home = tempfile.mkdtemp(prefix="sendora-first-")
+            self.addCleanup(shutil.rmtree, home, True)
+            command, env = on_run_clock([SENDORA], clean_environment(home))
+            processes = [subprocess.Popen([*command, *arguments], env=env, stdout=subprocess.PIPE,
+                                          stderr=subprocess.PIPE) for arguments in runs]
+            for arguments, process in zip(runs, processes):
+                out, err = process.communicate(timeout=120)
+                with self.subTest(round=round, arguments=arguments):
+                    self.assertEqual((process.returncode, err.decode()), (0, ""))
+                    self.assertNotIn(b"Error GetProgramID", out)
+            self.assertEqual(len(sendora(home, "channels").lines), 67)
+
     def test_a_value_the_settings_would_change_is_refused_and_the_old_one_kept(self):
         self.assertEqual(self.run_sendora("config", "ProxyPassword", "-", stdin="gammel\n").status, 0)
         self.assertEqual(self.run_sendora("config", "DefaultString", "%start %program").status, 0)
