@@ -196,8 +196,7 @@ int RunXmltv(const Arguments& arguments) {
     }
     const std::string& target = end.path;
     if (!platform::ReplaceFile(target, document.xml)) {
-        PrintError("cannot write " + text::Utf8ToCp1252(PathAsUtf8(target)) + ": " +
-                   platform::LastFileError());
+        PrintError("cannot write " + text::Utf8ToCp1252(PathAsUtf8(target)) + ": " + platform::LastFileError());
         status = ExitFailed;
     }
     return status;

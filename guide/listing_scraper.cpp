@@ -104,8 +104,7 @@ public:
                 unsigned closes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, close)));
                 if (closes == 0) continue;
                 const unsigned g = static_cast<unsigned>(__builtin_ctz(closes));
-                unsigned opens =
-                    static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, open))) >> g >> 1;
+                unsigned opens = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, open))) >> g >> 1;
                 const size_t s = i + g + 1;  // 0-based start of the text
                 size_t e = opens != 0 ? s + static_cast<size_t>(__builtin_ctz(opens))
                                       : text::NextByte(data, size, i + 16, '<');
@@ -235,8 +234,7 @@ public:
                 __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), chunk);
                 __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(chunk, lastControl), chunk);
-                __m128i hit =
-                    _mm_or_si128(low, _mm_or_si128(_mm_cmpeq_epi8(chunk, del), _mm_cmpeq_epi8(chunk, hash)));
+                __m128i hit = _mm_or_si128(low, _mm_or_si128(_mm_cmpeq_epi8(chunk, del), _mm_cmpeq_epi8(chunk, hash)));
                 return static_cast<unsigned>(_mm_movemask_epi8(hit));
             };
             unsigned found = 0;
@@ -461,8 +459,7 @@ std::string ScanShows(std::string_view page, std::string_view link, std::string&
             block.Rewrite(lineStart, line);
         }
         // Inline: start texts are a few bytes, where calling memcmp costs more.
-        if (start.text.size() == lastStart.size() &&
-            SameBytes(start.text.data(), lastStart.data(), lastStart.size()))
+        if (start.text.size() == lastStart.size() && SameBytes(start.text.data(), lastStart.data(), lastStart.size()))
             return std::string(lastEnd);
         start = next;
         startDiv = nextDiv;

@@ -34,8 +34,8 @@ ListingDayValues ReadListingDayValues(std::string_view guideText) {
 // Danish letters as Windows-1252 escapes: the bytes are the same whatever
 // the compiler's execution character set (clang has UTF-8 only).
 const std::string& WeekdayName(int weekday) {
-    static const std::array<std::string, 7> names = {"S\xF8ndag", "Mandag", "Tirsdag",  "Onsdag",
-                                                     "Torsdag",   "Fredag", "L\xF8rdag"};
+    static const std::array<std::string, 7> names = {"S\xF8ndag",  "Mandag", "Tirsdag", "Onsdag",
+                                                     "Torsdag", "Fredag", "L\xF8rdag"};
     return names[static_cast<size_t>(((weekday % 7) + 7) % 7)];
 }
 
@@ -67,7 +67,7 @@ void DownloadNextListingDay(const std::string& channelKey, const ListingDayValue
         return;
     if (core::LogLevelExactly1())
         core::WriteLogEntry(core::TimeStamp() + " " + channelKey + ".txt for " + values.day +
-                            " har ikke flere udsendelser (" + expectedDay + ")");
+                          " har ikke flere udsendelser (" + expectedDay + ")");
     if (guide::DownloadWithinWait(channelKey, values.lastDayEnd, "1", guide::DownloadKind::NextDay, wait))
         guide::LoadChannelGuide(channelKey, wait);
 }

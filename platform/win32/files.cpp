@@ -71,8 +71,7 @@ bool FileAgeSeconds(const std::string& path, double& seconds) {
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
     auto ticks = [](const FILETIME& t) {
-        return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) |
-                                   t.dwLowDateTime);
+        return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
     };
     seconds = (ticks(now) - ticks(data.ftLastWriteTime)) / 1e7;  // 100 ns ticks
     return true;
@@ -133,11 +132,9 @@ LinkEnd ThroughOwnLinks(const std::string& path) { return {path, {}}; }
 
 std::string LastFileError() {
     char text[256] = {};
-    DWORD length =
-        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, lastError,
-                       MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text, sizeof text, nullptr);
-    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == '.'))
-        --length;
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, lastError,
+                                  MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text, sizeof text, nullptr);
+    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == '.')) --length;
     return length > 0 ? std::string(text, length) : "error " + std::to_string(lastError);
 }
 

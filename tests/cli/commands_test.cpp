@@ -134,8 +134,7 @@ TEST_F(CommandTest, APageRefusedForItsSizeOrItsTimeIsToldSo) {
         EXPECT_LT(cli_test::ReadBytes(CacheFile("DR1.txt")).size(), 1024u);
         EXPECT_EQ(Run({"fetch", "DR2"}), cli::ExitFailed);
         EXPECT_EQ(Out(), "DR2: no listing: " + folder_ + "\\Sendora\\DR2.txt\n");
-        EXPECT_NE(Err().find(std::string("sendora: DR2: ") + row.why + " (http://"), std::string::npos)
-            << Err();
+        EXPECT_NE(Err().find(std::string("sendora: DR2: ") + row.why + " (http://"), std::string::npos) << Err();
     }
 }
 

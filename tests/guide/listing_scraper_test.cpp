@@ -75,12 +75,15 @@ TEST(ComputedEndTime, StartPlus35MinutesWithTheHourKeptPast24) {
         {"23:50", "24:25"}, {"00:10", "0:45"},  {"23:59", "24:34"}, {"09:30", "10:05"},
         {"00:25", "01:00"}, {"05:05", "05:40"}, {"00:00", "0:35"},  {"", "0:35"},
         {"ab:cd", "0:35"},  {"9.30", "09:35"},  {" 7: 5", "07:40"}, {"12:3", "12:38"},
-        // At or past 24:00 no time of day: as an empty start.
-        {"24:00", "0:35"},  {"99:00", "0:35"},  {"23:60", "0:35"},  {"24", "0:35"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.start);
         EXPECT_EQ(guide::ComputedEndTime(row.start), row.end);
+    }
+    // At or past 24:00 no time of day: it ends as an empty start does.
+    for (const char* start : {"24:00", "99:00", "23:60", "24"}) {
+        SCOPED_TRACE(start);
+        EXPECT_EQ(guide::ComputedEndTime(start), "0:35");
     }
 }
 

@@ -229,10 +229,7 @@ TEST_F(Command, APipedPasswordIsReadAsUtf8AndRefusedWhenTheSettingsCannotKeepIt)
         {"the high range by its own table", "\xE2\x82\xAC 5 \xE2\x80\x93\n", 0, "\x80 5 \x96"},
         {"the C1 control of an undefined byte keeps it", "\xC2\x81x\n", 0, "\x81x"},
         {"a question mark of its own", "a?b\n", 0, "a?b"},
-        {"letters Windows-1252 lacks",
-         "\xC5\x81\xC3\xB3"
-         "d\xC5\xBA\n",
-         1, ""},
+        {"letters Windows-1252 lacks", "\xC5\x81\xC3\xB3" "d\xC5\xBA\n", 1, ""},
         {"a character outside the BMP", "TV \xF0\x9F\x93\xBA\n", 1, ""},
         {"Windows-1252 bytes, not UTF-8", "B\xF8rn\n", 1, ""},
         {"a sequence cut off by the line end", "ab\xE2\x82\n", 1, ""},

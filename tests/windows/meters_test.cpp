@@ -239,8 +239,7 @@ TEST_F(Meters, TooltipListsFromTheShowOnNowToTheEndOfTheListingDay) {
     EXPECT_EQ(log.ListingRequestsSince().size(), 2u);  // the day and the one category
     std::string guide = ExpectedGuide("1", "0", {"28"});
     ASSERT_NE(guide.find("##Serie##"), std::string::npos);
-    ExpectAnswerAtEitherMinute(timed,
-                               [&](const std::string& now) { return meters::RestOfDayList(guide, now); });
+    ExpectAnswerAtEitherMinute(timed, [&](const std::string& now) { return meters::RestOfDayList(guide, now); });
 
     const std::string& list = timed.answer;
     ASSERT_GE(list.size(), 2u);
@@ -292,8 +291,7 @@ TEST_F(Meters, MetersOnOneChannelShareOneDownload) {
         return [&guide, places](const std::string& now) {
             std::optional<meters::ShowFields> show = FoundAt(guide, now, places);
             // On the day's last show there is none after it.
-            return (show ? show->start + " " + show->title : std::string("Ingen Næste Udsendelse")) +
-                   PageLink("3");
+            return (show ? show->start + " " + show->title : std::string("Ingen Næste Udsendelse")) + PageLink("3");
         };
     };
     ExpectAnswerAtEitherMinute(now, showAt(0));
