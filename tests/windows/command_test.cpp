@@ -261,6 +261,26 @@ TEST_F(Command, AValueTheCodePageLacksIsRefusedAndTheOldOneKept) {
     EXPECT_EQ(ReadValue(SettingsKey, "DefaultString")->data, "\xC6r\xF8 \x80");
 }
 
+// As conky starts its commands: several at once with no settings yet, each
+// writing the program-ID table while the others read it. A run that finds
+// the table's marking row finds every row.
+TEST_F(Command, FirstRunsSideBySideEachFindTheWholeTable) {
+    const std::vector<std::wstring> runs = {L"now DR1", L"rest DR1", L"now TV5", L"rest ZDF"};
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        ClearRegistry();
+        std::vector<Finished> finished(runs.size());
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < runs.size(); ++i)
+            threads.emplace_back([&, i] { finished[i] = RunCommand(folder_, runs[i]); });
+        for (std::thread& thread : threads) thread.join();
+        for (size_t i = 0; i < runs.size(); ++i) {
+            EXPECT_EQ(finished[i].status, 0u) << finished[i].err;
+            EXPECT_EQ(finished[i].out.find("Error GetProgramID"), std::string::npos) << finished[i].out;
+        }
+    }
+}
+
 TEST_F(Command, ErrorsExitWithTheirStatuses) {
     RequestLog log;
     Finished unknown = RunCommand(folder_, L"now UKENDT");
