@@ -4,8 +4,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "core/log.h"
 #include "settings/settings_store.h"
+#include "core/log.h"
 #include "text/text.h"
 
 namespace settings {

@@ -59,8 +59,8 @@ bool ReadWholeFile(const std::string& path, std::string& contents, size_t mostBy
 bool AppendToFile(const std::string& path, const std::string& data) {
     // The log: never through a link planted in its place, never onto a
     // terminal, nor a pipe (whose open would wait for a reader).
-    posix::UniqueFd file(open(
-        path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0666));
+    posix::UniqueFd file(
+        open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0666));
     if (!file) return Failed();
     struct stat info;
     if (fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
