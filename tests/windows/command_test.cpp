@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cwchar>
 #include <string>
 #include <thread>
 #include <vector>
@@ -185,6 +186,34 @@ TEST_F(Command, RestWaybarAndIconAnswerAsTheirMetersDo) {
     Finished icon = RunCommand(folder_, L"icon DR1 --form firkant");
     EXPECT_EQ(icon.status, 0u);
     EXPECT_EQ(icon.out, folder_.Path() + "Skins\\TvIkoner\\Square\\DR1.png\n");
+}
+
+// A cache file whose every title holds references to a right-to-left
+// override and a line separator: what the command prints shows them as "?",
+// as it shows the control characters.
+TEST_F(Command, FormatAndSeparatorCharactersShowAsQuestionMarks) {
+    std::string guide = ExpectedGuide("1", "0");
+    std::string poisoned;
+    for (size_t start = 0; start < guide.size();) {
+        size_t end = guide.find("\r\n", start);
+        std::string line = guide.substr(start, end == std::string::npos ? end : end + 2 - start);
+        start = end == std::string::npos ? guide.size() : end + 2;
+        if (line.rfind("==", 0) == 0) {
+            size_t title = line.find("##", line.find("##") + 2) + 2;
+            line.replace(title, line.find("##", title) - title, "Fod&#8238;bold&#x2028;x");
+        }
+        poisoned += line;
+    }
+    ASSERT_TRUE(CreateDirectoryA((folder_.Path() + "Sendora").c_str(), nullptr));
+    folder_.Write("Sendora\\TV2.txt", "[Data fra en test]\r\n" + poisoned);
+    for (const wchar_t* arguments : {L"now TV2", L"rest TV2", L"waybar TV2", L"guide TV2"}) {
+        SCOPED_TRACE(std::string(arguments, arguments + std::wcslen(arguments)));
+        Finished run = RunCommand(folder_, arguments);
+        EXPECT_EQ(run.status, 0u) << run.err;
+        EXPECT_NE(run.out.find("Fod?bold?x"), std::string::npos) << run.out;
+        for (const char* character : {"\xE2\x80\xAE", "\xE2\x80\xA8"})
+            EXPECT_EQ(run.out.find(character), std::string::npos) << run.out;
+    }
 }
 
 TEST_F(Command, SettingsAreTheLibrarysRegistryValuesAndThePasswordIsNeverShown) {
