@@ -2,7 +2,7 @@
 
 namespace cli {
 
-std::optional<std::string> UnitFileWord(std::string_view text, bool commandLine) {
+std::optional<std::string> UnitFileWord(std::string_view text) {
     std::string out = "\"";
     for (char c : text) {
         unsigned char byte = static_cast<unsigned char>(c);
@@ -11,8 +11,6 @@ std::optional<std::string> UnitFileWord(std::string_view text, bool commandLine)
             out += '\\';
         else if (c == '%')
             out += '%';
-        else if (c == '$' && commandLine)
-            out += '$';
         out += c;
     }
     return out + "\"";
@@ -20,7 +18,7 @@ std::optional<std::string> UnitFileWord(std::string_view text, bool commandLine)
 
 std::optional<std::string> ReminderServiceUnit(const platform::UserServices& services) {
     if (services.program.empty()) return std::nullopt;
-    std::optional<std::string> program = UnitFileWord(services.program, true);
+    std::optional<std::string> program = UnitFileWord(services.program);
     if (!program) return std::nullopt;
     std::string unit =
         "[Unit]\n"
@@ -29,7 +27,7 @@ std::optional<std::string> ReminderServiceUnit(const platform::UserServices& ser
         "[Service]\n"
         "Type=oneshot\n";
     for (const std::string& variable : services.environment) {
-        std::optional<std::string> word = UnitFileWord(variable, false);
+        std::optional<std::string> word = UnitFileWord(variable);
         if (!word) return std::nullopt;
         unit += "Environment=" + *word + "\n";
     }

@@ -13,10 +13,11 @@ inline constexpr const char* ReminderTimerName = "sendora-remind.timer";
 inline constexpr const char* ReminderServiceName = "sendora-remind.service";
 
 // `text` as one quoted word of a unit file: in double quotes with "\" and
-// '"' escaped, "%" as "%%" (a specifier otherwise) and, for a command line,
-// "$" as "$$" (a variable otherwise). Nothing for a text with a control
-// character, which a unit line cannot hold.
-std::optional<std::string> UnitFileWord(std::string_view text, bool commandLine);
+// '"' escaped and "%" as "%%" (a specifier otherwise). A "$" stays: the
+// program's word of a command line and an Environment= assignment take no
+// variables. Nothing for a text with a control character, which a unit
+// line cannot hold.
+std::optional<std::string> UnitFileWord(std::string_view text);
 
 // The service that runs the program's `remind check` once, with the
 // variables that chose its folders; nothing when the program's path or a

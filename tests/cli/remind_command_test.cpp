@@ -207,12 +207,11 @@ TEST_F(RemindTest, InstallWritesTheUnitsAndUninstallRemovesThem) {
 }
 
 TEST(UnitFileWord, QuotesAndEscapesWhatTheUnitParserReads) {
-    EXPECT_EQ(cli::UnitFileWord("/usr/bin/sendora", true), "\"/usr/bin/sendora\"");
-    EXPECT_EQ(cli::UnitFileWord("/a b/\"c\"\\d", true), "\"/a b/\\\"c\\\"\\\\d\"");
-    EXPECT_EQ(cli::UnitFileWord("/x/%h/$HOME", true), "\"/x/%%h/$$HOME\"");
-    EXPECT_EQ(cli::UnitFileWord("A=$HOME%", false), "\"A=$HOME%%\"");
-    EXPECT_FALSE(cli::UnitFileWord("/x\n/y", true));
-    EXPECT_FALSE(cli::UnitFileWord("/x\t", true));
+    EXPECT_EQ(cli::UnitFileWord("/usr/bin/sendora"), "\"/usr/bin/sendora\"");
+    EXPECT_EQ(cli::UnitFileWord("/a b/\"c\"\\d"), "\"/a b/\\\"c\\\"\\\\d\"");
+    EXPECT_EQ(cli::UnitFileWord("/x/%h/$HOME"), "\"/x/%%h/$HOME\"");
+    EXPECT_FALSE(cli::UnitFileWord("/x\n/y"));
+    EXPECT_FALSE(cli::UnitFileWord("/x\t"));
 }
 
 }  // namespace
