@@ -18,12 +18,6 @@
 namespace cli {
 namespace {
 
-std::string ClockOf(xmltv::Minutes local) {
-    long long minute = ((local % 1440) + 1440) % 1440;
-    return text::TwoDigits(static_cast<int>(minute / 60)) + ":" +
-           text::TwoDigits(static_cast<int>(minute % 60));
-}
-
 xmltv::Minutes LocalOf(const xmltv::Instant& instant) { return instant.utc + instant.offsetMinutes; }
 
 // Unless --days says otherwise, a week: the question is when it is on.
@@ -81,8 +75,8 @@ int RunFind(const Arguments& arguments) {
         std::string weekday = xmltv::ReadableUtf8(xmltv::DanishWeekdayName(xmltv::Weekday(date)));
         std::string line =
             padded(weekday, weekdayWidth) + " " + text::TwoDigits(date.day) + "." +
-            text::TwoDigits(date.month) + "  " + ClockOf(LocalOf(show.start)) + "\xE2\x80\x93" +
-            ClockOf(LocalOf(show.stop)) + "  " + padded(show.channel, channelWidth) + "  " +
+            text::TwoDigits(date.month) + "  " + DanishClockText(show.start) + "\xE2\x80\x93" +
+            DanishClockText(show.stop) + "  " + padded(show.channel, channelWidth) + "  " +
             (description.empty() ? show.title : padded(show.title, titleWidth) + "  " + description);
         out += line + "\n";
     }

@@ -34,11 +34,20 @@ namespace {
 // a show just after the day's turn at 05:00 is told before it.
 constexpr int CheckedDays = 2;
 
+// The number of one to four digits, or -1 for any other text.
+int SmallNumber(std::string_view digits) {
+    if (digits.empty() || digits.size() > 4) return -1;
+    int number = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return -1;
+        number = number * 10 + (c - '0');
+    }
+    return number;
+}
+
 std::string ApplyBefore(Arguments& arguments, const OptionValue& value) {
     const std::string& minutes = value.text;
-    bool digits = !minutes.empty() && minutes.size() <= 4 &&
-                  std::all_of(minutes.begin(), minutes.end(), [](char c) { return c >= '0' && c <= '9'; });
-    int number = digits ? std::stoi(minutes) : 0;
+    int number = SmallNumber(minutes);
     if (number < 1 || number > MostMinutesBefore)
         return "--before is a number of minutes from 1 to " + std::to_string(MostMinutesBefore) + ", not \"" +
                minutes + "\"";
@@ -137,17 +146,11 @@ int List() {
 
 int Remove(const Arguments& arguments) {
     const std::string& word = arguments.channels[1];
-    if (!RemoveSearch(std::stoi(word))) {
+    if (!RemoveSearch(SmallNumber(word))) {
         PrintError("there is no saved search " + word + " ('sendora remind list' shows them)");
         return ExitFailed;
     }
     return ExitAnswer;
-}
-
-std::string ClockOf(const xmltv::Instant& instant) {
-    long long minute = (((instant.utc + instant.offsetMinutes) % 1440) + 1440) % 1440;
-    return text::TwoDigits(static_cast<int>(minute / 60)) + ":" +
-           text::TwoDigits(static_cast<int>(minute % 60));
 }
 
 // The logo of the channel as a notification's icon, when the logos folder has it.
@@ -157,7 +160,7 @@ std::string IconOf(const std::string& channelKey) {
 }
 
 void Tell(const FoundShow& show, bool print) {
-    std::string summary = ClockOf(show.start) + " " + show.channel + ": " + show.title;
+    std::string summary = DanishClockText(show.start) + " " + show.channel + ": " + show.title;
     if (!print) {
         platform::Notification notification{summary, show.description, IconOf(show.channelKey)};
         if (platform::ShowNotification(notification) == platform::NotifyOutcome::Shown) return;

@@ -92,6 +92,12 @@ CalendarEvent ShowEvent(const FoundShow& show) {
     return event;
 }
 
+std::string DanishClockText(const xmltv::Instant& instant) {
+    long long minute = (((instant.utc + instant.offsetMinutes) % 1440) + 1440) % 1440;
+    return text::TwoDigits(static_cast<int>(minute / 60)) + ":" +
+           text::TwoDigits(static_cast<int>(minute % 60));
+}
+
 std::string FirstLineOf(const std::string& text) {
     size_t end = text.find('\n');
     return text::TrimBlanks(end == std::string::npos ? text : text.substr(0, end));

@@ -41,6 +41,9 @@ xmltv::Minutes CurrentUtcMinute();
 // channel (key and listing id), so the same show has the same one in every run.
 CalendarEvent ShowEvent(const FoundShow& show);
 
+// "HH:MM" of an instant on Denmark's clock.
+std::string DanishClockText(const xmltv::Instant& instant);
+
 // The first line of a text, its blanks at the ends trimmed.
 std::string FirstLineOf(const std::string& text);
 
