@@ -264,7 +264,8 @@ class Notifications(ct.CommandTest):
             shows = site_shows(3, 2, moment_of(moment))
         evening = [s for s in shows if moment_of(moment) + datetime.timedelta(hours=1) < s[0]
                    < moment_of(moment) + datetime.timedelta(hours=8)]
-        title = next(s[2] for s in evening if "&" in s[3] or s[3])
+        # One whose description holds a reference ("&amp;"), to be told decoded.
+        title = ([s for s in evening if "&" in s[3]] or [s for s in evening if s[3]])[0][2]
         matches = matching(shows, title)
         first = min(s[0] for s in matches if s in evening)
         logo = run(self.home, "icon", "DR1").out.strip()
