@@ -282,8 +282,11 @@ class Notifications(ct.CommandTest):
                 due = [s for s in matches if s[0] - datetime.timedelta(minutes=10) <= at_time
                        <= s[0] + datetime.timedelta(minutes=10) and s not in told_so_far]
                 told_so_far += due
+                # dunst reads markup in a body (its capability "body-markup"),
+                # so the decoded description comes with its "&", "<" and ">"
+                # escaped for it, and is shown as the text itself.
                 expected = [{"app": "Sendora", "summary": "%s DR1: %s" % (s[0].strftime("%H:%M"), s[2]),
-                             "body": s[3], "icon": logo} for s in told_so_far]
+                             "body": html.escape(s[3], quote=False), "icon": logo} for s in told_so_far]
                 self.assertEqual(session.told(len(expected)), expected)
         self.assertTrue(told_so_far, "nothing was due")
 
