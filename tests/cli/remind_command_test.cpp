@@ -178,6 +178,22 @@ TEST_F(RemindTest, ExportGivesEachShowOnceWithTheEarlierAlarm) {
     EXPECT_NE(Out().find("UID:20241018T215000Z-dr1-3@sendora\r\n"), std::string::npos);
 }
 
+TEST_F(RemindTest, TheYearsTurnIsOneNightAmongOthers) {
+    // New Year's Eve, a Thursday, in winter time: Titel 4 at 23:50 is 22:50 UTC.
+    fake::SetNow({2026, 12, 31, 4, 23, 40, 0, 0});
+    fake::SetNotifyOutcome(platform::NotifyOutcome::Shown);
+    Run({"remind", "add", "titel 4", "DR1"});
+    EXPECT_EQ(CheckAt(23, 40), cli::ExitAnswer) << Err();
+    EXPECT_EQ(Summaries(), std::vector<std::string>{"23:50 DR1: Titel 4"});
+    EXPECT_EQ(Run({"remind", "export", "--days", "2"}), cli::ExitAnswer);
+    std::string calendar = Out();
+    EXPECT_NE(calendar.find("UID:20261231T225000Z-dr1-3@sendora\r\nDTSTAMP:20261231T224000Z\r\n"
+                            "DTSTART:20261231T225000Z\r\nDTEND:20261231T232500Z\r\n"),
+              std::string::npos)
+        << calendar;
+    EXPECT_NE(calendar.find("DTSTART:20270101T225000Z\r\nDTEND:20270101T232500Z\r\n"), std::string::npos);
+}
+
 TEST_F(RemindTest, InstallWritesTheUnitsAndUninstallRemovesThem) {
     EXPECT_EQ(Run({"remind", "install"}), cli::ExitFailed);  // no user service manager
     EXPECT_NE(Err().find("remind export"), std::string::npos);
