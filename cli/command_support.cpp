@@ -65,10 +65,27 @@ std::string WithoutSuffix(const std::string& answer, const std::string& suffix) 
     return answer;
 }
 
+std::string LogoPath(const std::string& kanal, const std::string& form) {
+    // Unlike the other meters, "Ikon" looks an empty name up as it is.
+    std::string listingId = settings::GetProgramID(meters::NormalisedName(kanal));
+    return WithoutSuffix(meters::ChannelIcon(0, kanal, form), "%l" + meters::IconPageAddress(listingId));
+}
+
 void ReportUnknownChannel(const std::string& channelKey) {
     PrintError("the program-ID table has no channel \"" + channelKey +
                "\" ('sendora channels' lists those it has)");
 }
+
+namespace {
+
+// A reason from the site or the client, of at most 200 bytes and then "…":
+// a site can send a status line of any length, which a person does not read.
+std::string CutReason(const std::string& reason) {
+    constexpr size_t MostReasonBytes = 200;
+    return reason.size() <= MostReasonBytes ? reason : reason.substr(0, MostReasonBytes) + "\x85";
+}
+
+}  // namespace
 
 std::string ProblemText(const guide::DownloadProblem& problem) {
     using platform::HttpFailureKind;
@@ -86,7 +103,7 @@ std::string ProblemText(const guide::DownloadProblem& problem) {
             return "the listings site's answer was cut off before the page was whole";
         case HttpFailureKind::Status: {
             std::string status = "the listings site answered " + std::to_string(failure.code);
-            return failure.reason.empty() ? status : status + " " + failure.reason;
+            return failure.reason.empty() ? status : status + " " + CutReason(failure.reason);
         }
         case HttpFailureKind::PageTooLarge:
             return "the page was larger than " +
@@ -105,7 +122,7 @@ std::string ProblemText(const guide::DownloadProblem& problem) {
             return "the request object failed with error " + code;
         }
         case HttpFailureKind::Other:
-            return "the transfer failed: " + failure.reason;
+            return "the transfer failed: " + CutReason(failure.reason);
     }
     if (problem.empty) return "the listings site answered with an empty page";
     if (problem.noListing) return "the page holds no listing: the site's layout may have changed";

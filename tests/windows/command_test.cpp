@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cwchar>
 #include <string>
 #include <thread>
 #include <vector>
@@ -187,6 +188,34 @@ TEST_F(Command, RestWaybarAndIconAnswerAsTheirMetersDo) {
     EXPECT_EQ(icon.out, folder_.Path() + "Skins\\TvIkoner\\Square\\DR1.png\n");
 }
 
+// A cache file whose every title holds references to a right-to-left
+// override and a line separator: what the command prints shows them as "?",
+// as it shows the control characters.
+TEST_F(Command, FormatAndSeparatorCharactersShowAsQuestionMarks) {
+    std::string guide = ExpectedGuide("1", "0");
+    std::string poisoned;
+    for (size_t start = 0; start < guide.size();) {
+        size_t end = guide.find("\r\n", start);
+        std::string line = guide.substr(start, end == std::string::npos ? end : end + 2 - start);
+        start = end == std::string::npos ? guide.size() : end + 2;
+        if (line.rfind("==", 0) == 0) {
+            size_t title = line.find("##", line.find("##") + 2) + 2;
+            line.replace(title, line.find("##", title) - title, "Fod&#8238;bold&#x2028;x");
+        }
+        poisoned += line;
+    }
+    ASSERT_TRUE(CreateDirectoryA((folder_.Path() + "Sendora").c_str(), nullptr));
+    folder_.Write("Sendora\\TV2.txt", "[Data fra en test]\r\n" + poisoned);
+    for (const wchar_t* arguments : {L"now TV2", L"rest TV2", L"waybar TV2", L"guide TV2"}) {
+        SCOPED_TRACE(std::string(arguments, arguments + std::wcslen(arguments)));
+        Finished run = RunCommand(folder_, arguments);
+        EXPECT_EQ(run.status, 0u) << run.err;
+        EXPECT_NE(run.out.find("Fod?bold?x"), std::string::npos) << run.out;
+        for (const char* character : {"\xE2\x80\xAE", "\xE2\x80\xA8"})
+            EXPECT_EQ(run.out.find(character), std::string::npos) << run.out;
+    }
+}
+
 TEST_F(Command, SettingsAreTheLibrarysRegistryValuesAndThePasswordIsNeverShown) {
     Finished set = RunCommand(folder_, L"config ProxyPassword -", "hemmelig kode\r\n");
     EXPECT_EQ(set.status, 0u) << set.err;
@@ -229,10 +258,14 @@ TEST_F(Command, APipedPasswordIsReadAsUtf8AndRefusedWhenTheSettingsCannotKeepIt)
         {"the high range by its own table", "\xE2\x82\xAC 5 \xE2\x80\x93\n", 0, "\x80 5 \x96"},
         {"the C1 control of an undefined byte keeps it", "\xC2\x81x\n", 0, "\x81x"},
         {"a question mark of its own", "a?b\n", 0, "a?b"},
-        {"letters Windows-1252 lacks", "\xC5\x81\xC3\xB3" "d\xC5\xBA\n", 1, ""},
+        {"letters Windows-1252 lacks",
+         "\xC5\x81\xC3\xB3"
+         "d\xC5\xBA\n",
+         1, ""},
         {"a character outside the BMP", "TV \xF0\x9F\x93\xBA\n", 1, ""},
         {"Windows-1252 bytes, not UTF-8", "B\xF8rn\n", 1, ""},
         {"a sequence cut off by the line end", "ab\xE2\x82\n", 1, ""},
+        {"a NUL, where the registry's text would end", std::string("new\0secret-rest\n", 16), 1, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -241,6 +274,42 @@ TEST_F(Command, APipedPasswordIsReadAsUtf8AndRefusedWhenTheSettingsCannotKeepIt)
         EXPECT_EQ(set.status, row.status) << set.err;
         ASSERT_TRUE(ReadValue(HostKey, "ProxyPassword"));
         EXPECT_EQ(ReadValue(HostKey, "ProxyPassword")->data, row.stored.empty() ? "gammel" : row.stored);
+    }
+}
+
+// A value of the wide command line that the code page cannot hold would be
+// stored as "?": it is refused, and the old value stays.
+TEST_F(Command, AValueTheCodePageLacksIsRefusedAndTheOldOneKept) {
+    ASSERT_EQ(RunCommand(folder_, L"config DefaultString \"%start %program\"").status, 0u);
+    Finished set = RunCommand(folder_, L"config DefaultString \u65E5\u672C");
+    EXPECT_EQ(set.status, 1u);
+    EXPECT_EQ(set.err.rfind("sendora: DefaultString would hold a character that the settings cannot keep", 0),
+              0u)
+        << set.err;
+    ASSERT_TRUE(ReadValue(SettingsKey, "DefaultString"));
+    EXPECT_EQ(ReadValue(SettingsKey, "DefaultString")->data, "%start %program");
+    // Letters it has are stored as they are.
+    EXPECT_EQ(RunCommand(folder_, L"config DefaultString \"\u00C6r\u00F8 \u20AC\"").status, 0u);
+    EXPECT_EQ(ReadValue(SettingsKey, "DefaultString")->data, "\xC6r\xF8 \x80");
+}
+
+// As conky starts its commands: several at once with no settings yet, each
+// writing the program-ID table while the others read it. A run that finds
+// the table's marking row finds every row.
+TEST_F(Command, FirstRunsSideBySideEachFindTheWholeTable) {
+    const std::vector<std::wstring> runs = {L"now DR1", L"rest DR1", L"now TV5", L"rest ZDF"};
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        ClearRegistry();
+        std::vector<Finished> finished(runs.size());
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < runs.size(); ++i)
+            threads.emplace_back([&, i] { finished[i] = RunCommand(folder_, runs[i]); });
+        for (std::thread& thread : threads) thread.join();
+        for (size_t i = 0; i < runs.size(); ++i) {
+            EXPECT_EQ(finished[i].status, 0u) << finished[i].err;
+            EXPECT_EQ(finished[i].out.find("Error GetProgramID"), std::string::npos) << finished[i].out;
+        }
     }
 }
 
@@ -279,6 +348,45 @@ TEST_F(Command, XmltvKeepsItsLaterDaysBesideTheCacheFiles) {
     EXPECT_EQ(programmes, shows);
     EXPECT_TRUE(folder_.Exists("Sendora\\DR1.txt"));
     EXPECT_TRUE(folder_.Exists("Sendora\\Dage\\DR1.1.txt"));
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// Windows has no notification service: the calendar application reminds,
+// from the same saved searches (registry values beside the library's) and
+// the same events as find's calendar.
+TEST_F(Command, SavedSearchesGiveTheCalendarOfFindWithAlarms) {
+    Finished added = RunCommand(folder_, L"remind add \"nyheder\" DR1 --before 15");
+    EXPECT_EQ(added.status, 0u) << added.err;
+    ASSERT_TRUE(ReadValue(SettingsKey, "Remind1"));
+    EXPECT_EQ(ReadValue(SettingsKey, "Remind1")->data, "15;DR1;nyheder");
+
+    Finished lines = RunCommand(folder_, L"find nyheder DR1 --days 2");
+    Finished found = RunCommand(folder_, L"find nyheder DR1 --days 2 --format ics");
+    Finished exported = RunCommand(folder_, L"remind export --days 2");
+    EXPECT_EQ(exported.status, 0u) << exported.err;
+    EXPECT_EQ(exported.err, "");
+    size_t shows = Occurrences(lines.out, "\n");
+    ASSERT_GT(shows, 0u) << lines.err;
+    for (const Finished* calendar : {&found, &exported}) {
+        EXPECT_EQ(calendar->out.rfind("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n", 0), 0u) << calendar->out;
+        EXPECT_EQ(Occurrences(calendar->out, "\n"), Occurrences(calendar->out, "\r\n"));
+        EXPECT_EQ(Occurrences(calendar->out, "BEGIN:VEVENT\r\n"), shows);
+    }
+    EXPECT_EQ(Occurrences(exported.out, "TRIGGER:-PT15M\r\n"), shows);
+    EXPECT_EQ(Occurrences(found.out, "VALARM"), 0u);
+    // The same UIDs in both.
+    for (size_t at = found.out.find("UID:"); at != std::string::npos; at = found.out.find("UID:", at + 1))
+        EXPECT_NE(exported.out.find(found.out.substr(at, found.out.find("\r\n", at) - at)),
+                  std::string::npos);
+
+    Finished install = RunCommand(folder_, L"remind install");
+    EXPECT_EQ(install.status, 1u);
+    EXPECT_NE(install.err.find("remind export"), std::string::npos) << install.err;
 }
 
 }  // namespace
