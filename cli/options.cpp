@@ -20,6 +20,11 @@ std::string ApplyDays(Arguments& arguments, const OptionValue& value) {
     return {};
 }
 
+std::string ApplyAt(Arguments& arguments, const OptionValue& value) {
+    arguments.at = value.text;
+    return IsClockText(value.text) ? "" : "--at needs a time as HH:MM, not \"" + value.text + "\"";
+}
+
 bool IsWholeNumber(std::string_view s) {
     if (!s.empty() && s.front() == '-') s.remove_prefix(1);
     if (s.empty() || s.size() > 9) return false;

@@ -210,9 +210,9 @@ TEST(ParseArguments, TheOutputFileKeepsThePathFormOfItsArgument) {
 // Every subcommand takes its own options and says so of another's; each
 // option's row is where its subcommand declares it.
 TEST(ParseArguments, EachSubcommandTakesTheOptionsOfItsDescriptorAndNoOthers) {
-    const std::map<std::string, std::string> values = {{"--next", "1"},   {"--format", "x"},
-                                                       {"--days", "2"},   {"--form", "rund"},
-                                                       {"--at", "12:00"}, {"--output", "tv.xml"}};
+    const std::map<std::string, std::string> values = {
+        {"--next", "1"},  {"--format", "x"},      {"--days", "2"}, {"--form", "rund"},     {"--at", "12:00"},
+        {"--hours", "3"}, {"--output", "tv.xml"}, {"--day", "1"},  {"--grid", "grid.html"}};
     std::vector<const cli::Option*> every;
     for (const cli::Subcommand* command : cli::Subcommands())
         for (const cli::Option& option : command->options) every.push_back(&option);
