@@ -84,18 +84,19 @@ border-left:1px solid var(--line);padding:.45rem .3rem;font-variant-numeric:tabu
 padding:0 .6rem;background:var(--head);font-weight:600;border-right:1px solid var(--line);overflow:hidden}
 [role=rowheader] img{width:1.6rem;height:1.6rem;object-fit:contain}
 .show{position:absolute;top:0;height:100%;left:calc(var(--name) + var(--from) * var(--per-minute));
-width:calc(var(--length) * var(--per-minute));padding:.3rem .45rem .3rem .6rem;background:var(--box);
-border:1px solid var(--bg);border-left:4px solid var(--stripe);overflow:hidden;white-space:nowrap}
-.show:hover,.show:focus{overflow:visible;z-index:5}
-.show span{display:block;overflow:hidden;text-overflow:ellipsis}
+width:calc(var(--length) * var(--per-minute));padding:.3rem 0;background:var(--box);overflow:hidden;white-space:nowrap;
+box-shadow:inset 4px 0 0 var(--stripe),inset -1px 0 0 var(--bg),inset 0 -1px 0 var(--bg)}
+.show:hover,.show:focus{z-index:5}
+.show span{display:block;overflow:hidden;text-overflow:ellipsis;padding:0 .45rem 0 .6rem}
 .show .time{font-size:.8rem;font-variant-numeric:tabular-nums;color:var(--muted)}
 .show .title{font-weight:600}
-.show .about{display:none;position:absolute;top:100%;left:-4px;width:max(100%,20rem);white-space:normal;
+.about{display:none;position:absolute;top:100%;left:calc(var(--name) + var(--from) * var(--per-minute));z-index:6;
+width:20rem;max-width:80vw;white-space:normal;
 padding:.4rem .6rem;background:var(--bg);color:var(--fg);border:1px solid var(--line);box-shadow:0 2px 6px rgb(0 0 0/.25)}
-.show:hover .about,.show:focus .about{display:block}
-.show.past{background:var(--past-box);color:var(--past-fg);border-left-color:var(--line)}
+.show:hover+.about,.show:focus+.about,.about:hover{display:block}
+.show.past{background:var(--past-box);color:var(--past-fg);--stripe:var(--line)}
 .show.past .time{color:var(--past-fg)}
-.show.on{border-top:3px solid var(--now)}
+.show.on{box-shadow:inset 4px 0 0 var(--stripe),inset -1px 0 0 var(--bg),inset 0 3px 0 var(--now)}
 .show.on::after{content:"";position:absolute;left:0;bottom:0;height:4px;width:var(--progress,0%);background:var(--now)}
 #now-line{position:absolute;top:0;bottom:0;z-index:2;width:0;left:calc(var(--name) + var(--now-at) * var(--per-minute));
 border-left:2px solid var(--now);pointer-events:none}
@@ -111,7 +112,7 @@ nav{margin-left:0}header{padding:.4rem .5rem}}
 @media print{:root{--bg:#fff;--fg:#000;--muted:#333;--head:#fff;--past-box:#fff;--past-fg:#333;--per-minute:2.2px}
 nav{display:none}#scroller{overflow:visible;max-height:none;border:0}
 .ruler,.ruler .corner,[role=rowheader]{position:static}.ruler{position:relative}[role=rowheader]{position:absolute;left:0;top:0}
-.show{border-color:#000;break-inside:avoid}[role=row]{break-inside:avoid}.show .about{display:none}}
+.show{box-shadow:inset 4px 0 0 var(--stripe),inset -1px 0 0 #000,inset 0 -1px 0 #000;break-inside:avoid}[role=row]{break-inside:avoid}.about{display:none}}
 )css";
 
 // The rows of one channel's shows inside the window, each cut at its edges.
@@ -151,13 +152,19 @@ std::string ChannelRow(const GridChannel& channel, const GridWindow& window, boo
         row += "<div role=\"gridcell\" class=\"" + classes + "\" style=\"" + style + "\" tabindex=\"" +
                (tabStop ? "0" : "-1") + "\" data-start=\"" + Milliseconds(show.start.utc) +
                "\" data-stop=\"" + Milliseconds(show.stop.utc) + "\" aria-label=\"" + name + ", " + times +
-               ", " + title + "\"" + (on ? " aria-current=\"time\"" : "") + " aria-describedby=\"" + id +
+               " " + title + "\"" + (on ? " aria-current=\"time\"" : "") + " aria-describedby=\"" + id +
                "\">";
-        row += "<span class=\"time\">" + times + "</span><span class=\"title\">" + title + "</span>";
+        // The name is what the box shows after its channel, so that a person
+        // who speaks what they see names the box.
+        row += "<span class=\"time\">" + times + "</span> <span class=\"title\">" + title + "</span>";
         std::string about;
         if (!show.category.empty()) about += Escaped(show.category);
         if (!show.description.empty()) about += (about.empty() ? "" : ": ") + Escaped(show.description);
-        row += "<span class=\"about\" id=\"" + id + "\">" + (about.empty() ? title : about) + "</span></div>";
+        // Beside the box, not in it: what it shows is its name; the box's
+        // description is read from here, and shown under it on hover and focus.
+        row += "</div><span class=\"about\" id=\"" + id +
+               "\" aria-hidden=\"true\" style=\"--from:" + std::to_string(from - window.start) + "\">" +
+               (about.empty() ? title : about) + "</span>";
     }
     return row + "</div>\n";
 }
@@ -257,8 +264,14 @@ std::string GridPage(const std::vector<GridChannel>& channels, const GridWindow&
             "\" aria-rowcount=\"" + std::to_string(channels.size()) + "\">\n";
     bool tabStopGiven = false;
     std::vector<size_t> categories;
+    std::string rows;
     for (size_t i = 0; i < channels.size(); ++i)
-        page += ChannelRow(channels[i], window, tabStopGiven, categories, i);
+        rows += ChannelRow(channels[i], window, tabStopGiven, categories, i);
+    // Every show over: the grid's one tab stop is its first box.
+    constexpr std::string_view NoStop = "tabindex=\"-1\"";
+    size_t first = rows.find(NoStop);
+    if (!tabStopGiven && first != std::string::npos) rows.replace(first, NoStop.size(), "tabindex=\"0\"");
+    page += rows;
     page += std::string("</div>\n<div id=\"now-line\"") + (nowInside ? "" : " hidden") +
             "></div>\n</div>\n</div>\n</main>\n" + Legend(categories) + "<script>" + GridScript +
             "</script>\n</body>\n</html>\n";

@@ -104,7 +104,7 @@ TEST(GridPage, BoxesTakeTheirMinutesInsideTheWindowAndMarkThePastAndNow) {
     // The box's name: channel, times as the clock shows them, title.
     EXPECT_NE(BoxOf(page, "Before and into")
                   .find("aria-label=\"DR1, 19:30\xE2\x80\x93"
-                        "20:15, Before and into\""),
+                        "20:15 Before and into\""),
               std::string::npos);
     // One tab stop, on the show on now.
     EXPECT_NE(BoxOf(page, "On now").find("tabindex=\"0\""), std::string::npos);
@@ -115,6 +115,18 @@ TEST(GridPage, BoxesTakeTheirMinutesInsideTheWindowAndMarkThePastAndNow) {
     EXPECT_EQ(stops, 1u);
     // The line at now without the script: 40 minutes in.
     EXPECT_NE(page.find("--now-at:40\""), std::string::npos);
+}
+
+TEST(GridPage, OnceEveryShowIsOverTheTabStopIsTheFirstBox) {
+    cli::GridWindow window = EveningWindow();
+    window.now = window.stop + 30;
+    std::string page =
+        cli::GridPage({{"DR1", "", {Show(20, 0, 21, 0, "First"), Show(21, 0, 22, 0, "Second")}},
+                       {"DR2", "", {Show(20, 0, 22, 0, "Third")}}},
+                      window);
+    EXPECT_NE(BoxOf(page, "First").find("tabindex=\"0\""), std::string::npos);
+    EXPECT_EQ(page.find("tabindex=\"0\""), page.rfind("tabindex=\"0\""));
+    EXPECT_NE(page.find("<div id=\"now-line\" hidden>"), std::string::npos);
 }
 
 // A site text is decoded once and escaped, so that nothing it holds is
@@ -139,7 +151,10 @@ TEST(GridPage, SiteTextsAreDecodedOnceAndEscaped) {
             {"DR1", "", {Show(20, 0, 21, 0, row.title, "<i>Film</i>", "<img src=x onerror=alert(2)>")}}};
         std::string page = cli::GridPage(channels, EveningWindow());
         EXPECT_NE(page.find("<span class=\"title\">" + row.shown + "</span>"), std::string::npos);
-        EXPECT_NE(page.find(", " + row.shown + "\""), std::string::npos);  // the accessible name
+        EXPECT_NE(page.find("aria-label=\"DR1, 20:00\xE2\x80\x93"
+                            "21:00 " +
+                            row.shown + "\""),
+                  std::string::npos);
         EXPECT_NE(page.find("&lt;i&gt;Film&lt;/i&gt;: &lt;img src=x onerror=alert(2)&gt;"),
                   std::string::npos);
         EXPECT_EQ(page.find("<img"), std::string::npos);
@@ -187,7 +202,7 @@ TEST(GridPage, TheRulerReadsTheClockOfTheNightSummerTimeEnds) {
     EXPECT_EQ(ticks, (std::vector<std::string>{"0 01:30", "30 02:00", "60 02:30", "90 02:00", "120 02:30",
                                                "150 03:00"}));
     EXPECT_NE(page.find("aria-label=\"DR1, 01:30\xE2\x80\x93"
-                        "03:30, Natfilm\""),
+                        "03:30 Natfilm\""),
               std::string::npos);
 }
 
