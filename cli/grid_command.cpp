@@ -93,8 +93,12 @@ GridWindow GridWindowOf(const std::vector<GridChannel>& channels, xmltv::Minutes
         for (const GridShow& show : channel.shows)
             if (show.start.utc <= moment && moment < show.stop.utc)
                 start = std::min(start.value_or(show.start.utc), show.start.utc);
-    if (!start) start = std::max(*first, moment - ((moment % 30) + 30) % 30);
-    window.start = *start;
+    // A long show on now begins the window at most an hour before the
+    // moment (at its half hour), so that now stays in sight; it is cut there.
+    auto halfHourBefore = [](xmltv::Minutes m) { return m - ((m % 30) + 30) % 30; };
+    xmltv::Minutes earliest = halfHourBefore(moment - 60);
+    if (!start) start = std::max(*first, halfHourBefore(moment));
+    window.start = std::max(*start, earliest);
     window.stop = std::max(window.start, std::min(window.start + hours * 60LL, *last));
     return window;
 }
@@ -150,17 +154,11 @@ std::string ApplyDay(Arguments& arguments, const OptionValue& value) {
     return {};
 }
 
-std::string ApplyOutput(Arguments& arguments, const OptionValue& value) {
-    if (value.path.empty()) return "--output needs a file name";
-    arguments.outputPath = value.path;
-    return {};
-}
-
 constexpr Option Options[] = {
     AtOption,
     {"--hours", true, ApplyHours},
     {"--day", true, ApplyDay},
-    {"--output", true, ApplyOutput},
+    OutputOption,
 };
 
 int RunGrid(const Arguments& arguments) {

@@ -20,7 +20,8 @@ struct GridRequest {
 
 // The window of a grid at `now` (UTC minutes) over channels of one listing
 // day: from the earliest start of the shows on at the moment asked for
-// (`at`, else now, else for a later day its first show), `hours` long, cut
+// (`at`, else now; a later day passes a moment before its first show), but
+// not before the half hour an hour ahead of the moment; `hours` long, cut
 // at the day's last end. A moment no show runs at begins the window itself,
 // at its half hour, but never before the day's first show.
 GridWindow GridWindowOf(const std::vector<GridChannel>& channels, xmltv::Minutes now,

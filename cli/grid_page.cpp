@@ -38,10 +38,15 @@ std::optional<size_t> CategoryIndex(std::string_view label) {
     return std::nullopt;
 }
 
-// A hue a category, spread round the colour wheel in an order that puts
-// neighbours of the table far apart; pale boxes with a strong stripe in the
-// light scheme, deep boxes with a bright stripe in the dark one.
-int HueOf(size_t category) { return static_cast<int>((category * 7 % 22) * 360 / 22); }
+// A hue a category, in the table's order. The categories most listings
+// carry (Børn, Dokumentar, Film, Nyheder, Serie, Sport) lie at least 50
+// degrees apart; pale boxes with a strong stripe in the light scheme, deep
+// boxes with a bright stripe in the dark one.
+constexpr int CategoryHues[] = {200, 35,  260, 85, 185, 320, 340, 165, 240, 295, 60,
+                                15,  305, 215, 0,  110, 275, 150, 50,  175, 330, 125};
+static_assert(std::size(CategoryHues) == std::tuple_size_v<decltype(settings::CategoryTable)>);
+
+int HueOf(size_t category) { return CategoryHues[category]; }
 
 std::string CategoryStyle() {
     std::string light, dark;
@@ -90,13 +95,12 @@ box-shadow:inset 4px 0 0 var(--stripe),inset -1px 0 0 var(--bg),inset 0 -1px 0 v
 .show span{display:block;overflow:hidden;text-overflow:ellipsis;padding:0 .45rem 0 .6rem}
 .show .time{font-size:.8rem;font-variant-numeric:tabular-nums;color:var(--muted)}
 .show .title{font-weight:600}
-.about{display:none;position:absolute;top:100%;left:calc(var(--name) + var(--from) * var(--per-minute));z-index:6;
-width:20rem;max-width:80vw;white-space:normal;
+#about{position:absolute;z-index:6;width:20rem;max-width:80vw;white-space:normal;pointer-events:none;
 padding:.4rem .6rem;background:var(--bg);color:var(--fg);border:1px solid var(--line);box-shadow:0 2px 6px rgb(0 0 0/.25)}
-.show:hover+.about,.show:focus+.about,.about:hover{display:block}
+#about[hidden]{display:none}
 .show.past{background:var(--past-box);color:var(--past-fg);--stripe:var(--line)}
 .show.past .time{color:var(--past-fg)}
-.show.on{box-shadow:inset 4px 0 0 var(--stripe),inset -1px 0 0 var(--bg),inset 0 3px 0 var(--now)}
+.show.on{box-shadow:inset 4px 0 0 var(--stripe),inset -1px 0 0 var(--bg),inset 0 2px 0 var(--now)}
 .show.on::after{content:"";position:absolute;left:0;bottom:0;height:4px;width:var(--progress,0%);background:var(--now)}
 #now-line{position:absolute;top:0;bottom:0;z-index:2;width:0;left:calc(var(--name) + var(--now-at) * var(--per-minute));
 border-left:2px solid var(--now);pointer-events:none}
@@ -112,22 +116,20 @@ nav{margin-left:0}header{padding:.4rem .5rem}}
 @media print{:root{--bg:#fff;--fg:#000;--muted:#333;--head:#fff;--past-box:#fff;--past-fg:#333;--per-minute:2.2px}
 nav{display:none}#scroller{overflow:visible;max-height:none;border:0}
 .ruler,.ruler .corner,[role=rowheader]{position:static}.ruler{position:relative}[role=rowheader]{position:absolute;left:0;top:0}
-.show{box-shadow:inset 4px 0 0 var(--stripe),inset -1px 0 0 #000,inset 0 -1px 0 #000;break-inside:avoid}[role=row]{break-inside:avoid}.about{display:none}}
+.show{box-shadow:inset 4px 0 0 var(--stripe),inset -1px 0 0 #000,inset 0 -1px 0 #000;break-inside:avoid}[role=row]{break-inside:avoid}#about{display:none}}
 )css";
 
 // The rows of one channel's shows inside the window, each cut at its edges.
 std::string ChannelRow(const GridChannel& channel, const GridWindow& window, bool& tabStopGiven,
-                       std::vector<size_t>& categoriesShown, size_t channelIndex) {
+                       std::vector<size_t>& categoriesShown) {
     std::string name = EscapedName(channel.name);
     std::string row = "<div role=\"row\"><div role=\"rowheader\">";
     if (!channel.logoUri.empty()) row += "<img alt=\"\" src=\"" + channel.logoUri + "\">";
     row += "<span>" + name + "</span></div>";
-    size_t number = 0;
     for (const GridShow& show : channel.shows) {
         xmltv::Minutes from = std::max(show.start.utc, window.start);
         xmltv::Minutes to = std::min(show.stop.utc, window.stop);
         if (to <= from) continue;
-        std::string id = "s" + std::to_string(channelIndex) + "-" + std::to_string(number++);
         std::string title = Escaped(show.title);
         std::string times = ClockText(show.start) + EnDash + ClockText(show.stop);
         bool past = show.stop.utc <= window.now;
@@ -149,22 +151,18 @@ std::string ChannelRow(const GridChannel& channel, const GridWindow& window, boo
         // One tab stop for the whole grid: the first show on now, else the first show.
         bool tabStop = !tabStopGiven && (on || window.now < from);
         if (tabStop) tabStopGiven = true;
-        row += "<div role=\"gridcell\" class=\"" + classes + "\" style=\"" + style + "\" tabindex=\"" +
-               (tabStop ? "0" : "-1") + "\" data-start=\"" + Milliseconds(show.start.utc) +
-               "\" data-stop=\"" + Milliseconds(show.stop.utc) + "\" aria-label=\"" + name + ", " + times +
-               " " + title + "\"" + (on ? " aria-current=\"time\"" : "") + " aria-describedby=\"" + id +
-               "\">";
-        // The name is what the box shows after its channel, so that a person
-        // who speaks what they see names the box.
-        row += "<span class=\"time\">" + times + "</span> <span class=\"title\">" + title + "</span>";
         std::string about;
         if (!show.category.empty()) about += Escaped(show.category);
         if (!show.description.empty()) about += (about.empty() ? "" : ": ") + Escaped(show.description);
-        // Beside the box, not in it: what it shows is its name; the box's
-        // description is read from here, and shown under it on hover and focus.
-        row += "</div><span class=\"about\" id=\"" + id +
-               "\" aria-hidden=\"true\" style=\"--from:" + std::to_string(from - window.start) + "\">" +
-               (about.empty() ? title : about) + "</span>";
+        // The name is what the box shows after its channel, so that a person
+        // who speaks what they see names the box; its title attribute, the
+        // category and description, is its description and its tooltip.
+        row += "<div role=\"gridcell\" class=\"" + classes + "\" style=\"" + style + "\" tabindex=\"" +
+               (tabStop ? "0" : "-1") + "\" data-start=\"" + Milliseconds(show.start.utc) +
+               "\" data-stop=\"" + Milliseconds(show.stop.utc) + "\" aria-label=\"" + name + ", " + times +
+               " " + title + "\"" + (on ? " aria-current=\"time\"" : "") +
+               (about.empty() ? "" : " title=\"" + about + "\"") + ">";
+        row += "<span class=\"time\">" + times + "</span> <span class=\"title\">" + title + "</span></div>";
     }
     return row + "</div>\n";
 }
@@ -266,15 +264,15 @@ std::string GridPage(const std::vector<GridChannel>& channels, const GridWindow&
     std::vector<size_t> categories;
     std::string rows;
     for (size_t i = 0; i < channels.size(); ++i)
-        rows += ChannelRow(channels[i], window, tabStopGiven, categories, i);
+        rows += ChannelRow(channels[i], window, tabStopGiven, categories);
     // Every show over: the grid's one tab stop is its first box.
     constexpr std::string_view NoStop = "tabindex=\"-1\"";
     size_t first = rows.find(NoStop);
     if (!tabStopGiven && first != std::string::npos) rows.replace(first, NoStop.size(), "tabindex=\"0\"");
     page += rows;
     page += std::string("</div>\n<div id=\"now-line\"") + (nowInside ? "" : " hidden") +
-            "></div>\n</div>\n</div>\n</main>\n" + Legend(categories) + "<script>" + GridScript +
-            "</script>\n</body>\n</html>\n";
+            "></div>\n<div id=\"about\" aria-hidden=\"true\" hidden></div>\n</div>\n</div>\n</main>\n" +
+            Legend(categories) + "<script>" + GridScript + "</script>\n</body>\n</html>\n";
     return page;
 }
 

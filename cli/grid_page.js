@@ -1,6 +1,7 @@
 // The grid page's one script: the now-line, the past and current shows each
 // minute, and the keyboard of a grid (one tab stop, arrows, Home/End, Page
-// Up/Down), the "Nu" and evening buttons. The page is whole without it.
+// Up/Down), the focused box's description, the "Nu" and evening buttons.
+// The page is whole without it.
 (function () {
   "use strict";
   var canvas = document.getElementById("canvas");
@@ -84,12 +85,29 @@
     anchor = anchorOf(initial);
   }
 
+  // The focused box's category and description (its title, which a
+  // pointer shows by itself) under it.
+  var about = document.getElementById("about");
+  function showAbout(cell) {
+    var text = cell ? cell.getAttribute("title") : null;
+    if (!about) return;
+    about.hidden = !text;
+    if (!text) return;
+    var row = cell.parentElement;
+    about.textContent = text;
+    about.style.left = row.offsetLeft + cell.offsetLeft + "px";
+    about.style.top = row.offsetTop + row.offsetHeight + "px";
+  }
   grid.addEventListener("focusin", function (event) {
     var cell = event.target.closest("[role=gridcell]");
+    showAbout(cell);
     if (cell && cell !== active) {
       place(cell, false);
       anchor = anchorOf(cell);
     }
+  });
+  grid.addEventListener("focusout", function (event) {
+    if (!event.relatedTarget || !grid.contains(event.relatedTarget)) showAbout(null);
   });
   grid.addEventListener("keydown", function (event) {
     if (!active || event.altKey || event.metaKey) return;

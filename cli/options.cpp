@@ -25,6 +25,12 @@ std::string ApplyAt(Arguments& arguments, const OptionValue& value) {
     return IsClockText(value.text) ? "" : "--at needs a time as HH:MM, not \"" + value.text + "\"";
 }
 
+std::string ApplyOutput(Arguments& arguments, const OptionValue& value) {
+    if (value.path.empty()) return "--output needs a file name";
+    arguments.outputPath = value.path;
+    return {};
+}
+
 bool IsWholeNumber(std::string_view s) {
     if (!s.empty() && s.front() == '-') s.remove_prefix(1);
     if (s.empty() || s.size() > 9) return false;

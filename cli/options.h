@@ -13,6 +13,7 @@ std::string ApplyFormat(Arguments& arguments, const OptionValue& value);
 std::string ApplyRaw(Arguments& arguments, const OptionValue& value);
 std::string ApplyDays(Arguments& arguments, const OptionValue& value);
 std::string ApplyAt(Arguments& arguments, const OptionValue& value);
+std::string ApplyOutput(Arguments& arguments, const OptionValue& value);
 
 // --format TEMPLATE: the template of a meter's answer.
 inline constexpr Option FormatOption{"--format", true, ApplyFormat};
@@ -22,6 +23,8 @@ inline constexpr Option RawOption{"--raw", false, ApplyRaw};
 inline constexpr Option DaysOption{"--days", true, ApplyDays};
 // --at HH:MM: a time of the listing day instead of now.
 inline constexpr Option AtOption{"--at", true, ApplyAt};
+// --output FILE: the file to write, as the file service takes its path.
+inline constexpr Option OutputOption{"--output", true, ApplyOutput};
 
 // An optional minus and one to nine digits: a number the meters read as
 // it is written.

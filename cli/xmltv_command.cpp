@@ -151,12 +151,6 @@ std::vector<std::string> ChannelsWithCacheFiles() {
 
 namespace {
 
-std::string ApplyOutput(Arguments& arguments, const OptionValue& value) {
-    if (value.path.empty()) return "--output needs a file name";
-    arguments.outputPath = value.path;
-    return {};
-}
-
 std::string ApplyNoDownload(Arguments& arguments, const OptionValue&) {
     arguments.noDownload = true;
     return {};
@@ -164,7 +158,7 @@ std::string ApplyNoDownload(Arguments& arguments, const OptionValue&) {
 
 constexpr Option Options[] = {
     DaysOption,
-    {"--output", true, ApplyOutput},
+    OutputOption,
     {"--no-download", false, ApplyNoDownload},
 };
 

@@ -12,7 +12,7 @@ clock is pinned by a script that the browser runs before each page's own,
 so the page itself carries nothing for tests. What a box should be is
 worked out here from the site's listing, not read back from the page.
 
-Sections: the browser; the listing as the site has it; the tests.
+Sections: the listing as the site has it; the tests.
 """
 
 import argparse
@@ -28,54 +28,13 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import command_test  # noqa: E402  (the command, the site and the pinned clock)
 from command_test import DANISH_TIME, Moment, expected_guide, sendora, show_lines  # noqa: E402
 
+from headless import colour_scheme, pin_clock, start_browser  # noqa: E402
 from selenium import webdriver  # noqa: E402
-from selenium.webdriver.chrome.service import Service  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 
 AXE = None
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures")
-
-# ------------------------------------------------------------------ the browser
-
-
-def start_browser(width=1280, height=900):
-    """Headless Chromium from PATH with a profile of its own, asking nothing of the network."""
-    chromium = shutil.which("chromium")
-    driver_binary = shutil.which("chromedriver")
-    if chromium is None or driver_binary is None:
-        raise RuntimeError("chromium and chromedriver must be on PATH (scripts/setup installs them)")
-    profile = tempfile.mkdtemp(prefix="sendora-chromium-")
-    options = webdriver.ChromeOptions()
-    options.binary_location = chromium
-    for argument in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                     "--user-data-dir=" + profile, "--window-size=%d,%d" % (width, height)):
-        options.add_argument(argument)
-    if os.geteuid() == 0:
-        options.add_argument("--no-sandbox")  # Chromium's sandbox refuses to run as root
-    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-    driver = webdriver.Chrome(service=Service(driver_binary), options=options)
-    return driver, profile
-
-
-def pin_clock(driver, epoch_ms):
-    """Makes every later page's Date read `epoch_ms` (and run on from it)."""
-    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": """
-        (() => {
-          const Real = Date, offset = %d - Real.now();
-          class Pinned extends Real {
-            constructor(...a) { if (a.length) super(...a); else super(Real.now() + offset); }
-            static now() { return Real.now() + offset; }
-          }
-          window.Date = Pinned;
-        })();""" % epoch_ms})
-
-
-def colour_scheme(driver, scheme):
-    driver.execute_cdp_cmd("Emulation.setEmulatedMedia",
-                           {"features": [{"name": "prefers-color-scheme", "value": scheme}]})
-
 
 # ------------------------------------------------------- the listing as the site has it
 
@@ -148,8 +107,11 @@ class GridPageTest(unittest.TestCase):
                              ".getPropertyValue('--per-minute')").strip().removesuffix("px"))
 
     def window_start(self, moment):
-        """The start of the earliest show on at `moment` (UTC minutes) on any channel."""
-        return min(start for shows in self.listing.values() for start, stop, _ in shows if start <= moment < stop)
+        """The start of the earliest show on at `moment` (UTC minutes) on any
+        channel, but not before the half hour an hour ahead of it."""
+        earliest = (moment - 60) // 30 * 30
+        return max(earliest, min(start for shows in self.listing.values() for start, stop, _ in shows
+                                 if start <= moment < stop))
 
     def rows(self):
         return self.driver.find_elements(By.CSS_SELECTOR, "#grid [role=row]")
@@ -281,6 +243,17 @@ class Keyboard(GridPageTest):
         stops = self.driver.find_elements(By.CSS_SELECTOR, "#grid [tabindex='0']")
         self.assertEqual(len(stops), 1)
         self.assertEqual(stops[0], self.focused())
+        # The focused box's category and description stand under it.
+        described = next(c for c in self.driver.find_elements(By.CSS_SELECTOR, "[role=gridcell][title]")
+                         if c.rect["x"] > self.rows()[0].rect["x"] + 200)
+        self.js("arguments[0].focus()", described)
+        about = self.driver.find_element(By.ID, "about")
+        self.assertTrue(about.is_displayed())
+        self.assertEqual(about.text, described.get_attribute("title"))
+        self.assertAlmostEqual(about.rect["x"], described.rect["x"], delta=1)
+        self.assertAlmostEqual(about.rect["y"], described.rect["y"] + described.rect["height"], delta=2)
+        self.js("arguments[0].blur()", described)
+        self.assertFalse(about.is_displayed())
 
     def test_home_end_and_a_page_of_channels(self):
         self.open()
@@ -361,10 +334,17 @@ class Hostile(unittest.TestCase):
         pin_clock(driver, at.epoch * 1000)
         driver.get("file://" + page)
         cells = driver.find_elements(By.CSS_SELECTOR, "[role=gridcell]")
-        # Hovered and focused, each box shows its description: nothing in it runs either.
+        # Hovered and focused, each box shows its description: nothing in it
+        # runs either, and it shows as typed.
+        descriptions = [" ".join(html.unescape(f).strip() for f in (fields[4], fields[3]) if f != "N/A")
+                        for fields in show_lines(day)]
+        shown = []
         for cell in cells:
             driver.execute_script("arguments[0].focus()", cell)
             webdriver.ActionChains(driver).move_to_element(cell).perform()
+            about = driver.find_element(By.ID, "about")
+            shown.append(about.get_attribute("textContent").replace(": ", " ", 1) if about.is_displayed() else "")
+        self.assertEqual(shown, descriptions)
         self.assertEqual([c.find_element(By.CSS_SELECTOR, ".title").get_attribute("textContent") for c in cells],
                          typed)
         self.assertIsNone(driver.execute_script("return window.hostile === undefined ? null : window.hostile"))

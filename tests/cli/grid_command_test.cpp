@@ -34,8 +34,9 @@ TEST(GridWindowOf, BeginsAtTheEarliestShowOnAtTheMomentAndRunsItsHoursToTheDaysE
     } rows[] = {
         {"now, on both channels", std::nullopt, 6, At(19, 10), At(1, 0)},
         {"now, three hours", std::nullopt, 3, At(19, 10), At(22, 10)},
-        {"a time of the day", At(9, 15), 2, At(5, 0), At(7, 0)},
-        {"in the gap of one channel", At(18, 10), 1, At(12, 0), At(13, 0)},
+        {"a time of the day, a long show on", At(9, 15), 2, At(8, 0), At(10, 0)},
+        {"in the gap of one channel", At(18, 10), 1, At(17, 0), At(18, 0)},
+        {"a show begun within the hour", At(19, 55), 1, At(19, 10), At(20, 10)},
         {"before the first show", At(5, 0) - 7, 1, At(5, 0), At(6, 0)},
         {"a later day, from its first show", xmltv::Minutes{0}, 24, At(5, 0), At(1, 0)},
         {"after the last show", At(2, 10), 6, At(2, 0), At(2, 0)},

@@ -155,7 +155,8 @@ TEST(GridPage, SiteTextsAreDecodedOnceAndEscaped) {
                             "21:00 " +
                             row.shown + "\""),
                   std::string::npos);
-        EXPECT_NE(page.find("&lt;i&gt;Film&lt;/i&gt;: &lt;img src=x onerror=alert(2)&gt;"),
+        // The category and description: the box's description and tooltip.
+        EXPECT_NE(page.find(" title=\"&lt;i&gt;Film&lt;/i&gt;: &lt;img src=x onerror=alert(2)&gt;\">"),
                   std::string::npos);
         EXPECT_EQ(page.find("<img"), std::string::npos);
         EXPECT_EQ(page.find("<i>"), std::string::npos);
