@@ -2,6 +2,7 @@
 #include "cli/grid_page.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "cli/grid_script.h"
 #include "settings/category_table.h"

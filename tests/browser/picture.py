@@ -17,7 +17,7 @@ def main():
     parser.add_argument("page")
     parser.add_argument("picture")
     parser.add_argument("--at", type=int, required=True)
-    parser.add_argument("--size", default="1100x480")
+    parser.add_argument("--size", default="1120x480")
     parser.add_argument("--scheme", default="light", choices=("light", "dark"))
     options = parser.parse_args()
     width, height = map(int, options.size.split("x"))
