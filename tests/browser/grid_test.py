@@ -19,6 +19,7 @@ import argparse
 import datetime
 import html
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -50,11 +51,12 @@ def epoch_minutes(date, hhmm, fold=0):
     return int(local.timestamp()) // 60
 
 
-def site_shows(listing_id, day):
+def site_shows(listing_id, day, day_offset=0):
     """(start, stop, title) of each show of the listing day that begins on
-    `day`, in UTC minutes, the title as a person reads it."""
+    `day` (the site's `day_offset` days after its current one), in UTC
+    minutes, the title as a person reads it."""
     shows, date, previous = [], day, None
-    for start, end, title, *_rest in show_lines(expected_guide(listing_id)):
+    for start, end, title, *_rest in show_lines(expected_guide(listing_id, day_offset)):
         if previous is not None and start < previous:
             date = day + datetime.timedelta(days=1)
         previous = start
@@ -64,6 +66,15 @@ def site_shows(listing_id, day):
 
 
 CHANNELS = (("DR1", 3), ("DR2", 4), ("TV2", 1), ("TV3", 6))
+
+
+def window_start(listing, moment):
+    """Where the page begins at `moment` (UTC minutes): the start of the
+    earliest show on then on any channel of `listing`, but not before the
+    half hour an hour ahead of it."""
+    earliest = (moment - 60) // 30 * 30
+    return max(earliest, min(start for shows in listing.values() for start, stop, _ in shows
+                             if start <= moment < stop))
 
 
 class GridPageTest(unittest.TestCase):
@@ -107,11 +118,7 @@ class GridPageTest(unittest.TestCase):
                              ".getPropertyValue('--per-minute')").strip().removesuffix("px"))
 
     def window_start(self, moment):
-        """The start of the earliest show on at `moment` (UTC minutes) on any
-        channel, but not before the half hour an hour ahead of it."""
-        earliest = (moment - 60) // 30 * 30
-        return max(earliest, min(start for shows in self.listing.values() for start, stop, _ in shows
-                                 if start <= moment < stop))
+        return window_start(self.listing, moment)
 
     def rows(self):
         return self.driver.find_elements(By.CSS_SELECTOR, "#grid [role=row]")
@@ -307,6 +314,68 @@ class Buttons(GridPageTest):
         # The channel column stays where it was while the time scrolled.
         self.assertEqual(header.rect["x"], left_before)
         self.assertGreater(self.js("return document.getElementById('scroller').scrollLeft"), 0)
+
+
+class Command(unittest.TestCase):
+    """The command's side of the page, read as text: a later listing day,
+    `fetch --grid` late on New Year's Eve, the file it writes by default,
+    and its errors."""
+
+    MOMENT = "2026-12-31 23:30:00"
+
+    def setUp(self):
+        self.home = tempfile.mkdtemp(prefix="sendora-home-")
+        self.addCleanup(shutil.rmtree, self.home, True)
+
+    def boxes(self, page):
+        with open(page, encoding="utf-8") as f:
+            text = f.read()
+        start = int(re.search(r'<div id="canvas"[^>]* data-start="(\d+)"', text).group(1)) // 60000
+        return start, [html.unescape(label) for label in re.findall(r'role="gridcell"[^>]* aria-label="([^"]*)"', text)]
+
+    def labels(self, key, shows, start, stop):
+        return ["%s, %s–%s %s" % (key, clock(s), clock(e), title) for s, e, title in shows if s < stop and e > start]
+
+    def test_a_later_listing_day_from_its_first_show_into_the_next_year(self):
+        with Moment(self.MOMENT) as at:
+            result = sendora(self.home, "grid", "DR1", "--day", "1", "--hours", "24", at=at)
+            self.assertEqual((result.status, result.err), (0, ""))
+            path = os.path.join(self.home, "Sendora", "grid.html")
+            self.assertEqual(result.out, path + "\n")
+            shows = site_shows(3, datetime.date(2027, 1, 1), 1)
+        start, labels = self.boxes(path)
+        self.assertEqual(start, shows[0][0])
+        self.assertEqual(labels, self.labels("DR1", shows, start, start + 24 * 60))
+        with open(path, encoding="utf-8") as f:
+            self.assertIn("<title>Tv-guide Fredag 01.01</title>", f.read())
+
+    def test_fetch_writes_the_page_of_the_channels_it_fetched_across_midnight(self):
+        page = os.path.join(self.home, "www", "tv.html")
+        os.makedirs(os.path.dirname(page))
+        with Moment(self.MOMENT) as at:
+            result = sendora(self.home, "fetch", "DR1", "TV2", "--grid", page, at=at)
+            self.assertEqual((result.status, result.err), (0, ""))
+            self.assertEqual([line.split(":")[0] for line in result.lines], ["DR1", "TV2"])
+            listing = {key: site_shows(listing_id, datetime.date(2026, 12, 31)) for key, listing_id in
+                       (("DR1", 3), ("TV2", 1))}
+        start, labels = self.boxes(page)
+        self.assertEqual(start, window_start(listing, at.epoch // 60))
+        last = max(e for shows in listing.values() for _, e, _ in shows)
+        stop = min(start + 6 * 60, last)
+        self.assertEqual(labels, self.labels("DR1", listing["DR1"], start, stop) +
+                         self.labels("TV2", listing["TV2"], start, stop))
+        self.assertTrue(any(label.split(", ")[1].startswith("00:") for label in labels), labels)
+
+    def test_usage_errors_exit_2_and_a_file_not_written_1(self):
+        for arguments in (("grid", "--hours", "0"), ("grid", "--hours", "25"), ("grid", "--day", "7"),
+                          ("grid", "--at", "24:00"), ("grid", "--output"), ("fetch", "--grid")):
+            with self.subTest(arguments=arguments):
+                self.assertEqual(sendora(self.home, *arguments).status, 2)
+        nowhere = os.path.join(self.home, "nowhere", "grid.html")
+        with Moment(self.MOMENT) as at:
+            result = sendora(self.home, "grid", "DR1", "--output", nowhere, at=at)
+        self.assertEqual((result.status, result.out), (1, ""))
+        self.assertEqual(result.err, "sendora: cannot write %s: No such file or directory\n" % nowhere)
 
 
 class Hostile(unittest.TestCase):
