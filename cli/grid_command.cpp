@@ -130,18 +130,25 @@ int WriteGridPage(const std::vector<std::string>& keys, const GridRequest& reque
     window.dayName = std::string(xmltv::DanishWeekdayName(xmltv::Weekday(*date))) + " " +
                      text::TwoDigits(date->day) + "." + text::TwoDigits(date->month);
 
-    if (!WriteWholeOutput(path, GridPage(channels, window))) status = ExitFailed;
+    if (WriteWholeOutput(path, GridPage(channels, window)))
+        platform::WriteStandardOutput(PathAsUtf8(WithoutControls(path)) + "\n");
+    else
+        status = ExitFailed;
     return status;
 }
 
 namespace {
 
+// One or two digits, read as the other options read theirs.
 std::string ApplyHours(Arguments& arguments, const OptionValue& value) {
     const std::string& hours = value.text;
-    bool number = !hours.empty() && hours.size() <= 2 &&
-                  std::all_of(hours.begin(), hours.end(), [](char c) { return c >= '0' && c <= '9'; });
-    int count = number ? std::stoi(hours) : 0;
-    if (count < 1 || count > 24) return "--hours is a number from 1 to 24, not \"" + hours + "\"";
+    int count = 0;
+    bool digits = !hours.empty() && hours.size() <= 2;
+    for (char c : hours) {
+        digits = digits && c >= '0' && c <= '9';
+        count = count * 10 + (c - '0');
+    }
+    if (!digits || count < 1 || count > 24) return "--hours is a number from 1 to 24, not \"" + hours + "\"";
     arguments.hours = count;
     return {};
 }
@@ -168,7 +175,6 @@ int RunGrid(const Arguments& arguments) {
     if (!arguments.outputPath) platform::CreateFolder(core::Paths().CacheFolder);  // fails when it exists
     int status = WriteGridPage(keys, GridRequest{arguments.at, arguments.hours, arguments.day}, path);
     if (anyUnknown) status = ExitFailed;
-    if (platform::PathExists(path)) platform::WriteStandardOutput(PathAsUtf8(WithoutControls(path)) + "\n");
     return status;
 }
 

@@ -28,7 +28,8 @@ GridWindow GridWindowOf(const std::vector<GridChannel>& channels, xmltv::Minutes
                         std::optional<xmltv::Minutes> at, int hours);
 
 // Makes the channels' listing days ready as `find` does (downloading what
-// is missing), then writes their grid page to `path`; the exit status.
+// is missing), then writes their grid page to `path` and prints that path;
+// the exit status.
 int WriteGridPage(const std::vector<std::string>& keys, const GridRequest& request, const std::string& path);
 
 }  // namespace cli

@@ -149,7 +149,8 @@ std::string ChannelRow(const GridChannel& channel, const GridWindow& window, boo
             style += ";--progress:" +
                      std::to_string((window.now - show.start.utc) * 100 / (show.stop.utc - show.start.utc)) +
                      "%";
-        // One tab stop for the whole grid: the first show on now, else the first show.
+        // One tab stop for the whole grid: the first show on now or to come
+        // (else the first show, below).
         bool tabStop = !tabStopGiven && (on || window.now < from);
         if (tabStop) tabStopGiven = true;
         std::string about;
@@ -188,11 +189,13 @@ std::string Ruler(const GridWindow& window) {
     return ruler + "</div>\n";
 }
 
-// The script's hash as the policy writes it: base64 of the digest.
+// The script's hash as the policy writes it: base64 of the digest, whose
+// hexadecimal CMake wrote in lower case.
 std::string ScriptHash() {
+    auto nibble = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
     std::string digest;
     for (size_t i = 0; i + 1 < sizeof GridScriptSha256; i += 2)
-        digest += static_cast<char>(std::stoi(std::string(GridScriptSha256 + i, 2), nullptr, 16));
+        digest += static_cast<char>(nibble(GridScriptSha256[i]) * 16 + nibble(GridScriptSha256[i + 1]));
     return "'sha256-" + Base64(digest) + "'";
 }
 

@@ -355,7 +355,8 @@ class Command(unittest.TestCase):
         with Moment(self.MOMENT) as at:
             result = sendora(self.home, "fetch", "DR1", "TV2", "--grid", page, at=at)
             self.assertEqual((result.status, result.err), (0, ""))
-            self.assertEqual([line.split(":")[0] for line in result.lines], ["DR1", "TV2"])
+            self.assertEqual([line.split(":")[0] for line in result.lines[:2]], ["DR1", "TV2"])
+            self.assertEqual(result.lines[2:], [page])  # then the page's path
             listing = {key: site_shows(listing_id, datetime.date(2026, 12, 31)) for key, listing_id in
                        (("DR1", 3), ("TV2", 1))}
         start, labels = self.boxes(page)
@@ -367,7 +368,8 @@ class Command(unittest.TestCase):
         self.assertTrue(any(label.split(", ")[1].startswith("00:") for label in labels), labels)
 
     def test_usage_errors_exit_2_and_a_file_not_written_1(self):
-        for arguments in (("grid", "--hours", "0"), ("grid", "--hours", "25"), ("grid", "--day", "7"),
+        for arguments in (("grid", "--hours", "0"), ("grid", "--hours", "25"), ("grid", "--hours", "1x"),
+                          ("grid", "--hours", "024"), ("grid", "--day", "7"),
                           ("grid", "--at", "24:00"), ("grid", "--output"), ("fetch", "--grid")):
             with self.subTest(arguments=arguments):
                 self.assertEqual(sendora(self.home, *arguments).status, 2)
