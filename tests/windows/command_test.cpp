@@ -229,7 +229,10 @@ TEST_F(Command, APipedPasswordIsReadAsUtf8AndRefusedWhenTheSettingsCannotKeepIt)
         {"the high range by its own table", "\xE2\x82\xAC 5 \xE2\x80\x93\n", 0, "\x80 5 \x96"},
         {"the C1 control of an undefined byte keeps it", "\xC2\x81x\n", 0, "\x81x"},
         {"a question mark of its own", "a?b\n", 0, "a?b"},
-        {"letters Windows-1252 lacks", "\xC5\x81\xC3\xB3" "d\xC5\xBA\n", 1, ""},
+        {"letters Windows-1252 lacks",
+         "\xC5\x81\xC3\xB3"
+         "d\xC5\xBA\n",
+         1, ""},
         {"a character outside the BMP", "TV \xF0\x9F\x93\xBA\n", 1, ""},
         {"Windows-1252 bytes, not UTF-8", "B\xF8rn\n", 1, ""},
         {"a sequence cut off by the line end", "ab\xE2\x82\n", 1, ""},
@@ -279,6 +282,35 @@ TEST_F(Command, XmltvKeepsItsLaterDaysBesideTheCacheFiles) {
     EXPECT_EQ(programmes, shows);
     EXPECT_TRUE(folder_.Exists("Sendora\\DR1.txt"));
     EXPECT_TRUE(folder_.Exists("Sendora\\Dage\\DR1.1.txt"));
+}
+
+// The grid page from the library's cache files: every show of the two
+// listing days a box, under the page's policy; its path printed, and the
+// cache folder's grid.html when no file is named.
+TEST_F(Command, GridWritesTheWholeListingDayOfEachChannelAsItsPage) {
+    auto count = [](const std::string& text, const std::string& what) {
+        size_t found = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++found;
+        return found;
+    };
+    Finished written = RunCommand(folder_, L"grid DR1 TV2 --at 05:00 --hours 24 --output grid.html");
+    EXPECT_EQ(written.status, 0u) << written.err;
+    EXPECT_EQ(written.err, "");
+    EXPECT_EQ(written.out, "grid.html\n");
+    std::string page = folder_.Read("grid.html");
+    EXPECT_EQ(page.rfind("<!DOCTYPE html>\n<html lang=\"da\">", 0), 0u);
+    EXPECT_NE(page.find("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "),
+              std::string::npos);
+    size_t shows = 0;
+    for (const char* listingId : {"3", "1"})
+        shows += count(ExpectedGuide(listingId, "0"), "\r\n==") + 1;  // its first line is a show line too
+    EXPECT_EQ(count(page, "role=\"gridcell\""), shows);
+    EXPECT_EQ(count(page, "aria-label=\"DR1, "), count(ExpectedGuide("3", "0"), "\r\n==") + 1);
+
+    Finished fallback = RunCommand(folder_, L"grid DR1");
+    EXPECT_EQ(fallback.status, 0u) << fallback.err;
+    EXPECT_EQ(fallback.out, folder_.Path() + "Sendora\\grid.html\n");
+    EXPECT_TRUE(folder_.Exists("Sendora\\grid.html"));
 }
 
 }  // namespace
