@@ -61,7 +61,8 @@ std::string CategoryStyle() {
 }
 
 // The page's style; the widths follow from --per-minute and each box's
-// --from and --length, in minutes from the window's start.
+// --from and --length, in minutes from the window's start. On paper the
+// window takes the page's width.
 constexpr const char* Style = R"css(
 :root{color-scheme:light dark;--bg:#fff;--fg:#1b1b1b;--muted:#4a4a4a;--line:#c8c8c8;--box:#eef0f3;
 --stripe:#6b7280;--past-fg:#545454;--past-box:#e9e9e9;--now:#c4000f;--head:#f4f5f7;--focus:#0b57d0;
@@ -114,7 +115,8 @@ footer li{display:flex;align-items:center;gap:.35rem}
 .empty{padding:1rem .8rem}
 @media (max-width:600px){:root{--name:5.2rem;--per-minute:3px}[role=rowheader] img{display:none}
 nav{margin-left:0}header{padding:.4rem .5rem}}
-@media print{:root{--bg:#fff;--fg:#000;--muted:#333;--head:#fff;--past-box:#fff;--past-fg:#333;--per-minute:2.2px}
+@media print{:root{--bg:#fff;--fg:#000;--muted:#333;--head:#fff;--past-box:#fff;--past-fg:#333}
+#canvas{--per-minute:calc((100vw - var(--name)) / var(--minutes))}
 nav{display:none}#scroller{overflow:visible;max-height:none;border:0}
 .ruler,.ruler .corner,[role=rowheader]{position:static}.ruler{position:relative}[role=rowheader]{position:absolute;left:0;top:0}
 .show{box-shadow:inset 4px 0 0 var(--stripe),inset -1px 0 0 #000,inset 0 -1px 0 #000;break-inside:avoid}[role=row]{break-inside:avoid}#about{display:none}}

@@ -183,6 +183,24 @@ class Layout(GridPageTest):
         self.open(7 * 60)
         self.assertFalse(self.driver.find_element(By.ID, "now-line").is_displayed())
 
+    def test_on_paper_the_window_takes_the_pages_width_without_the_buttons(self):
+        self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
+        try:
+            self.open()
+            self.assertFalse(self.driver.find_element(By.TAG_NAME, "nav").is_displayed())
+            width = self.js("return document.documentElement.clientWidth")
+            row = self.rows()[0]
+            origin = row.rect["x"] + row.find_element(By.CSS_SELECTOR, "[role=rowheader]").rect["width"]
+            per_minute = (width - origin) / (6 * 60)
+            for cell in self.cells(row):
+                start = max(int(cell.get_attribute("data-start")) // 60000, self.window_start(self.at.epoch // 60))
+                self.assertAlmostEqual(cell.rect["x"] - origin, (start - self.window_start(self.at.epoch // 60))
+                                       * per_minute, delta=1)
+            last = self.cells(row)[-1]
+            self.assertAlmostEqual(last.rect["x"] + last.rect["width"], width, delta=1)
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
+
     def test_axe_finds_no_wcag_a_or_aa_violation_in_either_colour_scheme(self):
         with open(AXE, encoding="utf-8") as f:
             axe = f.read()
