@@ -28,6 +28,8 @@ struct Arguments {
     int day = 0;                            // grid --day: listing days after the current one, 0 to 6
     bool noDownload = false;                // xmltv --no-download
     bool raw = false;                       // now, rest, waybar --raw: the meters' bytes, nothing decoded
+    std::optional<int> before;              // remind add --before: minutes before the start
+    bool print = false;  // remind check --print: a line on standard output, no notification
 };
 
 // The arguments, or the message of a usage error.

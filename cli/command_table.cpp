@@ -19,13 +19,15 @@ extern const Subcommand XmltvCommand;
 extern const Subcommand GuideCommand;
 extern const Subcommand FindCommand;
 extern const Subcommand GridCommand;
+extern const Subcommand RemindCommand;
 extern const Subcommand CompletionCommand;
 
 namespace {
 
 constexpr std::array Table = {
-    &NowCommand,    &RestCommand,  &IconCommand,  &WaybarCommand, &FetchCommand, &ChannelsCommand,
-    &ConfigCommand, &XmltvCommand, &GuideCommand, &FindCommand,   &GridCommand,  &CompletionCommand,
+    &NowCommand,      &RestCommand,   &IconCommand,       &WaybarCommand, &FetchCommand,
+    &ChannelsCommand, &ConfigCommand, &XmltvCommand,      &GuideCommand,  &FindCommand,
+    &RemindCommand,   &GridCommand,   &CompletionCommand,
 };
 
 std::string ProgramHelp() {

@@ -284,15 +284,49 @@ TEST_F(Command, XmltvKeepsItsLaterDaysBesideTheCacheFiles) {
     EXPECT_TRUE(folder_.Exists("Sendora\\Dage\\DR1.1.txt"));
 }
 
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// Windows has no notification service: the calendar application reminds,
+// from the same saved searches (registry values beside the library's) and
+// the same events as find's calendar.
+TEST_F(Command, SavedSearchesGiveTheCalendarOfFindWithAlarms) {
+    Finished added = RunCommand(folder_, L"remind add \"nyheder\" DR1 --before 15");
+    EXPECT_EQ(added.status, 0u) << added.err;
+    ASSERT_TRUE(ReadValue(SettingsKey, "Remind1"));
+    EXPECT_EQ(ReadValue(SettingsKey, "Remind1")->data, "15;DR1;nyheder");
+
+    Finished lines = RunCommand(folder_, L"find nyheder DR1 --days 2");
+    Finished found = RunCommand(folder_, L"find nyheder DR1 --days 2 --format ics");
+    Finished exported = RunCommand(folder_, L"remind export --days 2");
+    EXPECT_EQ(exported.status, 0u) << exported.err;
+    EXPECT_EQ(exported.err, "");
+    size_t shows = Occurrences(lines.out, "\n");
+    ASSERT_GT(shows, 0u) << lines.err;
+    for (const Finished* calendar : {&found, &exported}) {
+        EXPECT_EQ(calendar->out.rfind("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n", 0), 0u) << calendar->out;
+        EXPECT_EQ(Occurrences(calendar->out, "\n"), Occurrences(calendar->out, "\r\n"));
+        EXPECT_EQ(Occurrences(calendar->out, "BEGIN:VEVENT\r\n"), shows);
+    }
+    EXPECT_EQ(Occurrences(exported.out, "TRIGGER:-PT15M\r\n"), shows);
+    EXPECT_EQ(Occurrences(found.out, "VALARM"), 0u);
+    // The same UIDs in both.
+    for (size_t at = found.out.find("UID:"); at != std::string::npos; at = found.out.find("UID:", at + 1))
+        EXPECT_NE(exported.out.find(found.out.substr(at, found.out.find("\r\n", at) - at)),
+                  std::string::npos);
+
+    Finished install = RunCommand(folder_, L"remind install");
+    EXPECT_EQ(install.status, 1u);
+    EXPECT_NE(install.err.find("remind export"), std::string::npos) << install.err;
+}
+
 // The grid page from the library's cache files: every show of the two
 // listing days a box, under the page's policy; its path printed, and the
 // cache folder's grid.html when no file is named.
 TEST_F(Command, GridWritesTheWholeListingDayOfEachChannelAsItsPage) {
-    auto count = [](const std::string& text, const std::string& what) {
-        size_t found = 0;
-        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++found;
-        return found;
-    };
     Finished written = RunCommand(folder_, L"grid DR1 TV2 --at 05:00 --hours 24 --output grid.html");
     EXPECT_EQ(written.status, 0u) << written.err;
     EXPECT_EQ(written.err, "");
@@ -303,9 +337,10 @@ TEST_F(Command, GridWritesTheWholeListingDayOfEachChannelAsItsPage) {
               std::string::npos);
     size_t shows = 0;
     for (const char* listingId : {"3", "1"})
-        shows += count(ExpectedGuide(listingId, "0"), "\r\n==") + 1;  // its first line is a show line too
-    EXPECT_EQ(count(page, "role=\"gridcell\""), shows);
-    EXPECT_EQ(count(page, "aria-label=\"DR1, "), count(ExpectedGuide("3", "0"), "\r\n==") + 1);
+        shows +=
+            Occurrences(ExpectedGuide(listingId, "0"), "\r\n==") + 1;  // its first line is a show line too
+    EXPECT_EQ(Occurrences(page, "role=\"gridcell\""), shows);
+    EXPECT_EQ(Occurrences(page, "aria-label=\"DR1, "), Occurrences(ExpectedGuide("3", "0"), "\r\n==") + 1);
 
     Finished fallback = RunCommand(folder_, L"grid DR1");
     EXPECT_EQ(fallback.status, 0u) << fallback.err;
