@@ -76,6 +76,17 @@ void ReportUnknownChannel(const std::string& channelKey) {
                "\" ('sendora channels' lists those it has)");
 }
 
+namespace {
+
+// A reason from the site or the client, of at most 200 bytes and then "…":
+// a site can send a status line of any length, which a person does not read.
+std::string CutReason(const std::string& reason) {
+    constexpr size_t MostReasonBytes = 200;
+    return reason.size() <= MostReasonBytes ? reason : reason.substr(0, MostReasonBytes) + "\x85";
+}
+
+}  // namespace
+
 std::string ProblemText(const guide::DownloadProblem& problem) {
     using platform::HttpFailureKind;
     const platform::HttpFailure& failure = problem.failure;
@@ -92,7 +103,7 @@ std::string ProblemText(const guide::DownloadProblem& problem) {
             return "the listings site's answer was cut off before the page was whole";
         case HttpFailureKind::Status: {
             std::string status = "the listings site answered " + std::to_string(failure.code);
-            return failure.reason.empty() ? status : status + " " + failure.reason;
+            return failure.reason.empty() ? status : status + " " + CutReason(failure.reason);
         }
         case HttpFailureKind::PageTooLarge:
             return "the page was larger than " +
@@ -111,7 +122,7 @@ std::string ProblemText(const guide::DownloadProblem& problem) {
             return "the request object failed with error " + code;
         }
         case HttpFailureKind::Other:
-            return "the transfer failed: " + failure.reason;
+            return "the transfer failed: " + CutReason(failure.reason);
     }
     if (problem.empty) return "the listings site answered with an empty page";
     if (problem.noListing) return "the page holds no listing: the site's layout may have changed";
@@ -142,9 +153,15 @@ std::string ChannelLogoFile(int32_t instance, const std::string& key) {
 }
 
 bool WriteWholeOutput(const std::string& path, const std::string& contents) {
-    std::string target = platform::ThroughOwnLink(path);
-    if (platform::ReplaceFile(target, contents)) return true;
-    PrintError("cannot write " + text::Utf8ToCp1252(PathAsUtf8(target)) + ": " + platform::LastFileError());
+    platform::LinkEnd end = platform::ThroughOwnLinks(path);
+    if (!end.othersLink.empty()) {
+        PrintError("cannot write " + text::Utf8ToCp1252(PathAsUtf8(path)) + ": " +
+                   text::Utf8ToCp1252(PathAsUtf8(end.othersLink)) +
+                   " is a link of another user, which is not followed; nothing was written");
+        return false;
+    }
+    if (platform::ReplaceFile(end.path, contents)) return true;
+    PrintError("cannot write " + text::Utf8ToCp1252(PathAsUtf8(end.path)) + ": " + platform::LastFileError());
     return false;
 }
 

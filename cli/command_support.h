@@ -77,8 +77,8 @@ void ReportUnknownChannel(const std::string& channelKey);
 std::string ChannelLogoFile(int32_t instance, const std::string& key);
 
 // Writes `contents` as the file `path` names, replacing it whole (through a
-// link the user made, to the file behind it); false when it could not,
-// which it tells on standard error.
+// link the user made, to the file behind it; another user's link is not
+// followed); false when it could not, which it tells on standard error.
 bool WriteWholeOutput(const std::string& path, const std::string& contents);
 
 // Tells on standard error, a line a channel, why the meters' downloads

@@ -186,7 +186,8 @@ int RunXmltv(const Arguments& arguments) {
         return status;
     }
     // A link the user made (tv.xml -> www/tv.xml) stays a link: the document
-    // replaces the file behind it, written beside that file.
+    // replaces the file behind it, written beside that file. Another user's
+    // link is not followed, as no folder of another user's is used.
     if (!WriteWholeOutput(*arguments.outputPath, document.xml)) status = ExitFailed;
     return status;
 }
