@@ -3,10 +3,17 @@
 // functions. Every entry catches at its boundary, so no exception reaches
 // the host.
 //
+// The downloads run on the plug-in's own worker (rainmeter/download_worker),
+// so no entry waits for the site or dispatches the host's messages: a
+// measure shows the no-show text until its channel's page has come, and the
+// show at its next update.
+//
 // Sections: texts between the host's UTF-16 and the core's Windows-1252;
 // the measures; the load; the exports.
 #include <windows.h>
 
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -14,10 +21,16 @@
 #include "guide/downloads.h"
 #include "load/startup.h"
 #include "meters/meter_functions.h"
+#include "meters/parameters.h"
+#include "platform/clock.h"
+#include "rainmeter/download_worker.h"
 #include "rainmeter/folders.h"
 #include "rainmeter/rainmeter_api.h"
+#include "settings/program_id_table.h"
 #include "settings/settings_store.h"
+#include "text/codec.h"
 #include "text/text.h"
+#include "xmltv/xml_text.h"
 
 namespace {
 
@@ -36,6 +49,15 @@ std::string ToCp1252(const wchar_t* wide) {
 // show as U+FFFD, as on a terminal.
 std::wstring FromCp1252(const std::string& cp1252) {
     std::u16string utf16 = text::Cp1252ToUtf16(cp1252, text::UndefinedByte::Replacement);
+    return std::wstring(utf16.begin(), utf16.end());
+}
+
+// A text the site wrote as HTML, for the desktop: its references decoded
+// once, as the command shows it; with Raw=1 the library's bytes as they are.
+std::wstring Shown(const std::string& cp1252, bool raw) {
+    if (raw) return FromCp1252(cp1252);
+    std::u16string utf16 =
+        xmltv::ReadableUtf16(text::Cp1252ToCodePoints(cp1252, text::UndefinedByte::Replacement));
     return std::wstring(utf16.begin(), utf16.end());
 }
 
@@ -61,6 +83,14 @@ struct Measure {
     MeasureType type = MeasureType::Now;
     std::string channel, next, showTemplate, shape;
     std::wstring logoFolder;
+    bool raw = false;  // Raw=1: the library's bytes, references and all
+    // Bangs run when the show changes or the channel's page has come, and
+    // when its download failed.
+    std::wstring finishAction, errorAction;
+    uint64_t arrivalSeen = 0;  // the channel's download ends already acted on
+    bool evaluated = false;
+    // What went to the host's log, so that each mistake is logged once.
+    std::wstring logged;
     std::string link;  // the channel page of the last answer, for Open
     // Instance numbers of the meter entries this measure uses: its answer,
     // and the percent gone of the show on now (a "%procentgået" meter).
@@ -100,7 +130,6 @@ void Destroy(Measure* measure) {
     ReleaseInstances(*measure);
     delete measure;
 }
-bool comInitialized = false;
 bool loaded = false;
 // Calls of any measure under way, and whether the last measure went while
 // one was: what that outer call still uses is let go when it returns.
@@ -115,12 +144,21 @@ void TakeFreshInstances(Measure& measure) {
     measure.percentInstance = FreshInstance();
 }
 
-MeasureType ParseType(const std::string& type) {
+std::optional<MeasureType> ParseType(const std::string& type) {
     std::string upper = text::UpperAscii(text::TrimBlanks(type));
+    if (upper == "NOW") return MeasureType::Now;
     if (upper == "REST") return MeasureType::Rest;
     if (upper == "ICON") return MeasureType::Icon;
     if (upper == "LINK") return MeasureType::Link;
-    return MeasureType::Now;
+    return std::nullopt;
+}
+
+// An error in the host's log, once for each mistake of the measure: Reload
+// runs at every update under DynamicVariables=1.
+void LogOnce(Measure& measure, const std::wstring& message) {
+    if (measure.logged.find(message + L'\n') != std::wstring::npos) return;
+    measure.logged += message + L'\n';
+    RmLog(measure.rm, LOG_ERROR, (L"Sendora.dll: " + message).c_str());
 }
 
 // The "Ikon" meter's Form for the measure's IconShape: Round (the default)
@@ -137,8 +175,18 @@ std::string ReadOption(void* rm, const wchar_t* name, const wchar_t* defaultValu
 }
 
 void ReadOptions(Measure& measure) {
-    measure.channel = ReadOption(measure.rm, L"Channel", L"TV2");
-    measure.type = ParseType(ReadOption(measure.rm, L"Type", L"Now"));
+    std::string channel = ReadOption(measure.rm, L"Channel", L"TV2");
+    if (channel != measure.channel || !measure.evaluated)
+        measure.arrivalSeen = rainmeter::LatestArrival(meters::ChannelKey(channel)).number;
+    measure.channel = channel;
+    if (settings::ListingIdNumber(settings::GetProgramID(channel)) == settings::ListingIdNumber("999"))
+        LogOnce(measure, L"Channel=" + FromCp1252(channel) +
+                             L" is not in the channel table (\"sendora.exe channels\" lists them)");
+    std::string type = ReadOption(measure.rm, L"Type", L"Now");
+    std::optional<MeasureType> parsed = ParseType(type);
+    if (!parsed)
+        LogOnce(measure, L"Type=" + FromCp1252(type) + L" is not Now, Rest, Icon or Link; Now is shown");
+    measure.type = parsed.value_or(MeasureType::Now);
     // A number or a formula; the meters read its decimal as their Nummer.
     measure.next = text::FormatDecimal(RmReadFormula(measure.rm, L"Next", 0));
     // Empty: the meters' own default, the DefaultString setting.
@@ -149,6 +197,13 @@ void ReadOptions(Measure& measure) {
     // back as it is when the option is missing.
     const wchar_t* logos = RmReadString(measure.rm, L"LogoFolder", L"#@#TvIkoner", TRUE);
     measure.logoFolder = RmPathToAbsolute(measure.rm, RmReplaceVariables(measure.rm, logos ? logos : L""));
+    measure.raw = RmReadFormula(measure.rm, L"Raw", 0) == 1;
+    // Bangs are read as written: the host replaces what they refer to when
+    // it runs them.
+    const wchar_t* finish = RmReadString(measure.rm, L"FinishAction", L"", FALSE);
+    measure.finishAction = finish ? finish : L"";
+    const wchar_t* error = RmReadString(measure.rm, L"OnErrorAction", L"", FALSE);
+    measure.errorAction = error ? error : L"";
 }
 
 // The logos are the user's pictures in the plug-in's TvIkoner folder; a
@@ -178,7 +233,7 @@ void Evaluate(Measure& measure) {
         case MeasureType::Now: {
             SplitAnswer answer = SplitAtLink(
                 meters::ProgramOverview(measure.answerInstance, measure.channel, measure.next, measure.showTemplate));
-            measure.text = FromCp1252(answer.text);
+            measure.text = Shown(answer.text, measure.raw);
             measure.link = answer.link;
             // The show on now, whatever Next says: the progress of the
             // channel. Error and no-show texts read as 0.
@@ -188,7 +243,7 @@ void Evaluate(Measure& measure) {
             break;
         }
         case MeasureType::Rest:
-            measure.text = FromCp1252(meters::Tooltip(measure.answerInstance, measure.channel));
+            measure.text = Shown(meters::Tooltip(measure.answerInstance, measure.channel), measure.raw);
             measure.number = 0;
             break;
         case MeasureType::Icon: {
@@ -211,6 +266,37 @@ void Evaluate(Measure& measure) {
             break;
         }
     }
+}
+
+// After an update: the measure's bangs for what happened since the last.
+void RunActions(Measure& measure, const std::wstring& before) {
+    bool changed = measure.evaluated && measure.text != before;
+    measure.evaluated = true;
+    rainmeter::Arrival arrival = rainmeter::LatestArrival(meters::ChannelKey(measure.channel));
+    bool arrived = arrival.number > measure.arrivalSeen;
+    measure.arrivalSeen = arrival.number;
+    const std::wstring* action = nullptr;
+    if (arrived && arrival.failed)
+        action = &measure.errorAction;
+    else if (arrived || changed)
+        action = &measure.finishAction;
+    if (action && !action->empty()) RmExecute(RmGet(measure.rm, RMG_SKIN), action->c_str());
+}
+
+// `!CommandMeasure Refresh`: the channel's page fetched anew, at most once a
+// minute a channel whoever asks, as the meters' own tries are.
+std::map<std::string, uint64_t> lastRefreshFetch;  // channel: steady ms
+constexpr uint64_t RefreshFetchMilliseconds = 60000;
+
+void FetchAnew(const std::string& channel) {
+    uint64_t now = platform::SteadyMilliseconds();
+    auto at = lastRefreshFetch.find(channel);
+    if (at != lastRefreshFetch.end() && now - at->second < RefreshFetchMilliseconds) return;
+    guide::CallWait wait;
+    if (guide::AskToDownload(channel, guide::DownloadKind::ListingDay, wait) != guide::DownloadPermit::Start)
+        return;
+    lastRefreshFetch[channel] = now;
+    guide::DownloadWithinWait(channel, "0", "0", guide::DownloadKind::ListingDay, wait);
 }
 
 // Keeps a measure alive while one of its calls runs.
@@ -245,27 +331,14 @@ void LoadOnce(void* rm) {
     const wchar_t* settingsFile = static_cast<const wchar_t*>(RmGet(rm, RMG_SETTINGSFILE));
     rainmeter::UseSettingsFile(settingsFile ? settingsFile : L"");
     load::RunLoadSequence(load::LoadEntry::Omitted);
+    rainmeter::UseDownloadWorker();
     if (core::LogLevel1AndAbove())
         core::WRITETOLOG("\"\r\n\"" + core::TimeStamp() + " Sendora.dll loadet af Rainmeter");
 }
 
-// The request object needs COM on the host's thread; the host may have
-// made it ready already (then this call only counts), in either model.
-void PrepareCom() {
-    if (comInitialized) return;
-    HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    comInitialized = SUCCEEDED(hr);
-}
-
-// The last measure gone: downloads under way are aborted here, outside the
-// loader's lock, before COM is let go.
-void LastMeasureGone() {
-    guide::AbortDownloads();
-    if (comInitialized) {
-        CoUninitialize();
-        comInitialized = false;
-    }
-}
+// The last measure gone: the downloads under way are let go, the worker
+// told to abort them and end; nothing waits for it.
+void LastMeasureGone() { guide::AbortDownloads(); }
 
 }  // namespace
 
@@ -279,7 +352,6 @@ void Initialize(void** data, void* rm) {
     try {
         if (data == nullptr) return;
         *data = nullptr;
-        PrepareCom();
         LoadOnce(rm);
         auto* measure = new Measure;
         measure->rm = rm;
@@ -292,7 +364,11 @@ void Initialize(void** data, void* rm) {
 
 void Reload(void* data, void* rm, double* maxValue) {
     try {
-        if (maxValue) *maxValue = 100.0;
+        // The percent gone goes to 100, unless the skin sets a maximum.
+        if (maxValue) {
+            const wchar_t* own = RmReadString(rm, L"MaxValue", L"", TRUE);
+            *maxValue = own && *own ? RmReadFormula(rm, L"MaxValue", 100.0) : 100.0;
+        }
         if (data == nullptr) return;
         auto* measure = static_cast<Measure*>(data);
         MeasureCall call(measure);
@@ -309,7 +385,9 @@ double Update(void* data) {
         // A call from inside one of its own keeps the answer it has.
         if (measure->depth > 0) return measure->number;
         MeasureCall call(measure);
+        std::wstring before = measure->text;
         Evaluate(*measure);
+        RunActions(*measure, before);
     } catch (...) {
     }
     return measure->number;
@@ -326,8 +404,10 @@ void ExecuteBang(void* data, LPCWSTR args) {
         auto* measure = static_cast<Measure*>(data);
         std::string command = text::UpperAscii(text::TrimBlanks(ToCp1252(args)));
         if (command == "REFRESH") {
-            // Fresh entries: the next Update computes its answer anew.
+            // Fresh entries: the next Update computes its answer anew, and
+            // again once the page fetched anew has come.
             TakeFreshInstances(*measure);
+            FetchAnew(meters::ChannelKey(measure->channel));
         } else if (command == "OPEN") {
             // The channel's page, as a click on the meter opens it.
             if (!measure->link.empty())

@@ -179,4 +179,19 @@ std::string ReadableUtf8(std::string_view cp1252) {
     return out;
 }
 
+std::u16string ReadableUtf16(std::u32string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (char32_t c : DecodeHtmlEntities(text)) {
+        if (c != '\t' && c != '\n' && c != '\r' && !IsDocumentCharacter(c)) c = U'?';
+        if (c >= 0x10000) {
+            out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(c);
+        }
+    }
+    return out;
+}
+
 }  // namespace xmltv

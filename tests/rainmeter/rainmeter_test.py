@@ -19,6 +19,7 @@ Sections: running Windows programs; skins and their measures; the library's
 answers; the tests.
 """
 import argparse
+import html
 import os
 import re
 import shutil
@@ -101,15 +102,25 @@ class StandInRun:
 
     def __init__(self, output):
         self.lines = output.decode("utf-8").splitlines()
+        self.start = next((line.split("\t")[1] for line in self.lines if line.startswith("start\t")), None)
         self.updates = []  # [{name: (number, milliseconds, text)}]
+        self.others = {}  # the other skins' updates, by config
+        self.other_stamps = {}  # and their times, HH:MM:SS.mmm
+        self.maxima = {}  # the last maximum of each measure
         self.minutes = set()  # HH:MM of every update
+        current = None
         for line in self.lines:
             fields = line.split("\t")
             if fields[0] == "update":
-                self.updates.append({})
-                self.minutes.add(fields[2][:5])
-            elif fields[0] == "measure" and self.updates:
-                self.updates[-1][fields[1]] = (float(fields[2]), float(fields[3]), unescape(fields[4]))
+                current = self.others.setdefault(fields[3], []) if len(fields) > 3 else self.updates
+                current.append({})
+                if current is self.updates:
+                    self.minutes.add(fields[2][:5])
+                else:
+                    self.other_stamps.setdefault(fields[3], []).append(fields[2])
+            elif fields[0] == "measure" and current:
+                current[-1][fields[1]] = (float(fields[2]), float(fields[3]), unescape(fields[4]))
+                self.maxima[fields[1]] = float(fields[5])
 
     def kind(self, word):
         return [line.split("\t")[1:] for line in self.lines if line.split("\t")[0] == word]
@@ -209,6 +220,12 @@ class Library:
         return answers
 
 
+def readable(text):
+    """A text of the site's as a person reads it: its character references
+    decoded once (the site writes only ones that end in ";")."""
+    return html.unescape(text)
+
+
 def split_link(answer):
     at = answer.rfind("%l")
     return (answer, "") if at < 0 else (answer[:at], answer[at + 2:])
@@ -250,12 +267,13 @@ def expected_answers(library, measures):
     expected = {}
     for name, kind, first, second in plan:
         text, link = split_link(answers[first])
+        raw = dict(measures)[name].get("raw") == "1"
         if kind == "now":
-            expected[name] = (leading_number(split_link(answers[second])[0]), text)
+            expected[name] = (leading_number(split_link(answers[second])[0]), text if raw else readable(text))
         elif kind == "link":
             expected[name] = (0.0, link)
         elif kind == "rest":
-            expected[name] = (0.0, answers[first])
+            expected[name] = (0.0, answers[first] if raw else readable(answers[first]))
         else:
             expected[name] = (0.0, text.split("TvIkoner\\", 1)[-1] if link else text)
     return expected
@@ -309,8 +327,8 @@ class RainmeterPlugin(unittest.TestCase):
         self.assertEqual({options["type"] for _, options in measures}, {"Now", "Rest", "Icon", "Link"})
         stay_clear_of_turns()
         requests = site_requests()
-        run = self.desk.run(skin, "--updates", "2")
-        self.assertEqual(len(run.updates), 2)
+        run = self.desk.run(skin, "--updates", "4")
+        self.assertEqual(len(run.updates), 4)
         self.assertEqual(set(run.last()), {name for name, _ in measures})
         # Three channels, each downloaded once into the settings' folder:
         # the five measures of a channel share its download.
@@ -362,10 +380,15 @@ class RainmeterPlugin(unittest.TestCase):
         stay_clear_of_turns()
         run = self.desk.run(skin, "--updates", "10")
         self.assertEveryUpdateWithinTwoSeconds(run)
+        # No update waits for the site: at the first, neither page has come.
         first = run.updates[0]
         self.assertEqual(first["SlowNow"][2], "Ingen Nuværende Udsendelse")
-        self.assertNotEqual(first["HealthyNow"][2], "Ingen Nuværende Udsendelse")
-        # Once the page has come, the next update shows the show.
+        self.assertEqual(first["HealthyNow"][2], "Ingen Nuværende Udsendelse")
+        # Once a page has come, the next update shows the show: the healthy
+        # channel's long before the slow one's.
+        shown = [next(n for n, update in enumerate(run.updates) if re.match(r"\d\d:\d\d \S", update[name][2]))
+                 for name in ("HealthyNow", "SlowNow")]
+        self.assertLess(shown[0], shown[1])
         self.assertRegex(run.last()["SlowNow"][2], r"^\d\d:\d\d \S")
         self.assertMeasuresAreTheMeters(run, skin, [(n, {k.lower(): v for k, v in o.items()}) for n, o in measures])
 
@@ -409,8 +432,10 @@ class RainmeterPlugin(unittest.TestCase):
         self.assertRegex(run.updates[3]["HealthyNow"][2], r"^\d\d:\d\d \S")
         self.assertEqual(run.updates[5], {})
         self.assertLess(float(run.kind("closed")[0][0]), 2000)
-        self.assertEqual(len(run.kind("unloaded")), 1)
-        self.assertEqual(run.kind("loaded"), [])
+        # The plug-in's worker, which held it while aborting the hanging
+        # download, has ended and let it go.
+        self.assertEqual(len(run.kind("unloaded at the end")), 1)
+        self.assertEqual(run.kind("loaded at the end"), [])
         self.assertIn("end", run.lines)
 
     def test_refresh_command_answers_anew_and_open_runs_the_channel_page(self):
@@ -434,6 +459,92 @@ class RainmeterPlugin(unittest.TestCase):
         self.assertEqual(len(warnings), 1)
         self.assertEqual(warnings[0][:2], ["Warning", "Link"])
         self.assertIn("Spring", warnings[0][2])
+
+    def test_a_waiting_download_delays_no_update_of_another_skin(self):
+        # 950: accepts and never answers; 901: the page over six seconds.
+        set_registry("TAVS", "950", SETTINGS_KEY + r"\ProgramID")
+        set_registry("LANGSOM", "901", SETTINGS_KEY + r"\ProgramID")
+        waiting = write_skin(self.work, "Waiting", [
+            ("SilentNow", {"Channel": "TAVS"}), ("SilentRest", {"Channel": "TAVS", "Type": "Rest"}),
+            ("SlowNow", {"Channel": "LANGSOM", "Template": "%start %program"})])
+        beside = write_skin(self.work, "Beside", [("BesideNow", {"Channel": "DR1", "Template": "%start %program"})],
+                            update=500)
+        stay_clear_of_turns()
+        run = self.desk.run(waiting, "--updates", "12", "--skin", wine_path(beside))
+        # The shows arrive while the silent page never does.
+        self.assertRegex(run.last()["SlowNow"][2], r"^\d\d:\d\d \S")
+        self.assertEqual(run.last()["SilentNow"][2], "Ingen Nuværende Udsendelse")
+        self.assertRegex(run.others["Beside"][-1]["BesideNow"][2], r"^\d\d:\d\d \S")
+        # Both skins run on the host's one thread, in series: had a measure
+        # of the waiting skin waited for its page, the skin beside would
+        # have missed its updates meanwhile. Each of them comes within three
+        # of its intervals of the one before (the first, of the start).
+        def seconds(stamp):
+            hours, minutes, rest = stamp.split(":")
+            return int(hours) * 3600 + int(minutes) * 60 + float(rest)
+        stamps = [run.start] + run.other_stamps["Beside"]
+        self.assertGreaterEqual(len(stamps), 20)
+        for before, after in zip(stamps, stamps[1:]):
+            self.assertLess((seconds(after) - seconds(before)) % 86400, 1.5, f"{before} to {after}")
+
+    def test_texts_are_decoded_unless_raw(self):
+        measures = [("Rest", {"Channel": "DR1", "Type": "Rest"}), ("RawRest", {"Channel": "DR1", "Type": "Rest", "Raw": "1"}),
+                    ("Now", {"Channel": "TV2"}), ("RawNow", {"Channel": "TV2", "Raw": "1"})]
+        skin = write_skin(self.work, "Texts", measures)
+        stay_clear_of_turns()
+        run = self.desk.run(skin, "--updates", "3")
+        for name in ("Rest", "Now"):
+            with self.subTest(measure=name):
+                decoded, raw = run.last()[name][2], run.last()["Raw" + name][2]
+                self.assertNotIn("Ingen", raw)
+                self.assertEqual(decoded, readable(raw))
+                self.assertNotRegex(decoded, r"&(amp|quot|aelig|#\d+);")
+        self.assertMeasuresAreTheMeters(run, skin, [(n, {k.lower(): v for k, v in o.items()}) for n, o in measures])
+
+    def test_mistakes_are_logged_once_and_the_texts_stay(self):
+        measures = [("Mistyped", {"Channel": "DR1", "Type": "Nu", "DynamicVariables": "1"}),
+                    ("Unknown", {"Channel": "KANAL9", "DynamicVariables": "1"}),
+                    ("Right", {"Channel": "DR1", "Type": "Now"})]
+        skin = write_skin(self.work, "Mistakes", measures)
+        stay_clear_of_turns()
+        run = self.desk.run(skin, "--updates", "3")
+        logged = run.kind("log")
+        self.assertEqual([entry[:2] for entry in logged], [["Error", "Mistyped"], ["Error", "Unknown"]])
+        self.assertTrue(all(entry[2].startswith("Sendora.dll: ") for entry in logged))
+        self.assertIn("Type=Nu", logged[0][2])
+        self.assertIn("Channel=KANAL9", logged[1][2])
+        # A mistyped type shows what Now shows; an unknown channel the error text.
+        self.assertEqual(run.last()["Mistyped"][2], run.last()["Right"][2])
+        self.assertEqual(run.last()["Unknown"][2], "Error GetProgramID")
+
+    def test_refresh_fetches_anew_once_a_minute_and_the_actions_run(self):
+        set_registry("IKKEFUNDET", "904", SETTINGS_KEY + r"\ProgramID")
+        measures = [("Arrives", {"Channel": "DR1", "FinishAction": "[!Log Arrived]", "OnErrorAction": "[!Log DR1Failed]"}),
+                    ("Fails", {"Channel": "IKKEFUNDET", "FinishAction": "[!Log FailsFinished]",
+                               "OnErrorAction": "[!Log Failed]"})]
+        skin = write_skin(self.work, "Actions", measures)
+        stay_clear_of_turns()
+        requests = site_requests()
+        run = self.desk.run(skin, "--updates", "8", "--bang-at", "4", "Arrives", "Refresh",
+                            "--bang-at", "6", "Arrives", "Refresh")
+        executed = [unescape(fields[0]) for fields in run.kind("execute")]
+        # DR1's page came at the start and again after the first Refresh;
+        # the second, within the minute, fetched nothing.
+        dr1 = [line for line in requests.since() if re.search(r"Dato=0&KanalID=3&", line)]
+        self.assertEqual(len(dr1), 2, dr1)
+        self.assertGreaterEqual(executed.count("[!Log Arrived]"), 2)
+        self.assertNotIn("[!Log DR1Failed]", executed)
+        # The error page is a failed download, and the text stays the no-show one.
+        self.assertGreaterEqual(executed.count("[!Log Failed]"), 1)
+        self.assertNotIn("[!Log FailsFinished]", executed)
+        self.assertEqual(run.last()["Fails"][2], "Ingen Nuværende Udsendelse")
+
+    def test_the_skins_maximum_is_kept(self):
+        measures = [("Own", {"Channel": "DR1", "MaxValue": "50", "DynamicVariables": "1"}),
+                    ("Default", {"Channel": "DR1", "DynamicVariables": "1"})]
+        skin = write_skin(self.work, "Maximum", measures)
+        run = self.desk.run(skin, "--updates", "2")
+        self.assertEqual(run.maxima, {"Own": 50.0, "Default": 100.0})
 
 
 def main():

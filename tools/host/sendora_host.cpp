@@ -157,6 +157,7 @@ struct Server {
     int postedDepth = -1;             // the call depth it ran at; -1: not run yet
     std::string postedReply;
     std::vector<std::string> lines;   // lines that came while a call ran
+    bool inputEnded = false;          // the end of the input came while a call ran
     bool quit = false;
 };
 Server server;
@@ -226,7 +227,12 @@ LRESULT CALLBACK ServerProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     }
     if (message == LineMessage) {
         std::unique_ptr<std::string> line(reinterpret_cast<std::string*>(lParam));
-        if (!line) {
+        if (!line && callDepth > 0) {
+            // The end of the input while a call waits: the lines that came
+            // before it are served first, by the loop below that the call
+            // runs in.
+            server.inputEnded = true;
+        } else if (!line) {
             server.quit = true;
         } else if (callDepth > 0) {
             // The test sends a line only after the reply to the one before;
@@ -239,6 +245,7 @@ LRESULT CALLBACK ServerProcedure(HWND window, UINT message, WPARAM wParam, LPARA
                 server.lines.erase(server.lines.begin());
                 if (!Serve(*server.plugin, next)) server.quit = true;
             }
+            if (server.inputEnded) server.quit = true;
         }
         if (server.quit) PostQuitMessage(0);
         return 0;

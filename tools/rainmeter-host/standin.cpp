@@ -3,7 +3,7 @@
 // undecorated names) and StandInRun, the whole program, which
 // Rainmeter.exe calls.
 //
-// It reads one skin's .ini: [Rainmeter] Update=, [Variables], and the
+// It reads skins' .ini files: [Rainmeter] Update=, [Variables], and the
 // sections with Measure=Plugin, whose Plugin= names a DLL in the Plugins
 // folder beside this one. A plug-in measure is made as the host makes it:
 // LoadLibrary, Initialize, Reload; then a timer of the skin's Update
@@ -11,7 +11,8 @@
 // on a measure with DynamicVariables=1); a skin refresh finalizes every
 // measure, frees its library and makes them anew; closing the skin
 // finalizes and frees them. Each update prints every measure's number and
-// string.
+// string. As the host does, it runs every skin's measures in series on its
+// one thread: a measure that waits there delays every other skin.
 //
 // Sections: texts; the skin file; the measures; the exported functions;
 // the program.
@@ -180,7 +181,7 @@ struct Measure {
     ExecuteBangFn executeBang = nullptr;
     FinalizeFn finalize = nullptr;
     void* data = nullptr;
-    double maxValue = 1;
+    double maxValue = 1;  // the MaxValue option, before Reload may change it
     double number = 0;
     std::wstring text;
     bool dynamic = false;
@@ -199,6 +200,7 @@ struct Skin {
     std::map<std::wstring, std::wstring> variables;  // lower-case names
     std::vector<std::unique_ptr<Measure>> measures;
     std::wstring answer;  // of RmReplaceVariables and RmPathToAbsolute without a measure
+    int done = 0;         // updates so far
 };
 
 std::wstring ReplaceVariables(const Skin& skin, const std::wstring& text) {
@@ -322,6 +324,8 @@ void CreateMeasures(Skin& skin) {
     // references find their measure.
     for (auto& measure : skin.measures) {
         if (measure->initialize) measure->initialize(&measure->data, measure.get());
+        if (const std::wstring* maximum = measure->section->Find(L"MaxValue"))
+            measure->maxValue = std::wcstod(ReplaceVariables(skin, *maximum).c_str(), nullptr);
         if (measure->reload) measure->reload(measure->data, measure.get(), &measure->maxValue);
     }
 }
@@ -471,9 +475,13 @@ struct Schedule {
 
 struct Run {
     Skin skin;
+    // The other skins the host runs beside it (--skin), each on its own
+    // timer and window, all on the same thread.
+    std::vector<std::unique_ptr<Skin>> others;
     Schedule schedule;
     int done = 0;
     bool closed = false;
+    std::vector<std::wstring> closedPlugins;  // the libraries of the closed skin
     bool visible = false;  // the skin's window shown on the desktop
     LARGE_INTEGER frequency{};
 };
@@ -610,6 +618,45 @@ RECT DrawMeters(const Skin& skin, HDC dc) {
     return bounds;
 }
 
+// One update of every measure of the skin, in order: Reload first under
+// DynamicVariables=1, Update, GetString; each printed with its number, the
+// time the measure took, its string and its maximum.
+void UpdateMeasures(Skin& skin, bool print, bool show) {
+    for (auto& measure : skin.measures) {
+        LARGE_INTEGER start, stop;
+        QueryPerformanceCounter(&start);
+        if (measure->dynamic && measure->reload)
+            measure->reload(measure->data, measure.get(), &measure->maxValue);
+        if (measure->update) measure->number = measure->update(measure->data);
+        LPCWSTR text = measure->getString ? measure->getString(measure->data) : nullptr;
+        measure->text = text ? std::wstring(text) : Wide(Number(measure->number));
+        QueryPerformanceCounter(&stop);
+        if (print && !show)
+            Out("measure\t" + Utf8(measure->section->name) + "\t" + Number(measure->number) + "\t" +
+                Number(Milliseconds(start, stop)) + "\t" + Escaped(measure->text) + "\t" +
+                Number(measure->maxValue));
+        if (print && show) Show(*measure);
+    }
+    if (skin.window) InvalidateRect(skin.window, nullptr, TRUE);
+}
+
+std::string Stamp() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d.%03d", now.wHour, now.wMinute, now.wSecond,
+                  now.wMilliseconds);
+    return stamp;
+}
+
+// An update of a skin beside the first: "update N stamp CONFIG" and its
+// measures.
+void UpdateOtherSkin(Skin& skin) {
+    ++skin.done;
+    Out("update\t" + std::to_string(skin.done) + "\t" + Stamp() + "\t" + Utf8(skin.config));
+    UpdateMeasures(skin, true, false);
+}
+
 void UpdateSkin() {
     ++run->done;
     int n = run->done;
@@ -632,40 +679,35 @@ void UpdateSkin() {
         DestroyMeasures(skin);
         QueryPerformanceCounter(&stop);
         Out("closed\t" + Number(Milliseconds(start, stop)));
-        // Every measure freed its library: none may stay loaded.
+        // Every measure freed its library; a plug-in's own thread may keep
+        // it loaded until that thread has ended, which the host never
+        // waits for: "end" tells whether it is loaded still.
         for (const std::wstring& plugin : plugins)
             Out(std::string(GetModuleHandleW(plugin.c_str()) ? "loaded\t" : "unloaded\t") + Utf8(plugin));
+        run->closedPlugins = plugins;
         run->closed = true;
     }
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d.%03d", now.wHour, now.wMinute, now.wSecond,
-                  now.wMilliseconds);
+    std::string stamp = Stamp();
     bool print = !run->schedule.quiet || n == run->schedule.updates;
     print = print && (n == 1 || (n - 1) % run->schedule.printEvery == 0);
     if (print && !run->schedule.show) Out("update\t" + std::to_string(n) + "\t" + stamp);
     if (print && run->schedule.show) Out(std::string("--- ") + stamp + " ---");
-    for (auto& measure : skin.measures) {
-        LARGE_INTEGER start, stop;
-        QueryPerformanceCounter(&start);
-        if (measure->dynamic && measure->reload) measure->reload(measure->data, measure.get(), &measure->maxValue);
-        if (measure->update) measure->number = measure->update(measure->data);
-        LPCWSTR text = measure->getString ? measure->getString(measure->data) : nullptr;
-        measure->text = text ? std::wstring(text) : Wide(Number(measure->number));
-        QueryPerformanceCounter(&stop);
-        if (print && !run->schedule.show)
-            Out("measure\t" + Utf8(measure->section->name) + "\t" + Number(measure->number) + "\t" +
-                Number(Milliseconds(start, stop)) + "\t" + Escaped(measure->text));
-        if (print && run->schedule.show) Show(*measure);
-    }
-    if (skin.window) InvalidateRect(skin.window, nullptr, TRUE);
+    UpdateMeasures(skin, print, run->schedule.show);
     if (run->schedule.updates > 0 && n >= run->schedule.updates) PostQuitMessage(0);
 }
 
 LRESULT CALLBACK SkinWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_TIMER) {
-        UpdateSkin();
+        if (wParam == 1)
+            UpdateSkin();
+        else if (auto* other = reinterpret_cast<Skin*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
+            UpdateOtherSkin(*other);
+        return 0;
+    }
+    if (message == WM_PAINT && run && GetWindowLongPtrW(window, GWLP_USERDATA) != 0) {
+        PAINTSTRUCT paint;
+        BeginPaint(window, &paint);
+        EndPaint(window, &paint);
         return 0;
     }
     if (message == WM_PAINT && run) {
@@ -697,7 +739,7 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: Rainmeter.exe SKIN.ini [--settings FILE] [--updates N] [--refresh-at N]...\n"
                  "                     [--bang-at N MEASURE ARGS]... [--close-at N] [--quiet]\n"
-                 "                     [--show] [--print-every N] [--visible]\n");
+                 "                     [--show] [--print-every N] [--visible] [--skin OTHER.ini]...\n");
     return 2;
 }
 
@@ -736,6 +778,10 @@ extern "C" __declspec(dllexport) int StandInRun(int argc, wchar_t** argv) {
             state.schedule.printEvery = std::max(1, _wtoi(args[++i].c_str()));
         } else if (arg == L"--visible") {
             state.visible = true;
+        } else if (arg == L"--skin" && more) {
+            GetFullPathNameW(args[++i].c_str(), MAX_PATH, full, nullptr);
+            state.others.push_back(std::make_unique<Skin>());
+            state.others.back()->path = full;
         } else {
             return Usage();
         }
@@ -769,9 +815,27 @@ extern "C" __declspec(dllexport) int StandInRun(int argc, wchar_t** argv) {
     }
     Out("skin\t" + Utf8(state.skin.path) + "\t" + std::to_string(state.skin.updateMilliseconds) + " ms\t" +
         std::to_string(state.skin.measures.size()) + " measures");
+    // The other skins, each in a window of its own, drawn by no one.
+    for (auto& other : state.others) {
+        other->settingsFile = state.skin.settingsFile;
+        other->window = CreateWindowExW(WS_EX_TOOLWINDOW, windowClass.lpszClassName, L"Sendora", WS_POPUP, 0,
+                                        0, 10, 10, nullptr, nullptr, windowClass.hInstance, nullptr);
+        SetWindowLongPtrW(other->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(other.get()));
+        if (!LoadSkin(*other)) {
+            std::fprintf(stderr, "Rainmeter.exe: cannot read %s\n", Utf8(other->path).c_str());
+            return 2;
+        }
+        Out("skin\t" + Utf8(other->path) + "\t" + std::to_string(other->updateMilliseconds) + " ms\t" +
+            std::to_string(other->measures.size()) + " measures");
+    }
     // The first update comes at once, the others at the skin's interval.
+    Out("start\t" + Stamp());
     UpdateSkin();
     SetTimer(state.skin.window, 1, static_cast<UINT>(state.skin.updateMilliseconds), nullptr);
+    for (auto& other : state.others) {
+        UpdateOtherSkin(*other);
+        SetTimer(other->window, 2, static_cast<UINT>(other->updateMilliseconds), nullptr);
+    }
     MSG message;
     if (state.schedule.updates == 0 || state.done < state.schedule.updates)
         while (GetMessageW(&message, nullptr, 0, 0) > 0) {
@@ -779,8 +843,16 @@ extern "C" __declspec(dllexport) int StandInRun(int argc, wchar_t** argv) {
             DispatchMessageW(&message);
         }
     KillTimer(state.skin.window, 1);
+    for (auto& other : state.others) {
+        KillTimer(other->window, 2);
+        DestroyMeasures(*other);
+        DestroyWindow(other->window);
+    }
     if (!state.closed) DestroyMeasures(state.skin);
     DestroyWindow(state.skin.window);
+    for (const std::wstring& plugin : state.closedPlugins)
+        Out(std::string(GetModuleHandleW(plugin.c_str()) ? "loaded at the end\t" : "unloaded at the end\t") +
+            Utf8(plugin));
     Out("end");
     CoUninitialize();
     return 0;
