@@ -12,6 +12,7 @@
 // the measures; the load; the exports.
 #include <windows.h>
 
+#include <cwchar>
 #include <map>
 #include <optional>
 #include <set>
@@ -23,12 +24,12 @@
 #include "meters/meter_functions.h"
 #include "meters/parameters.h"
 #include "platform/clock.h"
+#include "platform/win32/code_page.h"
 #include "rainmeter/download_worker.h"
 #include "rainmeter/folders.h"
 #include "rainmeter/rainmeter_api.h"
 #include "settings/program_id_table.h"
 #include "settings/settings_store.h"
-#include "text/codec.h"
 #include "text/text.h"
 #include "xmltv/xml_text.h"
 
@@ -36,28 +37,25 @@ namespace {
 
 // ------------------------------------------------------------------ texts
 
-// The host's option text in Windows-1252, through the one codec of the
-// core; characters the code page lacks become "?".
-std::string ToCp1252(const wchar_t* wide) {
+// The library's texts are in the system's ANSI code page, whichever it is
+// (UTF-8 included): the request object gives the pages in it, and the
+// registry's and the files' texts pass through it. The host's UTF-16 is
+// converted to it and from it, by the platform's one converter.
+std::string ToLibrary(const wchar_t* wide) {
     if (wide == nullptr) return {};
-    std::u16string utf16;
-    for (; *wide != L'\0'; ++wide) utf16 += static_cast<char16_t>(*wide);
-    return text::Utf16ToCp1252(utf16);
+    return platform::win32::WideToCodePage(wide, std::wcslen(wide), CP_ACP);
 }
 
-// An answer in the host's UTF-16; the bytes Windows-1252 leaves undefined
-// show as U+FFFD, as on a terminal.
-std::wstring FromCp1252(const std::string& cp1252) {
-    std::u16string utf16 = text::Cp1252ToUtf16(cp1252, text::UndefinedByte::Replacement);
-    return std::wstring(utf16.begin(), utf16.end());
+std::wstring FromLibrary(const std::string& bytes) {
+    return platform::win32::CodePageToWide(bytes.data(), bytes.size(), CP_ACP);
 }
 
 // A text the site wrote as HTML, for the desktop: its references decoded
-// once, as the command shows it; with Raw=1 the library's bytes as they are.
-std::wstring Shown(const std::string& cp1252, bool raw) {
-    if (raw) return FromCp1252(cp1252);
-    std::u16string utf16 =
-        xmltv::ReadableUtf16(text::Cp1252ToCodePoints(cp1252, text::UndefinedByte::Replacement));
+// once, as the command shows it; with Raw=1 the library's text as it is.
+std::wstring Shown(const std::string& bytes, bool raw) {
+    std::wstring wide = FromLibrary(bytes);
+    if (raw) return wide;
+    std::u16string utf16 = xmltv::ReadableUtf16(std::u16string(wide.begin(), wide.end()));
     return std::wstring(utf16.begin(), utf16.end());
 }
 
@@ -171,7 +169,7 @@ std::string IconForm(const std::string& shape) {
 }
 
 std::string ReadOption(void* rm, const wchar_t* name, const wchar_t* defaultValue) {
-    return ToCp1252(RmReadString(rm, name, defaultValue, TRUE));
+    return ToLibrary(RmReadString(rm, name, defaultValue, TRUE));
 }
 
 void ReadOptions(Measure& measure) {
@@ -180,12 +178,12 @@ void ReadOptions(Measure& measure) {
         measure.arrivalSeen = rainmeter::LatestArrival(meters::ChannelKey(channel)).number;
     measure.channel = channel;
     if (settings::ListingIdNumber(settings::GetProgramID(channel)) == settings::ListingIdNumber("999"))
-        LogOnce(measure, L"Channel=" + FromCp1252(channel) +
+        LogOnce(measure, L"Channel=" + FromLibrary(channel) +
                              L" is not in the channel table (\"sendora.exe channels\" lists them)");
     std::string type = ReadOption(measure.rm, L"Type", L"Now");
     std::optional<MeasureType> parsed = ParseType(type);
     if (!parsed)
-        LogOnce(measure, L"Type=" + FromCp1252(type) + L" is not Now, Rest, Icon or Link; Now is shown");
+        LogOnce(measure, L"Type=" + FromLibrary(type) + L" is not Now, Rest, Icon or Link; Now is shown");
     measure.type = parsed.value_or(MeasureType::Now);
     // A number or a formula; the meters read its decimal as their Nummer.
     measure.next = text::FormatDecimal(RmReadFormula(measure.rm, L"Next", 0));
@@ -211,7 +209,7 @@ void ReadOptions(Measure& measure) {
 // has it, so the path "Ikon" names is a picture. Nothing is overwritten.
 void ProvideLogo(const Measure& measure, const std::string& path) {
     if (measure.logoFolder.empty() || path.empty()) return;
-    std::wstring target = FromCp1252(path);
+    std::wstring target = FromLibrary(path);
     if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) return;
     size_t file = target.rfind(L'\\');
     if (file == std::wstring::npos || file == 0) return;
@@ -252,7 +250,7 @@ void Evaluate(Measure& measure) {
             SplitAnswer split = SplitAtLink(answer);
             // Only a logo's answer has a link; the others are messages.
             if (!split.link.empty()) ProvideLogo(measure, split.text);
-            measure.text = FromCp1252(split.text);
+            measure.text = FromLibrary(split.text);
             measure.link = split.link;
             measure.number = 0;
             break;
@@ -260,7 +258,7 @@ void Evaluate(Measure& measure) {
         case MeasureType::Link: {
             SplitAnswer answer = SplitAtLink(
                 meters::ProgramOverview(measure.answerInstance, measure.channel, measure.next, measure.showTemplate));
-            measure.text = FromCp1252(answer.link);
+            measure.text = FromLibrary(answer.link);
             measure.link = answer.link;
             measure.number = 0;
             break;
@@ -402,7 +400,7 @@ void ExecuteBang(void* data, LPCWSTR args) {
     try {
         if (data == nullptr || args == nullptr) return;
         auto* measure = static_cast<Measure*>(data);
-        std::string command = text::UpperAscii(text::TrimBlanks(ToCp1252(args)));
+        std::string command = text::UpperAscii(text::TrimBlanks(ToLibrary(args)));
         if (command == "REFRESH") {
             // Fresh entries: the next Update computes its answer anew, and
             // again once the page fetched anew has come.
@@ -411,7 +409,8 @@ void ExecuteBang(void* data, LPCWSTR args) {
         } else if (command == "OPEN") {
             // The channel's page, as a click on the meter opens it.
             if (!measure->link.empty())
-                RmExecute(RmGet(measure->rm, RMG_SKIN), (L"[\"" + FromCp1252(measure->link) + L"\"]").c_str());
+                RmExecute(RmGet(measure->rm, RMG_SKIN),
+                          (L"[\"" + FromLibrary(measure->link) + L"\"]").c_str());
         } else {
             std::wstring message = L"Sendora: unknown command \"";
             message += args;

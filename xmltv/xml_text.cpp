@@ -179,18 +179,11 @@ std::string ReadableUtf8(std::string_view cp1252) {
     return out;
 }
 
-std::u16string ReadableUtf16(std::u32string_view text) {
+std::u16string ReadableUtf16(std::u16string_view utf16) {
     std::u16string out;
-    out.reserve(text.size());
-    for (char32_t c : DecodeHtmlEntities(text)) {
-        if (c != '\t' && c != '\n' && c != '\r' && !IsDocumentCharacter(c)) c = U'?';
-        if (c >= 0x10000) {
-            out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-            out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(c);
-        }
-    }
+    out.reserve(utf16.size());
+    for (char32_t c : DecodeHtmlEntities(text::Utf16ToCodePoints(utf16)))
+        text::AppendUtf16(out, c == '\t' || c == '\n' || c == '\r' || IsDocumentCharacter(c) ? c : U'?');
     return out;
 }
 

@@ -48,10 +48,10 @@ std::u32string ReadableHtmlText(std::string_view cp1252);
 // send a terminal its escape sequences. Nothing is trimmed.
 std::string ReadableUtf8(std::string_view cp1252);
 
-// The characters of a text the site wrote as HTML, for a person on a
-// Windows desktop: references decoded once (as DecodeHtmlEntities does), in
-// UTF-16. Tab, carriage return and line feed stay (a list's lines end in CR
-// LF); every other character a document may not hold becomes "?".
-std::u16string ReadableUtf16(std::u32string_view text);
+// A UTF-16 text the site wrote as HTML, for a person on a Windows desktop:
+// references decoded once (as DecodeHtmlEntities does). Tab, carriage
+// return and line feed stay (a list's lines end in CR LF); every other
+// character a document may not hold becomes "?".
+std::u16string ReadableUtf16(std::u16string_view utf16);
 
 }  // namespace xmltv

@@ -40,18 +40,32 @@ def wine_path(path):
     return "Z:" + str(Path(path).resolve()).replace("/", "\\")
 
 
-def run_windows(program, args, stdin=None, timeout=120):
+def run_windows(program, args, stdin=None, timeout=120, locale=None):
     """The program's exit, output and errors. The output goes through files,
     not pipes: the first program with a window makes Wine start its desktop
     process, which inherits the program's handles and outlives it, and a
     pipe would stay open until that process ends."""
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        env = dict(os.environ, SENDORA_WINE_LOCALE=locale, LOCPATH=str(unix_locales(locale))) if locale else None
         result = subprocess.run([ARGS.wine, str(program)] + args, input=stdin, stdout=out, stderr=err,
-                                timeout=timeout)
+                                timeout=timeout, env=env)
         out.seek(0)
         err.seek(0)
         result.stdout, result.stderr = out.read(), err.read()
     return result
+
+
+def unix_locales(name):
+    """The folder (LOCPATH) of the Unix locale `name` ("pl_PL.UTF-8"), made
+    from the system's locale sources once: Wine takes its ANSI code page from
+    the locale, and reads the command line in its character set."""
+    folder = Path(ARGS.work) / "locales"
+    if not (folder / name).exists():
+        folder.mkdir(parents=True, exist_ok=True)
+        language, charset = name.split(".")
+        subprocess.run(["localedef", "-i", language, "-f", charset, str(folder / name)], check=True,
+                       capture_output=True)
+    return folder
 
 
 SETTINGS_KEY = r"HKCU\Software\Serious Samurize\Sendora"
@@ -133,17 +147,17 @@ class Desk:
     """A user's desk: the stand-in host installed in a folder of its own, its
     settings file in another (the plug-in keeps its files beside it)."""
 
-    def __init__(self, work):
+    def __init__(self, work, settings_folder="Rainmeter"):
         self.program = work / "Rainmeter"
         shutil.copytree(ARGS.standin, self.program)
-        self.settings = work / "AppData" / "Rainmeter"
+        self.settings = work / "AppData" / settings_folder
         self.settings.mkdir(parents=True)
         self.data = self.settings / "Sendora"
 
-    def run(self, skin, *options, timeout=180):
+    def run(self, skin, *options, timeout=180, locale=None):
         result = run_windows(self.program / "Rainmeter.exe",
                              [wine_path(skin), "--settings", wine_path(self.settings / "Rainmeter.ini")] +
-                             list(options), timeout=timeout)
+                             list(options), timeout=timeout, locale=locale)
         assert result.returncode == 0, result.stdout.decode(errors="replace") + result.stderr.decode(errors="replace")
         return StandInRun(result.stdout)
 
@@ -500,6 +514,30 @@ class RainmeterPlugin(unittest.TestCase):
                 self.assertEqual(decoded, readable(raw))
                 self.assertNotRegex(decoded, r"&(amp|quot|aelig|#\d+);")
         self.assertMeasuresAreTheMeters(run, skin, [(n, {k.lower(): v for k, v in o.items()}) for n, o in measures])
+
+    def test_any_system_code_page(self):
+        # 940: a page in UTF-8 with letters of many scripts, which the
+        # request object gives in the system's code page.
+        set_registry("UNIKODE", "940", SETTINGS_KEY + r"\ProgramID")
+        skin = write_skin(self.work, "CodePages", [("Rest", {"Channel": "UNIKODE", "Type": "Rest"})])
+        # The test's own locale (1252); Polish (1250); Hindi, which has no
+        # ANSI code page, so Wine's is UTF-8 (65001).
+        for locale, codec in ((None, "cp1252"), ("pl_PL.UTF-8", "cp1250"), ("hi_IN.UTF-8", "utf-8")):
+            with self.subTest(code_page=codec):
+                # A user's folder with letters that not every code page has.
+                desk = Desk(self.work / codec, "Rainmeter Łódź Ærø")
+                stay_clear_of_turns()
+                run = desk.run(skin, "--updates", "3", locale=locale)
+                # The files lie beside the settings, whatever the code page.
+                self.assertTrue((desk.data / "UNIKODE.txt").is_file(), list(self.work.glob(f"{codec}/**/*.txt")))
+                # Each show of the rest of the day is a title of the file,
+                # read in the code page the library wrote it in.
+                text = (desk.data / "UNIKODE.txt").read_bytes().decode(codec, errors="replace")
+                titles = {readable(line.split("##")[2]).strip() for line in text.split("\r\n") if line.startswith("==")}
+                shown = [line[6:].strip() for line in run.last()["Rest"][2].split("\r\n") if line]
+                self.assertTrue(shown)
+                for title in shown:
+                    self.assertIn(title, titles)
 
     def test_mistakes_are_logged_once_and_the_texts_stay(self):
         measures = [("Mistyped", {"Channel": "DR1", "Type": "Nu", "DynamicVariables": "1"}),

@@ -142,16 +142,18 @@ TEST(ReadableUtf8, DecodedOnceWithTerminalControlsMadeHarmless) {
 TEST(ReadableUtf16, DecodedOnceInUtf16WithLineEndsKept) {
     struct Row {
         const char* name;
-        std::u32string site;
+        std::u16string site;
         std::u16string shown;
     };
     const Row rows[] = {
-        {"named and numeric", U"Rejsen til \u00C6r\u00F8 &amp; Fan\u00F8, Storeb&aelig;lt &#248;st",
+        {"named and numeric", u"Rejsen til \u00C6r\u00F8 &amp; Fan\u00F8, Storeb&aelig;lt &#248;st",
          u"Rejsen til \u00C6r\u00F8 & Fan\u00F8, Storeb\u00E6lt \u00F8st"},
-        {"decoded once only", U"&amp;amp;", u"&amp;"},
-        {"lines of a list", U"20:00 A \r\n21:00 B\t", u"20:00 A \r\n21:00 B\t"},
-        {"past the first plane", U"&#x1F4FA; \U0001F600", u"\U0001F4FA \U0001F600"},
-        {"controls become ?", U"a\x1B[2J&#27;&#129;", u"a?[2J??"},
+        {"decoded once only", u"&amp;amp;", u"&amp;"},
+        {"lines of a list", u"20:00 A \r\n21:00 B\t", u"20:00 A \r\n21:00 B\t"},
+        {"past the first plane, as a reference and as a pair", u"&#x1F4FA; \U0001F600 \u0141\u00F3d\u017A",
+         u"\U0001F4FA \U0001F600 \u0141\u00F3d\u017A"},
+        {"a lone surrogate is U+FFFD", {u'a', 0xD800, u'b'}, {u'a', 0xFFFD, u'b'}},
+        {"controls become ?", u"a\x1B[2J&#27;&#129;", u"a?[2J??"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
