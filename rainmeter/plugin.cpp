@@ -221,7 +221,8 @@ void ProvideLogo(const Measure& measure, const std::string& path) {
     if (GetFileAttributesW(source.c_str()) == INVALID_FILE_ATTRIBUTES) return;
     // The folders above the logo, from the outermost: the cache folder, its
     // TvIkoner and the shape's folder.
-    for (size_t at = target.find(L'\\', 3); at != std::wstring::npos && at <= shape; at = target.find(L'\\', at + 1))
+    for (size_t at = target.find(L'\\', 3); at != std::wstring::npos && at <= file;
+         at = target.find(L'\\', at + 1))
         CreateDirectoryW(target.substr(0, at).c_str(), nullptr);
     CopyFileW(source.c_str(), target.c_str(), TRUE);
 }
@@ -248,9 +249,19 @@ void Evaluate(Measure& measure) {
             const std::string& answer =
                 meters::ChannelIcon(measure.answerInstance, measure.channel, IconForm(measure.shape));
             SplitAnswer split = SplitAtLink(answer);
-            // Only a logo's answer has a link; the others are messages.
-            if (!split.link.empty()) ProvideLogo(measure, split.text);
             measure.text = FromLibrary(split.text);
+            // Only a logo's answer has a link; the others are messages. A
+            // logo that is not there, in the plug-in's folder or the
+            // skin's, is an empty path: the host's image meter would log
+            // its missing file at every update.
+            if (!split.link.empty()) {
+                ProvideLogo(measure, split.text);
+                if (GetFileAttributesW(measure.text.c_str()) == INVALID_FILE_ATTRIBUTES) {
+                    LogOnce(measure, L"no logo for Channel=" + FromLibrary(measure.channel) + L": " +
+                                         measure.text + L" is missing");
+                    measure.text.clear();
+                }
+            }
             measure.link = split.link;
             measure.number = 0;
             break;

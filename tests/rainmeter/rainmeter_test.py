@@ -333,10 +333,13 @@ class RainmeterPlugin(unittest.TestCase):
                 self.assertLessEqual(milliseconds, 2000, f"update {n} of {name}")
 
     def test_sample_skin_shows_what_the_meters_answer(self):
-        skin_text = (HERE.parent.parent / ARGS.skin).read_text(encoding="utf-8")
+        # The skin as the build ships it: its variables in @Resources, which
+        # it includes, and a logo of each channel.
+        shipped = (HERE.parent.parent / ARGS.skin).parent
         skin = self.work / "Skins" / "Sendora" / "Sendora.ini"
-        skin.parent.mkdir(parents=True)
-        skin.write_text(skin_text, encoding="utf-8")
+        shutil.copytree(shipped, skin.parent)
+        skin_text = ((shipped / "@Resources" / "Variables.inc").read_text(encoding="utf-8") + "\n" +
+                     skin.read_text(encoding="utf-8"))
         measures = plugin_measures(skin_text)
         self.assertEqual({options["type"] for _, options in measures}, {"Now", "Rest", "Icon", "Link"})
         stay_clear_of_turns()
@@ -355,6 +358,10 @@ class RainmeterPlugin(unittest.TestCase):
         # A show is on now on every channel of the site: the bar moves.
         self.assertTrue(all(0 <= run.last()[f"Channel{n}Now"][0] <= 100 for n in (1, 2, 3)))
         self.assertTrue(all(run.last()[f"Channel{n}Link"][2].startswith("http://") for n in (1, 2, 3)))
+        # Every logo is there: no image meter has a file to complain of.
+        for n in (1, 2, 3):
+            self.assertTrue(Path("/" + run.last()[f"Channel{n}Icon"][2][3:].replace("\\", "/")).is_file())
+        self.assertEqual(run.kind("log"), [])
 
     def test_a_logo_the_skin_has_is_copied_into_the_logos_folder_once(self):
         measures = [("RoundIcon", {"Channel": "TV2", "Type": "Icon"}),
@@ -538,6 +545,32 @@ class RainmeterPlugin(unittest.TestCase):
                 self.assertTrue(shown)
                 for title in shown:
                     self.assertIn(title, titles)
+
+    def test_a_missing_logo_is_an_empty_path_logged_once(self):
+        measures = [("Icon", {"Channel": "DR1", "Type": "Icon"}), ("Now", {"Channel": "DR1"})]
+        skin = write_skin(self.work, "NoLogos", measures)
+        skin_file = skin.read_text(encoding="utf-8") + "\n[Logo]\nMeter=Image\nMeasureName=Icon\nW=32\nH=32\n"
+        skin.write_text(skin_file, encoding="utf-8")
+        run = self.desk.run(skin, "--updates", "4")
+        self.assertEqual([update["Icon"][2] for update in run.updates], [""] * 4)
+        logged = run.kind("log")
+        self.assertEqual(len(logged), 1, logged)
+        self.assertEqual(logged[0][:2], ["Error", "Icon"])
+        self.assertIn("Sendora.dll: no logo for Channel=DR1", logged[0][2])
+
+    def test_the_variables_in_an_included_file_in_utf16(self):
+        # Rainmeter reads a skin's files in UTF-16 LE with its mark, as well
+        # as in ASCII: the user's channel and template, with a Danish letter.
+        skin = write_skin(self.work, "Included", [("Now", {"Channel": "#Kanal#", "Template": "#Form#"})])
+        skin.write_text("[Variables]\n@Include=#@#Variables.inc\n\n" + skin.read_text(encoding="utf-8"),
+                        encoding="utf-8")
+        resources = skin.parent / "@Resources"
+        resources.mkdir()
+        (resources / "Variables.inc").write_bytes(
+            "\ufeff[Variables]\r\nKanal=DR1\r\nForm=På DR1: %program\r\n".encode("utf-16-le"))
+        stay_clear_of_turns()
+        run = self.desk.run(skin, "--updates", "3")
+        self.assertRegex(run.last()["Now"][2], r"^På DR1: \S")
 
     def test_mistakes_are_logged_once_and_the_texts_stay(self):
         measures = [("Mistyped", {"Channel": "DR1", "Type": "Nu", "DynamicVariables": "1"}),

@@ -4,8 +4,9 @@
 // Rainmeter.exe calls.
 //
 // It reads skins' .ini files: [Rainmeter] Update=, [Variables], and the
-// sections with Measure=Plugin, whose Plugin= names a DLL in the Plugins
-// folder beside this one. A plug-in measure is made as the host makes it:
+// sections with Measure=Plugin, whose Plugin= names a DLL in the user's
+// Plugins folder (beside the settings) or the one beside this library; the
+// files a section includes (@Include). A plug-in measure is made as the host makes it:
 // LoadLibrary, Initialize, Reload; then a timer of the skin's Update
 // interval drives Update and GetString from the message loop (Reload first
 // on a measure with DynamicVariables=1); a skin refresh finalizes every
@@ -191,7 +192,8 @@ struct Measure {
 
 struct Skin {
     std::wstring path;
-    std::wstring settingsFile;
+    std::wstring settingsFile;  // Rainmeter.ini
+    std::wstring dataFile;      // Rainmeter.data beside it: RMG_SETTINGSFILE
     std::wstring resources;  // #@#
     std::wstring config;     // the skin's folder below Skins\ (RMG_SKINNAME)
     HWND window = nullptr;
@@ -270,6 +272,7 @@ void PrepareVariables(Skin& skin) {
     skin.variables[L"currentpath"] = folder;
     skin.variables[L"rootconfigpath"] = root;
     skin.variables[L"settingspath"] = FolderOf(skin.settingsFile);
+    skin.dataFile = FolderOf(skin.settingsFile) + L"Rainmeter.data";
     skin.variables[L"programpath"] = ModuleFolder(ThisModule());
     skin.variables[L"crlf"] = L"\r\n";
     for (const Section& section : skin.sections)
@@ -284,10 +287,14 @@ bool IsPluginMeasure(const Section& section) {
     return kind && Lower(*kind) == L"plugin";
 }
 
-// "Sendora", "Sendora.dll" or "Plugins\Sendora.dll": the DLL in Plugins\.
-std::wstring PluginPath(const std::wstring& name) {
+// "Sendora", "Sendora.dll" or "Plugins\Sendora.dll": the DLL in the user's
+// Plugins folder beside the settings, where the skin installer puts it, or
+// else in the one beside the host's program, as the host looks for it.
+std::wstring PluginPath(const Skin& skin, const std::wstring& name) {
     std::wstring file = name.substr(name.find_last_of(L"\\/") == std::wstring::npos ? 0 : name.find_last_of(L"\\/") + 1);
     if (Lower(file).size() < 4 || Lower(file).substr(Lower(file).size() - 4) != L".dll") file += L".dll";
+    std::wstring user = FolderOf(skin.settingsFile) + L"Plugins\\" + file;
+    if (GetFileAttributesW(user.c_str()) != INVALID_FILE_ATTRIBUTES) return user;
     return ModuleFolder(ThisModule()) + L"Plugins\\" + file;
 }
 
@@ -306,7 +313,7 @@ void CreateMeasures(Skin& skin) {
         measure->section = &section;
         const std::wstring* dynamic = section.Find(L"DynamicVariables");
         measure->dynamic = dynamic && *dynamic == L"1";
-        std::wstring path = PluginPath(*plugin);
+        std::wstring path = PluginPath(skin, *plugin);
         measure->module = LoadLibraryW(path.c_str());
         if (!measure->module) {
             Out("error\t" + Utf8(section.name) + "\tcannot load " + Utf8(path));
@@ -338,10 +345,34 @@ void DestroyMeasures(Skin& skin) {
     skin.measures.clear();
 }
 
+// @Include, @Include2, ... of a section: the sections of the file it names
+// (read as the skin is), after that section, the option itself gone.
+void ExpandIncludes(Skin& skin) {
+    std::vector<Section> expanded;
+    for (Section& section : skin.sections) {
+        std::vector<Section> included;
+        std::vector<std::pair<std::wstring, std::wstring>> kept;
+        for (auto& option : section.options) {
+            if (Lower(option.first).rfind(L"@include", 0) != 0) {
+                kept.push_back(option);
+                continue;
+            }
+            std::wstring path = Absolute(skin, ReplaceVariables(skin, option.second));
+            for (Section& more : ParseSkin(ReadSkinText(path))) included.push_back(std::move(more));
+        }
+        section.options = std::move(kept);
+        expanded.push_back(std::move(section));
+        for (Section& more : included) expanded.push_back(std::move(more));
+    }
+    skin.sections = std::move(expanded);
+}
+
 bool LoadSkin(Skin& skin) {
     std::wstring text = ReadSkinText(skin.path);
     if (text.empty()) return false;
     skin.sections = ParseSkin(text);
+    PrepareVariables(skin);
+    ExpandIncludes(skin);
     PrepareVariables(skin);
     skin.updateMilliseconds = 1000;
     for (const Section& section : skin.sections)
@@ -441,7 +472,8 @@ __declspec(dllexport) void* __stdcall RmGet(void* rm, int type) {
     switch (type) {
         case 0: return const_cast<wchar_t*>(measure->section->name.c_str());
         case 1: return measure->skin;
-        case 2: return const_cast<wchar_t*>(measure->skin->settingsFile.c_str());
+        case 2:
+            return const_cast<wchar_t*>(measure->skin->dataFile.c_str());
         case 3: return const_cast<wchar_t*>(measure->skin->config.c_str());
         case 4: return measure->skin->window;
         default: return nullptr;
@@ -618,6 +650,21 @@ RECT DrawMeters(const Skin& skin, HDC dc) {
     return bounds;
 }
 
+// An Image meter whose measure names a picture that is not there logs it
+// at every update, as the host's image meter does; an empty name shows
+// nothing and logs nothing.
+void LogMissingImages(const Skin& skin) {
+    for (const Section& meter : skin.sections) {
+        const std::wstring* kind = meter.Find(L"Meter");
+        const std::wstring* name = meter.Find(L"MeasureName");
+        if (!kind || Lower(*kind) != L"image" || !name) continue;
+        for (const auto& measure : skin.measures)
+            if (Lower(measure->section->name) == Lower(*name) && !measure->text.empty() &&
+                GetFileAttributesW(measure->text.c_str()) == INVALID_FILE_ATTRIBUTES)
+                Out("log\tError\t" + Utf8(meter.name) + "\tUnable to open: " + Escaped(measure->text));
+    }
+}
+
 // One update of every measure of the skin, in order: Reload first under
 // DynamicVariables=1, Update, GetString; each printed with its number, the
 // time the measure took, its string and its maximum.
@@ -637,6 +684,7 @@ void UpdateMeasures(Skin& skin, bool print, bool show) {
                 Number(measure->maxValue));
         if (print && show) Show(*measure);
     }
+    LogMissingImages(skin);
     if (skin.window) InvalidateRect(skin.window, nullptr, TRUE);
 }
 
@@ -674,8 +722,8 @@ void UpdateSkin() {
         std::vector<std::wstring> plugins;
         for (auto& measure : skin.measures)
             if (const std::wstring* plugin = measure->section->Find(L"Plugin"))
-                if (std::find(plugins.begin(), plugins.end(), PluginPath(*plugin)) == plugins.end())
-                    plugins.push_back(PluginPath(*plugin));
+                if (std::find(plugins.begin(), plugins.end(), PluginPath(skin, *plugin)) == plugins.end())
+                    plugins.push_back(PluginPath(skin, *plugin));
         DestroyMeasures(skin);
         QueryPerformanceCounter(&stop);
         Out("closed\t" + Number(Milliseconds(start, stop)));
