@@ -97,7 +97,7 @@ struct Measure {
     std::wstring text;
     double number = 0;
     // Calls of this measure under way: the host may enter the plug-in again
-    // from inside a call (messages dispatched while it waits), and a
+    // from inside a call (a bang the call runs, an action or Open), and a
     // measure finalized then is deleted only when its outermost call ends.
     int depth = 0;
     bool finalized = false;

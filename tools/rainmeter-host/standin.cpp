@@ -17,7 +17,11 @@
 //
 // Sections: texts; the skin file; the measures; the exported functions;
 // the program.
+// GDI+'s header needs the Windows declarations before it.
+// clang-format off
 #include <windows.h>
+#include <gdiplus.h>
+// clang-format on
 
 #include <algorithm>
 #include <cstdio>
@@ -628,21 +632,21 @@ RECT DrawMeters(const Skin& skin, HDC dc) {
             DeleteObject(bar);
             grow(r);
         } else if (type == L"image") {
+            // The measure's picture scaled into the meter, through GDI+;
+            // nothing where it names none or one that is not there.
             RECT r = {x, y, x + w, y + h};
-            HBRUSH frame = CreateSolidBrush(RGB(150, 160, 175));
-            FrameRect(dc, &r, frame);
-            DeleteObject(frame);
-            if (const Measure* measure = MeterMeasure(skin, meter, L"MeasureName")) {
-                std::wstring file = measure->text.substr(measure->text.find_last_of(L'\\') + 1);
-                file = file.substr(0, file.find(L'.'));
-                HFONT font = CreateFontW(-9, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                                         CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH, L"Tahoma");
-                HGDIOBJ old = SelectObject(dc, font);
-                SetTextColor(dc, RGB(220, 225, 235));
-                RECT inside = r;
-                DrawTextW(dc, file.c_str(), -1, &inside, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-                SelectObject(dc, old);
-                DeleteObject(font);
+            const Measure* measure = MeterMeasure(skin, meter, L"MeasureName");
+            Gdiplus::GpImage* image = nullptr;
+            if (measure && !measure->text.empty() &&
+                Gdiplus::DllExports::GdipLoadImageFromFile(measure->text.c_str(), &image) == Gdiplus::Ok) {
+                Gdiplus::GpGraphics* graphics = nullptr;
+                if (Gdiplus::DllExports::GdipCreateFromHDC(dc, &graphics) == Gdiplus::Ok) {
+                    Gdiplus::DllExports::GdipSetInterpolationMode(
+                        graphics, Gdiplus::InterpolationModeHighQualityBicubic);
+                    Gdiplus::DllExports::GdipDrawImageRectI(graphics, image, x, y, w, h);
+                    Gdiplus::DllExports::GdipDeleteGraphics(graphics);
+                }
+                Gdiplus::DllExports::GdipDisposeImage(image);
             }
             grow(r);
         }
@@ -847,8 +851,12 @@ extern "C" __declspec(dllexport) int StandInRun(int argc, wchar_t** argv) {
     if (GetFileAttributesW(state.skin.settingsFile.c_str()) == INVALID_FILE_ATTRIBUTES)
         std::ofstream(state.skin.settingsFile.c_str()) << "[Rainmeter]\n";
 
-    // The host's thread has COM ready, as a desktop program's has.
+    // The host's thread has COM ready, as a desktop program's has; GDI+
+    // draws the pictures.
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    Gdiplus::GdiplusStartupInput gdiplusInput;
+    ULONG_PTR gdiplus = 0;
+    Gdiplus::GdiplusStartup(&gdiplus, &gdiplusInput, nullptr);
     WNDCLASSW windowClass = {};
     windowClass.lpfnWndProc = SkinWindow;
     windowClass.hInstance = ThisModule();
@@ -902,6 +910,7 @@ extern "C" __declspec(dllexport) int StandInRun(int argc, wchar_t** argv) {
         Out(std::string(GetModuleHandleW(plugin.c_str()) ? "loaded at the end\t" : "unloaded at the end\t") +
             Utf8(plugin));
     Out("end");
+    Gdiplus::GdiplusShutdown(gdiplus);
     CoUninitialize();
     return 0;
 }
