@@ -211,7 +211,10 @@ std::u16string ReadableUtf16(std::u16string_view utf16) {
     std::u16string out;
     out.reserve(utf16.size());
     for (char32_t c : DecodeHtmlEntities(text::Utf16ToCodePoints(utf16)))
-        text::AppendUtf16(out, c == '\t' || c == '\n' || c == '\r' || IsDocumentCharacter(c) ? c : U'?');
+        text::AppendUtf16(
+            out, c == '\t' || c == '\n' || c == '\r' || (IsDocumentCharacter(c) && !IsFormatOrSeparator(c))
+                     ? c
+                     : U'?');
     return out;
 }
 

@@ -162,6 +162,8 @@ TEST(ReadableUtf16, DecodedOnceInUtf16WithLineEndsKept) {
          u"\U0001F4FA \U0001F600 \u0141\u00F3d\u017A"},
         {"a lone surrogate is U+FFFD", {u'a', 0xD800, u'b'}, {u'a', 0xFFFD, u'b'}},
         {"controls become ?", u"a\x1B[2J&#27;&#129;", u"a?[2J??"},
+        {"a right-to-left override and a zero-width space become ?", u"a\u202Eb&#x200B;c\u00ADd",
+         u"a?b?c\u00ADd"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
