@@ -17,7 +17,7 @@ namespace guide {
 namespace {
 
 struct UnderWay {
-    std::unique_ptr<ChannelDownload> download;
+    std::unique_ptr<ChannelDownload> download;  // null: handed over
     DownloadKind kind;
 };
 
@@ -41,6 +41,7 @@ struct DownloadsState {
     // Keyed by channel name, as the cache file is. A download stays here
     // only while it outlasts the wait of the call that started it.
     std::map<std::string, UnderWay> downloads;
+    DownloadHandOver handOver;
 };
 
 DownloadsState& State() {
@@ -62,6 +63,7 @@ void AbortNow() {
     state.abortAsked = false;
     std::map<std::string, UnderWay> doomed;
     doomed.swap(state.downloads);
+    if (state.handOver.abort) state.handOver.abort();
 }
 
 // Aborts a download that the run's deadline has cut short, noting its
@@ -89,7 +91,15 @@ Progress MoveOn(ChannelDownload& download) {
     return Progress::Ended;
 }
 
+// A download here or handed over, moved on or asked about, never waiting.
+Progress MoveOn(const std::string& channel, UnderWay& underWay) {
+    if (underWay.download) return MoveOn(*underWay.download);
+    return State().handOver.ended(channel) ? Progress::Ended : Progress::Going;
+}
+
 }  // namespace
+
+void HandDownloadsOver(DownloadHandOver handOver) { State().handOver = std::move(handOver); }
 
 void SetDownloadWait(int milliseconds) { State().wait = milliseconds; }
 
@@ -149,6 +159,17 @@ bool DownloadWithinWait(const std::string& channel, const std::string& lastDayEn
     DownloadsState& state = State();
     if (state.downloads.count(channel) != 0) return false;
     wait.Begin();
+    if (state.handOver.start) {
+        // Listed before it starts, as below; taken off again when it cannot.
+        auto listed = state.downloads.emplace(channel, UnderWay{nullptr, kind}).first;
+        bool started = false;
+        try {
+            started = state.handOver.start(channel, lastDayEnd, dayOffset);
+        } catch (const std::exception&) {
+        }
+        if (!started) state.downloads.erase(listed);
+        return false;
+    }
     std::map<std::string, UnderWay>::iterator at;
     try {
         // In the map before it first moves on: a meter call coming in from
@@ -199,7 +220,7 @@ void FinishArrivedDownloads(CallWait& wait) {
     wait.Begin();
     MovingOn guard;
     for (auto at = state.downloads.begin(); at != state.downloads.end();) {
-        Progress progress = MoveOn(*at->second.download);
+        Progress progress = MoveOn(at->first, at->second);
         if (progress == Progress::Going) {
             if (RunMillisecondsLeft() == 0)
                 at = LeaveOut(at);

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -24,6 +25,25 @@ namespace guide {
 // library's 1900 leaves the rest of the call (at most a few milliseconds)
 // within the 2 s that a call may hold the host.
 void SetDownloadWait(int milliseconds);
+
+// Where a front end whose host's thread may never wait runs the downloads:
+// `start` takes a channel's download over (to run all of it, pages, scrape
+// and file, elsewhere) and returns at once, false when it cannot; `ended`
+// answers without waiting whether the channel's download it took has ended,
+// its file written or not; `abort` lets every one it took go, at once. The
+// meters' rules stay here: which download starts when, one a channel, the
+// tries, and the load of a finished file on the caller's thread.
+struct DownloadHandOver {
+    std::function<bool(const std::string& channel, const std::string& lastDayEnd,
+                       const std::string& dayOffset)>
+        start;
+    std::function<bool(const std::string& channel)> ended;
+    std::function<void()> abort;
+};
+// From now on every download starts through `handOver` and no call waits
+// for one: it ends between calls, and FinishArrivedDownloads loads its file.
+// An empty `start` runs them here again, as by default.
+void HandDownloadsOver(DownloadHandOver handOver);
 
 // The two downloads of one try of a meter: the listing day of a missing
 // cache file, and the next listing day once the cached one is over. Used

@@ -10,22 +10,20 @@
 
 #include "platform/folders.h"
 #include "platform/host_layout.h"
+#include "platform/win32/code_page.h"
 
 namespace rainmeter {
 namespace {
 
 std::string settingsFolder;  // with its trailing backslash; empty: none given
 
-// The folder in the ANSI code page the core's file calls use. A folder with
-// characters the code page lacks goes by its short name, which is ASCII.
+// The folder in the ANSI code page the core's file calls use, whichever it
+// is (UTF-8 included). A folder with characters the code page lacks goes by
+// its short name, which is ASCII.
 std::string AnsiFolder(const std::wstring& folder) {
     auto convert = [](const std::wstring& wide, bool& lossy) {
-        BOOL usedDefault = FALSE;
-        int length = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, &usedDefault);
-        std::string ansi(length > 0 ? static_cast<size_t>(length) : 1, '\0');
-        WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, ansi.data(), length, nullptr, &usedDefault);
-        ansi.resize(ansi.size() - 1);
-        lossy = usedDefault != FALSE;
+        std::string ansi = platform::win32::WideToCodePage(wide.data(), wide.size(), CP_ACP);
+        lossy = platform::win32::CodePageToWide(ansi.data(), ansi.size(), CP_ACP) != wide;
         return ansi;
     };
     bool lossy = false;
@@ -34,7 +32,7 @@ std::string AnsiFolder(const std::wstring& folder) {
     wchar_t shortName[MAX_PATH] = {};
     DWORD length = GetShortPathNameW(folder.c_str(), shortName, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) return ansi;
-    return convert(shortName, lossy);
+    return convert(std::wstring(shortName, length), lossy);
 }
 
 std::string HostExecutablePath() {
@@ -48,12 +46,14 @@ std::string HostExecutablePath() {
 void UseSettingsFile(const wchar_t* settingsFile) {
     std::wstring path = settingsFile ? settingsFile : L"";
     size_t slash = path.find_last_of(L"\\/");
-    settingsFolder = slash == std::wstring::npos ? std::string() : AnsiFolder(path.substr(0, slash + 1));
-    for (char& c : settingsFolder)
-        if (c == '/') c = '\\';
+    std::wstring folder = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+    for (wchar_t& c : folder)
+        if (c == L'/') c = L'\\';
     // The log lies in the cache folder, so it is there from the load on
-    // (the library's log lies in the host's folder, which always is).
-    if (!settingsFolder.empty()) CreateDirectoryA((settingsFolder + "Sendora").c_str(), nullptr);
+    // (the library's log lies in the host's folder, which always is). Made
+    // before the folder is named for the core: a short name needs it there.
+    if (!folder.empty()) CreateDirectoryW((folder + L"Sendora").c_str(), nullptr);
+    settingsFolder = folder.empty() ? std::string() : AnsiFolder(folder);
 }
 
 }  // namespace rainmeter

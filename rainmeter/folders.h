@@ -4,7 +4,8 @@
 
 namespace rainmeter {
 
-// Takes the settings file's full path (RMG_SETTINGSFILE) before the load
+// Takes the full path of the host's data file (RMG_SETTINGSFILE), which
+// lies in its settings folder beside Rainmeter.ini, before the load
 // sequence computes the paths, and makes the cache folder (the log's) when
 // it is missing; an empty path falls back to the folders beside the host's
 // executable, as the library's are.

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Makes the skin package of the desktop-widget host (.rmskin): a zip of
-RMSKIN.ini, Skins\\Sendora\\... and the plug-in as Plugins\\32bit\\Sendora.dll
+RMSKIN.ini, Skins\\Sendora\\... (the skin as the build makes it, with its
+logos) and the plug-in as Plugins\\32bit\\Sendora.dll
 and Plugins\\64bit\\Sendora.dll, followed by the format's footer: the zip's
 length as an unsigned 64-bit little-endian number, a flags byte (0: none)
 and the key "RMSKIN" with its zero byte.
@@ -23,15 +24,18 @@ FOOTER_KEY = b"RMSKIN\0"
 
 def rmskin_ini(version):
     # LoadType and Load: the host loads the sample skin once it is installed.
+    # VariableFiles: the user's variables, which an upgrade keeps. Windows 7
+    # (6.1), as the host's version 4 needs.
     return (
         "[rmskin]\r\n"
         "Name=Sendora\r\n"
         "Author=The Sendora developers\r\n"
         f"Version={version}\r\n"
         "MinimumRainmeter=4.0.0\r\n"
-        "MinimumWindows=5.1\r\n"
+        "MinimumWindows=6.1\r\n"
         "LoadType=Skin\r\n"
         "Load=Sendora\\Sendora.ini\r\n"
+        "VariableFiles=Sendora\\@Resources\\Variables.inc\r\n"
     ).encode("ascii")
 
 

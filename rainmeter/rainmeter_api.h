@@ -10,7 +10,7 @@
 enum RmGetType {
     RMG_MEASURENAME = 0,       // the measure's section name (LPCWSTR)
     RMG_SKIN = 1,              // the skin, for RmExecute
-    RMG_SETTINGSFILE = 2,      // the full path of Rainmeter.ini (LPCWSTR)
+    RMG_SETTINGSFILE = 2,      // the full path of Rainmeter's data file, beside Rainmeter.ini (LPCWSTR)
     RMG_SKINNAME = 3,          // the skin's config name (LPCWSTR)
     RMG_SKINWINDOWHANDLE = 4,  // the skin's window (HWND)
 };

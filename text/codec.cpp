@@ -172,6 +172,21 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
     return out;
 }
 
+std::u32string Utf16ToCodePoints(std::u16string_view utf16) {
+    std::u32string out;
+    out.reserve(utf16.size());
+    for (std::size_t i = 0; i < utf16.size(); ++i) {
+        char32_t unit = utf16[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
+            utf16[i + 1] <= 0xDFFF) {
+            out += 0x10000 + ((unit - 0xD800) << 10) + (utf16[++i] - 0xDC00);
+        } else {
+            out += unit >= 0xD800 && unit <= 0xDFFF ? U'\xFFFD' : unit;
+        }
+    }
+    return out;
+}
+
 std::string Utf16ToCp1252(std::u16string_view utf16) {
     std::string out;
     out.reserve(utf16.size());

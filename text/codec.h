@@ -87,6 +87,10 @@ void AppendUtf16(std::u16string& out, char32_t code);
 // UTF-8 as UTF-16, bad bytes by BadUtf8::WholeSequence.
 std::u16string Utf8ToUtf16(std::string_view utf8);
 
+// The characters of UTF-16: a surrogate pair is one, a surrogate without
+// its partner is U+FFFD.
+std::u32string Utf16ToCodePoints(std::u16string_view utf16);
+
 // UTF-16 as Windows-1252: a surrogate pair is one character, so one "?"; a
 // surrogate without its partner is "?" too.
 std::string Utf16ToCp1252(std::u16string_view utf16);

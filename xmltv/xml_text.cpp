@@ -207,4 +207,15 @@ std::string ReadableUtf8(std::string_view cp1252) {
     return out;
 }
 
+std::u16string ReadableUtf16(std::u16string_view utf16) {
+    std::u16string out;
+    out.reserve(utf16.size());
+    for (char32_t c : DecodeHtmlEntities(text::Utf16ToCodePoints(utf16)))
+        text::AppendUtf16(
+            out, c == '\t' || c == '\n' || c == '\r' || (IsDocumentCharacter(c) && !IsFormatOrSeparator(c))
+                     ? c
+                     : U'?');
+    return out;
+}
+
 }  // namespace xmltv

@@ -52,4 +52,11 @@ std::u32string ReadableHtmlText(std::string_view cp1252);
 // trimmed.
 std::string ReadableUtf8(std::string_view cp1252);
 
+// A UTF-16 text the site wrote as HTML, for a person on a Windows desktop:
+// references decoded once (as DecodeHtmlEntities does). Tab, carriage
+// return and line feed stay (a list's lines end in CR LF); every other
+// character a document may not hold becomes "?", and so do the format
+// characters and separators that ReadableUtf8 masks.
+std::u16string ReadableUtf16(std::u16string_view utf16);
+
 }  // namespace xmltv

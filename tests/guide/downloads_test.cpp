@@ -426,4 +426,114 @@ TEST_F(Downloads, ADownloadThatThrowsIsGoneAndTheNextTryStarts) {
     }
 }
 
+// Downloads handed over to a front end's own worker: no call waits for the
+// site, the meters answer the stand-in text until the worker says the
+// channel's download has ended, then the show at their next call; the
+// tries stay one a minute, and an abort reaches the worker. The "worker"
+// here is the test, which runs a job with DOWNLOADTVGUIDE when it chooses.
+class HandedOver : public Downloads {
+protected:
+    struct Job {
+        std::string channel, lastDayEnd, dayOffset;
+        bool done = false;
+    };
+    void SetUp() override {
+        Downloads::SetUp();
+        guide::HandDownloadsOver(
+            {[this](const std::string& channel, const std::string& lastDayEnd, const std::string& dayOffset) {
+                 if (refuse_) return false;
+                 jobs_.push_back({channel, lastDayEnd, dayOffset});
+                 return true;
+             },
+             [this](const std::string& channel) {
+                 for (auto at = jobs_.begin(); at != jobs_.end(); ++at)
+                     if (at->channel == channel && at->done) {
+                         jobs_.erase(at);
+                         return true;
+                     }
+                 return false;
+             },
+             [this] {
+                 ++aborts_;
+                 jobs_.clear();
+             }});
+    }
+    void TearDown() override { guide::HandDownloadsOver({}); }
+    // The worker runs the oldest job to its end.
+    void RunOldestJob() {
+        ASSERT_FALSE(jobs_.empty());
+        for (Job& job : jobs_)
+            if (!job.done) {
+                guide::DOWNLOADTVGUIDE(job.channel, job.lastDayEnd, job.dayOffset);
+                job.done = true;
+                return;
+            }
+    }
+    std::vector<Job> jobs_;
+    int aborts_ = 0;
+    bool refuse_ = false;
+};
+
+TEST_F(HandedOver, NoCallWaitsAndTheShowComesAtTheCallAfterTheDownloadEnded) {
+    Site(true, 5000);
+    uint64_t held = 0;
+    EXPECT_EQ(Timed(held, [&] { return Overview(1); }), NoCurrentShow + Link(3));
+    EXPECT_EQ(held, 0u);
+    EXPECT_EQ(fake::Transfers().size(), 0u);  // nothing fetched on the caller's thread
+    ASSERT_EQ(jobs_.size(), 1u);
+    EXPECT_EQ(jobs_[0].channel, "DR1");
+    EXPECT_TRUE(guide::DownloadUnderWay("DR1"));
+    // Meters on the channel share it; none starts another.
+    EXPECT_EQ(Timed(held, [&] { return meters::Tooltip(2, "DR1"); }), "");
+    EXPECT_EQ(held, 0u);
+    EXPECT_EQ(Overview(3, "1"), "Ingen Næste Udsendelse" + Link(3));
+    EXPECT_EQ(jobs_.size(), 1u);
+
+    RunOldestJob();
+    EXPECT_NE(ReadCacheFile("DR1.txt").find("##Titel 2##"), std::string::npos);
+    EXPECT_EQ(Timed(held, [&] { return Overview(1); }), "Titel 2" + Link(3));
+    EXPECT_EQ(held, 0u);
+    EXPECT_FALSE(guide::DownloadUnderWay("DR1"));
+    EXPECT_EQ(meters::Tooltip(2, "DR1").substr(0, 15), "20:00 Titel 2 \r");
+    EXPECT_EQ(Overview(3, "1"), "Titel 3" + Link(3));
+    EXPECT_TRUE(jobs_.empty());
+}
+
+TEST_F(HandedOver, AFailingSiteIsTriedOnceAMinute) {
+    Site(false, 0);
+    fake::WallClockFollowsWaits(true);
+    std::vector<uint64_t> starts;
+    for (int second = 0; second < 300; ++second) {
+        size_t before = jobs_.size();
+        EXPECT_EQ(Overview(1), NoCurrentShow + Link(3));
+        if (jobs_.size() > before) starts.push_back(fake::SteadyNow());
+        // The worker ends each download at once with the empty page.
+        while (std::any_of(jobs_.begin(), jobs_.end(), [](const Job& job) { return !job.done; }))
+            RunOldestJob();
+        fake::AdvanceSteadyClock(1000);
+    }
+    // The first try's listing day and the next day it leads to, then one a minute.
+    ASSERT_GE(starts.size(), 4u);
+    for (size_t i = 2; i < starts.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(starts[i] - starts[i - 1], 60000u);
+        EXPECT_LE(starts[i] - starts[i - 1], 62000u);
+    }
+}
+
+TEST_F(HandedOver, AnAbortReachesTheWorkerAndARefusedStartLeavesNothingUnderWay) {
+    Site(true, 0);
+    Overview(1);
+    ASSERT_TRUE(guide::AnyDownloadUnderWay());
+    guide::AbortDownloads();
+    EXPECT_EQ(aborts_, 1);
+    EXPECT_FALSE(guide::AnyDownloadUnderWay());
+    EXPECT_FALSE(CacheFileExists("DR1.txt"));
+
+    refuse_ = true;
+    EXPECT_EQ(meters::ProgramOverview(5, "DR2", "0", "%program"), NoCurrentShow + Link(4));
+    EXPECT_FALSE(guide::AnyDownloadUnderWay());
+    EXPECT_TRUE(jobs_.empty());
+}
+
 }  // namespace

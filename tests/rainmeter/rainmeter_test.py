@@ -19,6 +19,7 @@ Sections: running Windows programs; skins and their measures; the library's
 answers; the tests.
 """
 import argparse
+import html
 import os
 import re
 import shutil
@@ -39,18 +40,32 @@ def wine_path(path):
     return "Z:" + str(Path(path).resolve()).replace("/", "\\")
 
 
-def run_windows(program, args, stdin=None, timeout=120):
+def run_windows(program, args, stdin=None, timeout=120, locale=None):
     """The program's exit, output and errors. The output goes through files,
     not pipes: the first program with a window makes Wine start its desktop
     process, which inherits the program's handles and outlives it, and a
     pipe would stay open until that process ends."""
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        env = dict(os.environ, SENDORA_WINE_LOCALE=locale, LOCPATH=str(unix_locales(locale))) if locale else None
         result = subprocess.run([ARGS.wine, str(program)] + args, input=stdin, stdout=out, stderr=err,
-                                timeout=timeout)
+                                timeout=timeout, env=env)
         out.seek(0)
         err.seek(0)
         result.stdout, result.stderr = out.read(), err.read()
     return result
+
+
+def unix_locales(name):
+    """The folder (LOCPATH) of the Unix locale `name` ("pl_PL.UTF-8"), made
+    from the system's locale sources once: Wine takes its ANSI code page from
+    the locale, and reads the command line in its character set."""
+    folder = Path(ARGS.work) / "locales"
+    if not (folder / name).exists():
+        folder.mkdir(parents=True, exist_ok=True)
+        language, charset = name.split(".")
+        subprocess.run(["localedef", "-i", language, "-f", charset, str(folder / name)], check=True,
+                       capture_output=True)
+    return folder
 
 
 SETTINGS_KEY = r"HKCU\Software\Serious Samurize\Sendora"
@@ -101,15 +116,25 @@ class StandInRun:
 
     def __init__(self, output):
         self.lines = output.decode("utf-8").splitlines()
+        self.start = next((line.split("\t")[1] for line in self.lines if line.startswith("start\t")), None)
         self.updates = []  # [{name: (number, milliseconds, text)}]
+        self.others = {}  # the other skins' updates, by config
+        self.other_stamps = {}  # and their times, HH:MM:SS.mmm
+        self.maxima = {}  # the last maximum of each measure
         self.minutes = set()  # HH:MM of every update
+        current = None
         for line in self.lines:
             fields = line.split("\t")
             if fields[0] == "update":
-                self.updates.append({})
-                self.minutes.add(fields[2][:5])
-            elif fields[0] == "measure" and self.updates:
-                self.updates[-1][fields[1]] = (float(fields[2]), float(fields[3]), unescape(fields[4]))
+                current = self.others.setdefault(fields[3], []) if len(fields) > 3 else self.updates
+                current.append({})
+                if current is self.updates:
+                    self.minutes.add(fields[2][:5])
+                else:
+                    self.other_stamps.setdefault(fields[3], []).append(fields[2])
+            elif fields[0] == "measure" and current:
+                current[-1][fields[1]] = (float(fields[2]), float(fields[3]), unescape(fields[4]))
+                self.maxima[fields[1]] = float(fields[5])
 
     def kind(self, word):
         return [line.split("\t")[1:] for line in self.lines if line.split("\t")[0] == word]
@@ -122,17 +147,17 @@ class Desk:
     """A user's desk: the stand-in host installed in a folder of its own, its
     settings file in another (the plug-in keeps its files beside it)."""
 
-    def __init__(self, work):
+    def __init__(self, work, settings_folder="Rainmeter"):
         self.program = work / "Rainmeter"
         shutil.copytree(ARGS.standin, self.program)
-        self.settings = work / "AppData" / "Rainmeter"
+        self.settings = work / "AppData" / settings_folder
         self.settings.mkdir(parents=True)
         self.data = self.settings / "Sendora"
 
-    def run(self, skin, *options, timeout=180):
+    def run(self, skin, *options, timeout=180, locale=None):
         result = run_windows(self.program / "Rainmeter.exe",
                              [wine_path(skin), "--settings", wine_path(self.settings / "Rainmeter.ini")] +
-                             list(options), timeout=timeout)
+                             list(options), timeout=timeout, locale=locale)
         assert result.returncode == 0, result.stdout.decode(errors="replace") + result.stderr.decode(errors="replace")
         return StandInRun(result.stdout)
 
@@ -205,6 +230,12 @@ class Library:
         return answers
 
 
+def readable(text):
+    """A text of the site's as a person reads it: its character references
+    decoded once (the site writes only ones that end in ";")."""
+    return html.unescape(text)
+
+
 def split_link(answer):
     at = answer.rfind("%l")
     return (answer, "") if at < 0 else (answer[:at], answer[at + 2:])
@@ -246,12 +277,13 @@ def expected_answers(library, measures):
     expected = {}
     for name, kind, first, second in plan:
         text, link = split_link(answers[first])
+        raw = dict(measures)[name].get("raw") == "1"
         if kind == "now":
-            expected[name] = (leading_number(split_link(answers[second])[0]), text)
+            expected[name] = (leading_number(split_link(answers[second])[0]), text if raw else readable(text))
         elif kind == "link":
             expected[name] = (0.0, link)
         elif kind == "rest":
-            expected[name] = (0.0, answers[first])
+            expected[name] = (0.0, answers[first] if raw else readable(answers[first]))
         else:
             expected[name] = (0.0, text.split("TvIkoner\\", 1)[-1] if link else text)
     return expected
@@ -297,16 +329,19 @@ class RainmeterPlugin(unittest.TestCase):
                 self.assertLessEqual(milliseconds, 2000, f"update {n} of {name}")
 
     def test_sample_skin_shows_what_the_meters_answer(self):
-        skin_text = (HERE.parent.parent / ARGS.skin).read_text(encoding="utf-8")
+        # The skin as the build ships it: its variables in @Resources, which
+        # it includes, and a logo of each channel.
+        shipped = (HERE.parent.parent / ARGS.skin).parent
         skin = self.work / "Skins" / "Sendora" / "Sendora.ini"
-        skin.parent.mkdir(parents=True)
-        skin.write_text(skin_text, encoding="utf-8")
+        shutil.copytree(shipped, skin.parent)
+        skin_text = ((shipped / "@Resources" / "Variables.inc").read_text(encoding="utf-8") + "\n" +
+                     skin.read_text(encoding="utf-8"))
         measures = plugin_measures(skin_text)
         self.assertEqual({options["type"] for _, options in measures}, {"Now", "Rest", "Icon", "Link"})
         stay_clear_of_turns()
         requests = site_requests()
-        run = self.desk.run(skin, "--updates", "2")
-        self.assertEqual(len(run.updates), 2)
+        run = self.desk.run(skin, "--updates", "4")
+        self.assertEqual(len(run.updates), 4)
         self.assertEqual(set(run.last()), {name for name, _ in measures})
         # Three channels, each downloaded once into the settings' folder:
         # the five measures of a channel share its download.
@@ -319,6 +354,10 @@ class RainmeterPlugin(unittest.TestCase):
         # A show is on now on every channel of the site: the bar moves.
         self.assertTrue(all(0 <= run.last()[f"Channel{n}Now"][0] <= 100 for n in (1, 2, 3)))
         self.assertTrue(all(run.last()[f"Channel{n}Link"][2].startswith("http://") for n in (1, 2, 3)))
+        # Every logo is there: no image meter has a file to complain of.
+        for n in (1, 2, 3):
+            self.assertTrue(Path("/" + run.last()[f"Channel{n}Icon"][2][3:].replace("\\", "/")).is_file())
+        self.assertEqual(run.kind("log"), [])
 
     def test_next_as_a_formula_is_the_number_it_gives(self):
         # "(1)" is a formula of one number: the show after the one on now,
@@ -374,10 +413,15 @@ class RainmeterPlugin(unittest.TestCase):
         stay_clear_of_turns()
         run = self.desk.run(skin, "--updates", "10")
         self.assertEveryUpdateWithinTwoSeconds(run)
+        # No update waits for the site: at the first, neither page has come.
         first = run.updates[0]
         self.assertEqual(first["SlowNow"][2], "Ingen Nuværende Udsendelse")
-        self.assertNotEqual(first["HealthyNow"][2], "Ingen Nuværende Udsendelse")
-        # Once the page has come, the next update shows the show.
+        self.assertEqual(first["HealthyNow"][2], "Ingen Nuværende Udsendelse")
+        # Once a page has come, the next update shows the show: the healthy
+        # channel's long before the slow one's.
+        shown = [next(n for n, update in enumerate(run.updates) if re.match(r"\d\d:\d\d \S", update[name][2]))
+                 for name in ("HealthyNow", "SlowNow")]
+        self.assertLess(shown[0], shown[1])
         self.assertRegex(run.last()["SlowNow"][2], r"^\d\d:\d\d \S")
         self.assertMeasuresAreTheMeters(run, skin, [(n, {k.lower(): v for k, v in o.items()}) for n, o in measures])
 
@@ -421,8 +465,10 @@ class RainmeterPlugin(unittest.TestCase):
         self.assertRegex(run.updates[3]["HealthyNow"][2], r"^\d\d:\d\d \S")
         self.assertEqual(run.updates[5], {})
         self.assertLess(float(run.kind("closed")[0][0]), 2000)
-        self.assertEqual(len(run.kind("unloaded")), 1)
-        self.assertEqual(run.kind("loaded"), [])
+        # The plug-in's worker, which held it while aborting the hanging
+        # download, has ended and let it go.
+        self.assertEqual(len(run.kind("unloaded at the end")), 1)
+        self.assertEqual(run.kind("loaded at the end"), [])
         self.assertIn("end", run.lines)
 
     def test_refresh_command_answers_anew_and_open_runs_the_channel_page(self):
@@ -446,6 +492,142 @@ class RainmeterPlugin(unittest.TestCase):
         self.assertEqual(len(warnings), 1)
         self.assertEqual(warnings[0][:2], ["Warning", "Link"])
         self.assertIn("Spring", warnings[0][2])
+
+    def test_a_waiting_download_delays_no_update_of_another_skin(self):
+        # 950: accepts and never answers; 901: the page over six seconds.
+        set_registry("TAVS", "950", SETTINGS_KEY + r"\ProgramID")
+        set_registry("LANGSOM", "901", SETTINGS_KEY + r"\ProgramID")
+        waiting = write_skin(self.work, "Waiting", [
+            ("SilentNow", {"Channel": "TAVS"}), ("SilentRest", {"Channel": "TAVS", "Type": "Rest"}),
+            ("SlowNow", {"Channel": "LANGSOM", "Template": "%start %program"})])
+        beside = write_skin(self.work, "Beside", [("BesideNow", {"Channel": "DR1", "Template": "%start %program"})],
+                            update=500)
+        stay_clear_of_turns()
+        run = self.desk.run(waiting, "--updates", "12", "--skin", wine_path(beside))
+        # The shows arrive while the silent page never does.
+        self.assertRegex(run.last()["SlowNow"][2], r"^\d\d:\d\d \S")
+        self.assertEqual(run.last()["SilentNow"][2], "Ingen Nuværende Udsendelse")
+        self.assertRegex(run.others["Beside"][-1]["BesideNow"][2], r"^\d\d:\d\d \S")
+        # Both skins run on the host's one thread, in series: had a measure
+        # of the waiting skin waited for its page, the skin beside would
+        # have missed its updates meanwhile. Each of them comes within three
+        # of its intervals of the one before (the first, of the start).
+        def seconds(stamp):
+            hours, minutes, rest = stamp.split(":")
+            return int(hours) * 3600 + int(minutes) * 60 + float(rest)
+        stamps = [run.start] + run.other_stamps["Beside"]
+        self.assertGreaterEqual(len(stamps), 20)
+        for before, after in zip(stamps, stamps[1:]):
+            self.assertLess((seconds(after) - seconds(before)) % 86400, 1.5, f"{before} to {after}")
+
+    def test_texts_are_decoded_unless_raw(self):
+        measures = [("Rest", {"Channel": "DR1", "Type": "Rest"}), ("RawRest", {"Channel": "DR1", "Type": "Rest", "Raw": "1"}),
+                    ("Now", {"Channel": "TV2"}), ("RawNow", {"Channel": "TV2", "Raw": "1"})]
+        skin = write_skin(self.work, "Texts", measures)
+        stay_clear_of_turns()
+        run = self.desk.run(skin, "--updates", "3")
+        for name in ("Rest", "Now"):
+            with self.subTest(measure=name):
+                decoded, raw = run.last()[name][2], run.last()["Raw" + name][2]
+                self.assertNotIn("Ingen", raw)
+                self.assertEqual(decoded, readable(raw))
+                self.assertNotRegex(decoded, r"&(amp|quot|aelig|#\d+);")
+        self.assertMeasuresAreTheMeters(run, skin, [(n, {k.lower(): v for k, v in o.items()}) for n, o in measures])
+
+    def test_any_system_code_page(self):
+        # 940: a page in UTF-8 with letters of many scripts, which the
+        # request object gives in the system's code page.
+        set_registry("UNIKODE", "940", SETTINGS_KEY + r"\ProgramID")
+        skin = write_skin(self.work, "CodePages", [("Rest", {"Channel": "UNIKODE", "Type": "Rest"})])
+        # The test's own locale (1252); Polish (1250); Hindi, which has no
+        # ANSI code page, so Wine's is UTF-8 (65001).
+        for locale, codec in ((None, "cp1252"), ("pl_PL.UTF-8", "cp1250"), ("hi_IN.UTF-8", "utf-8")):
+            with self.subTest(code_page=codec):
+                # A user's folder with letters that not every code page has.
+                desk = Desk(self.work / codec, "Rainmeter Łódź Ærø")
+                stay_clear_of_turns()
+                run = desk.run(skin, "--updates", "3", locale=locale)
+                # The files lie beside the settings, whatever the code page.
+                self.assertTrue((desk.data / "UNIKODE.txt").is_file(), list(self.work.glob(f"{codec}/**/*.txt")))
+                # Each show of the rest of the day is a title of the file,
+                # read in the code page the library wrote it in.
+                text = (desk.data / "UNIKODE.txt").read_bytes().decode(codec, errors="replace")
+                titles = {readable(line.split("##")[2]).strip() for line in text.split("\r\n") if line.startswith("==")}
+                shown = [line[6:].strip() for line in run.last()["Rest"][2].split("\r\n") if line]
+                self.assertTrue(shown)
+                for title in shown:
+                    self.assertIn(title, titles)
+
+    def test_a_missing_logo_is_an_empty_path_logged_once(self):
+        measures = [("Icon", {"Channel": "DR1", "Type": "Icon"}), ("Now", {"Channel": "DR1"})]
+        skin = write_skin(self.work, "NoLogos", measures)
+        skin_file = skin.read_text(encoding="utf-8") + "\n[Logo]\nMeter=Image\nMeasureName=Icon\nW=32\nH=32\n"
+        skin.write_text(skin_file, encoding="utf-8")
+        run = self.desk.run(skin, "--updates", "4")
+        self.assertEqual([update["Icon"][2] for update in run.updates], [""] * 4)
+        logged = run.kind("log")
+        self.assertEqual(len(logged), 1, logged)
+        self.assertEqual(logged[0][:2], ["Error", "Icon"])
+        self.assertIn("Sendora.dll: no logo for Channel=DR1", logged[0][2])
+
+    def test_the_variables_in_an_included_file_in_utf16(self):
+        # Rainmeter reads a skin's files in UTF-16 LE with its mark, as well
+        # as in ASCII: the user's channel and template, with a Danish letter.
+        skin = write_skin(self.work, "Included", [("Now", {"Channel": "#Kanal#", "Template": "#Form#"})])
+        skin.write_text("[Variables]\n@Include=#@#Variables.inc\n\n" + skin.read_text(encoding="utf-8"),
+                        encoding="utf-8")
+        resources = skin.parent / "@Resources"
+        resources.mkdir()
+        (resources / "Variables.inc").write_bytes(
+            "\ufeff[Variables]\r\nKanal=DR1\r\nForm=På DR1: %program\r\n".encode("utf-16-le"))
+        stay_clear_of_turns()
+        run = self.desk.run(skin, "--updates", "3")
+        self.assertRegex(run.last()["Now"][2], r"^På DR1: \S")
+
+    def test_mistakes_are_logged_once_and_the_texts_stay(self):
+        measures = [("Mistyped", {"Channel": "DR1", "Type": "Nu", "DynamicVariables": "1"}),
+                    ("Unknown", {"Channel": "KANAL9", "DynamicVariables": "1"}),
+                    ("Right", {"Channel": "DR1", "Type": "Now"})]
+        skin = write_skin(self.work, "Mistakes", measures)
+        stay_clear_of_turns()
+        run = self.desk.run(skin, "--updates", "3")
+        logged = run.kind("log")
+        self.assertEqual([entry[:2] for entry in logged], [["Error", "Mistyped"], ["Error", "Unknown"]])
+        self.assertTrue(all(entry[2].startswith("Sendora.dll: ") for entry in logged))
+        self.assertIn("Type=Nu", logged[0][2])
+        self.assertIn("Channel=KANAL9", logged[1][2])
+        # A mistyped type shows what Now shows; an unknown channel the error text.
+        self.assertEqual(run.last()["Mistyped"][2], run.last()["Right"][2])
+        self.assertEqual(run.last()["Unknown"][2], "Error GetProgramID")
+
+    def test_refresh_fetches_anew_once_a_minute_and_the_actions_run(self):
+        set_registry("IKKEFUNDET", "904", SETTINGS_KEY + r"\ProgramID")
+        measures = [("Arrives", {"Channel": "DR1", "FinishAction": "[!Log Arrived]", "OnErrorAction": "[!Log DR1Failed]"}),
+                    ("Fails", {"Channel": "IKKEFUNDET", "FinishAction": "[!Log FailsFinished]",
+                               "OnErrorAction": "[!Log Failed]"})]
+        skin = write_skin(self.work, "Actions", measures)
+        stay_clear_of_turns()
+        requests = site_requests()
+        run = self.desk.run(skin, "--updates", "8", "--bang-at", "4", "Arrives", "Refresh",
+                            "--bang-at", "6", "Arrives", "Refresh")
+        executed = [unescape(fields[0]) for fields in run.kind("execute")]
+        # DR1's page came at the start and again after the first Refresh;
+        # the second, within the minute, fetched nothing.
+        dr1 = [line for line in requests.since() if re.search(r"Dato=0&KanalID=3&", line)]
+        self.assertEqual(len(dr1), 2, dr1)
+        self.assertGreaterEqual(executed.count("[!Log Arrived]"), 2)
+        self.assertNotIn("[!Log DR1Failed]", executed)
+        # The error page is a failed download, and the text stays the no-show one.
+        self.assertGreaterEqual(executed.count("[!Log Failed]"), 1)
+        self.assertNotIn("[!Log FailsFinished]", executed)
+        self.assertEqual(run.last()["Fails"][2], "Ingen Nuværende Udsendelse")
+
+    def test_the_skins_maximum_is_kept(self):
+        measures = [("Own", {"Channel": "DR1", "MaxValue": "50", "DynamicVariables": "1"}),
+                    ("Default", {"Channel": "DR1", "DynamicVariables": "1"})]
+        skin = write_skin(self.work, "Maximum", measures)
+        run = self.desk.run(skin, "--updates", "2")
+        self.assertEqual(run.maxima, {"Own": 50.0, "Default": 100.0})
 
 
 def main():

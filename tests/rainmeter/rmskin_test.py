@@ -64,8 +64,11 @@ def main():
     archive = zipfile.ZipFile(io.BytesIO(data[:length]))
     check("zip intact", archive.testzip() is None)
     names = sorted(archive.namelist())
+    logos = [f"Skins/Sendora/@Resources/TvIkoner/{shape}/{channel}.png"
+             for shape in ("Round", "Square") for channel in ("TV2", "DR1", "TV3")]
     expected_names = sorted(["RMSKIN.ini", "Skins/Sendora/Sendora.ini", "Skins/Sendora/@Resources/LICENSE.txt",
-                             "Plugins/32bit/Sendora.dll", "Plugins/64bit/Sendora.dll"])
+                             "Skins/Sendora/@Resources/Variables.inc", "Plugins/32bit/Sendora.dll",
+                             "Plugins/64bit/Sendora.dll"] + logos)
     check("layout", names == expected_names, str(names))
 
     ini = archive.read("RMSKIN.ini").decode("ascii")
@@ -73,10 +76,19 @@ def main():
     check("RMSKIN.ini section", ini.startswith("[rmskin]\r\n"), ini[:20])
     check("RMSKIN.ini fields", fields.get("Name") == "Sendora" and fields.get("Version") == version and
           fields.get("LoadType") == "Skin" and fields.get("Load") == "Sendora\\Sendora.ini", str(fields))
+    # The user's variables survive an upgrade; the host's version 4 runs on Windows 7.
+    check("RMSKIN.ini keeps the user's variables", fields.get("VariableFiles") == "Sendora\\@Resources\\Variables.inc",
+          str(fields))
+    check("RMSKIN.ini asks for Windows 7", fields.get("MinimumWindows") == "6.1", str(fields))
+    for logo in logos:
+        check(f"{logo} is a picture", archive.read(logo).startswith(b"\x89PNG\r\n\x1a\n"))
     committed = (ROOT / "rainmeter/skin/Sendora/Sendora.ini").read_bytes().replace(b"\n", b"\r\n")
     check("skin as committed, with CR LF", archive.read("Skins/Sendora/Sendora.ini") == committed)
-    check("skin variables at the top", archive.read("Skins/Sendora/Sendora.ini").decode().split("[Variables]")[0]
-          .count("[") == 0)
+    variables = (ROOT / "rainmeter/skin/Sendora/@Resources/Variables.inc").read_bytes().replace(b"\n", b"\r\n")
+    check("variables as committed, with CR LF", archive.read("Skins/Sendora/@Resources/Variables.inc") == variables)
+    check("the skin includes its variables", "@Include=#@#Variables.inc" in
+          archive.read("Skins/Sendora/Sendora.ini").decode().split("[Rainmeter]")[0])
+    check("the channels are the variables'", re.findall(r"Channel\d=(\S+)", variables.decode()) == ["TV2", "DR1", "TV3"])
 
     plugins = {bits: archive.read(f"Plugins/{bits}bit/Sendora.dll") for bits in (32, 64)}
     check("32-bit plug-in is i386", pe_machine(plugins[32]) == 0x14C, hex(pe_machine(plugins[32]) or 0))
@@ -101,22 +113,27 @@ def main():
             host = work / "Rainmeter"
             shutil.copytree(standin, host)
             (host / "Plugins" / "Sendora.dll").write_bytes(plugins[bits])
+            for name in names:
+                if name.startswith("Skins/"):
+                    (work / name).parent.mkdir(parents=True, exist_ok=True)
+                    (work / name).write_bytes(archive.read(name))
             skin = work / "Skins" / "Sendora" / "Sendora.ini"
-            skin.parent.mkdir(parents=True)
-            skin.write_bytes(archive.read("Skins/Sendora/Sendora.ini"))
             wine = lambda p: "Z:" + str(p).replace("/", "\\")
             # Output through a file: Wine's desktop process, started for the
             # host's window, inherits the handles and would hold a pipe open.
             with tempfile.TemporaryFile() as out:
                 result = subprocess.run([str(ROOT / "scripts" / runner), str(host / "Rainmeter.exe"), wine(skin),
-                                         "--settings", wine(work / "AppData" / "Rainmeter.ini"), "--updates", "1"],
+                                         "--settings", wine(work / "AppData" / "Rainmeter.ini"), "--updates", "4"],
                                         stdout=out, stderr=subprocess.DEVNULL, timeout=120)
                 out.seek(0)
                 lines = out.read().decode("utf-8", "replace").splitlines()
-            shows = [l.split("\t") for l in lines if l.startswith("measure\tChannel") and "Now\t" in l]
+            # The pages come beside the updates: the last shows them.
+            shows = [l.split("\t") for l in lines if l.startswith("measure\tChannel") and "Now\t" in l][-3:]
             check(f"{bits}-bit packaged plug-in shows three channels",
                   result.returncode == 0 and len(shows) == 3 and
-                  all(re.match(r"\d\d:\d\d-\d\d:\d\d \S", s[4]) for s in shows), "\n".join(lines[:8]))
+                  all(re.match(r"\d\d:\d\d-\d\d:\d\d \S", s[4]) for s in shows), "\n".join(lines[-20:]))
+            check(f"{bits}-bit packaged plug-in finds its logos", not any(l.startswith("log\t") for l in lines),
+                  "\n".join(l for l in lines if l.startswith("log\t")))
 
     print(f"rmskin: {passed} passed, {failed} failed")
     return 0 if failed == 0 else 1

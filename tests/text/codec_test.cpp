@@ -322,6 +322,27 @@ TEST(Utf16ToCp1252, PairsAreOneCharacterAndLoneSurrogatesAQuestionMark) {
     }
 }
 
+TEST(Utf16ToCodePoints, PairsAreOneCharacterAndLoneSurrogatesAReplacement) {
+    struct Row {
+        const char* name;
+        std::u16string utf16;
+        std::u32string codes;
+    };
+    const Row rows[] = {
+        {"empty", u"", U""},
+        {"the first plane as it is", u"\x0141\x00F3 \xFFFD", U"\x0141\x00F3 \xFFFD"},
+        {"a pair is one character", {u'a', 0xD83D, 0xDCFA, u'b'}, U"a\U0001F4FAb"},
+        {"the last pair", {0xDBFF, 0xDFFF}, U"\U0010FFFF"},
+        {"high surrogate at the end", {u'a', 0xD800}, U"a\xFFFD"},
+        {"low surrogate alone", {u'a', 0xDC00, u'b'}, {U'a', 0xFFFD, U'b'}},
+        {"the pair the wrong way round", {0xDC00, 0xD800}, U"\xFFFD\xFFFD"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(text::Utf16ToCodePoints(row.utf16), row.codes);
+    }
+}
+
 TEST(Cp1252ToUtf16, TheUndefinedBytesAsEachReaderWantsThem) {
     const std::string cp1252 = "B\xF8rn \x80\x81\x9D";
     EXPECT_EQ(text::Cp1252ToUtf16(cp1252, text::UndefinedByte::Replacement), u"B\x00F8rn \x20AC\xFFFD\xFFFD");

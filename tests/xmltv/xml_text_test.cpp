@@ -144,3 +144,29 @@ TEST(ReadableUtf8, DecodedOnceWithTerminalControlsMadeHarmless) {
         EXPECT_EQ(xmltv::ReadableUtf8(row.site), row.shown);
     }
 }
+
+// The desktop's texts: the same decoding in UTF-16, with a list's CR LF kept
+// and characters past the first plane as surrogate pairs.
+TEST(ReadableUtf16, DecodedOnceInUtf16WithLineEndsKept) {
+    struct Row {
+        const char* name;
+        std::u16string site;
+        std::u16string shown;
+    };
+    const Row rows[] = {
+        {"named and numeric", u"Rejsen til \u00C6r\u00F8 &amp; Fan\u00F8, Storeb&aelig;lt &#248;st",
+         u"Rejsen til \u00C6r\u00F8 & Fan\u00F8, Storeb\u00E6lt \u00F8st"},
+        {"decoded once only", u"&amp;amp;", u"&amp;"},
+        {"lines of a list", u"20:00 A \r\n21:00 B\t", u"20:00 A \r\n21:00 B\t"},
+        {"past the first plane, as a reference and as a pair", u"&#x1F4FA; \U0001F600 \u0141\u00F3d\u017A",
+         u"\U0001F4FA \U0001F600 \u0141\u00F3d\u017A"},
+        {"a lone surrogate is U+FFFD", {u'a', 0xD800, u'b'}, {u'a', 0xFFFD, u'b'}},
+        {"controls become ?", u"a\x1B[2J&#27;&#129;", u"a?[2J??"},
+        {"a right-to-left override and a zero-width space become ?", u"a\u202Eb&#x200B;c\u00ADd",
+         u"a?b?c\u00ADd"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(xmltv::ReadableUtf16(row.site), row.shown);
+    }
+}

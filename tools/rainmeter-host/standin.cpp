@@ -3,19 +3,25 @@
 // undecorated names) and StandInRun, the whole program, which
 // Rainmeter.exe calls.
 //
-// It reads one skin's .ini: [Rainmeter] Update=, [Variables], and the
-// sections with Measure=Plugin, whose Plugin= names a DLL in the Plugins
-// folder beside this one. A plug-in measure is made as the host makes it:
+// It reads skins' .ini files: [Rainmeter] Update=, [Variables], and the
+// sections with Measure=Plugin, whose Plugin= names a DLL in the user's
+// Plugins folder (beside the settings) or the one beside this library; the
+// files a section includes (@Include). A plug-in measure is made as the host makes it:
 // LoadLibrary, Initialize, Reload; then a timer of the skin's Update
 // interval drives Update and GetString from the message loop (Reload first
 // on a measure with DynamicVariables=1); a skin refresh finalizes every
 // measure, frees its library and makes them anew; closing the skin
 // finalizes and frees them. Each update prints every measure's number and
-// string.
+// string. As the host does, it runs every skin's measures in series on its
+// one thread: a measure that waits there delays every other skin.
 //
 // Sections: texts; the skin file; the measures; the exported functions;
 // the program.
+// GDI+'s header needs the Windows declarations before it.
+// clang-format off
 #include <windows.h>
+#include <gdiplus.h>
+// clang-format on
 
 #include <algorithm>
 #include <cstdio>
@@ -180,7 +186,7 @@ struct Measure {
     ExecuteBangFn executeBang = nullptr;
     FinalizeFn finalize = nullptr;
     void* data = nullptr;
-    double maxValue = 1;
+    double maxValue = 1;  // the MaxValue option, before Reload may change it
     double number = 0;
     std::wstring text;
     bool dynamic = false;
@@ -190,7 +196,8 @@ struct Measure {
 
 struct Skin {
     std::wstring path;
-    std::wstring settingsFile;
+    std::wstring settingsFile;  // Rainmeter.ini
+    std::wstring dataFile;      // Rainmeter.data beside it: RMG_SETTINGSFILE
     std::wstring resources;  // #@#
     std::wstring config;     // the skin's folder below Skins\ (RMG_SKINNAME)
     HWND window = nullptr;
@@ -199,6 +206,7 @@ struct Skin {
     std::map<std::wstring, std::wstring> variables;  // lower-case names
     std::vector<std::unique_ptr<Measure>> measures;
     std::wstring answer;  // of RmReplaceVariables and RmPathToAbsolute without a measure
+    int done = 0;         // updates so far
 };
 
 std::wstring ReplaceVariables(const Skin& skin, const std::wstring& text) {
@@ -268,6 +276,7 @@ void PrepareVariables(Skin& skin) {
     skin.variables[L"currentpath"] = folder;
     skin.variables[L"rootconfigpath"] = root;
     skin.variables[L"settingspath"] = FolderOf(skin.settingsFile);
+    skin.dataFile = FolderOf(skin.settingsFile) + L"Rainmeter.data";
     skin.variables[L"programpath"] = ModuleFolder(ThisModule());
     skin.variables[L"crlf"] = L"\r\n";
     for (const Section& section : skin.sections)
@@ -282,10 +291,14 @@ bool IsPluginMeasure(const Section& section) {
     return kind && Lower(*kind) == L"plugin";
 }
 
-// "Sendora", "Sendora.dll" or "Plugins\Sendora.dll": the DLL in Plugins\.
-std::wstring PluginPath(const std::wstring& name) {
+// "Sendora", "Sendora.dll" or "Plugins\Sendora.dll": the DLL in the user's
+// Plugins folder beside the settings, where the skin installer puts it, or
+// else in the one beside the host's program, as the host looks for it.
+std::wstring PluginPath(const Skin& skin, const std::wstring& name) {
     std::wstring file = name.substr(name.find_last_of(L"\\/") == std::wstring::npos ? 0 : name.find_last_of(L"\\/") + 1);
     if (Lower(file).size() < 4 || Lower(file).substr(Lower(file).size() - 4) != L".dll") file += L".dll";
+    std::wstring user = FolderOf(skin.settingsFile) + L"Plugins\\" + file;
+    if (GetFileAttributesW(user.c_str()) != INVALID_FILE_ATTRIBUTES) return user;
     return ModuleFolder(ThisModule()) + L"Plugins\\" + file;
 }
 
@@ -304,7 +317,7 @@ void CreateMeasures(Skin& skin) {
         measure->section = &section;
         const std::wstring* dynamic = section.Find(L"DynamicVariables");
         measure->dynamic = dynamic && *dynamic == L"1";
-        std::wstring path = PluginPath(*plugin);
+        std::wstring path = PluginPath(skin, *plugin);
         measure->module = LoadLibraryW(path.c_str());
         if (!measure->module) {
             Out("error\t" + Utf8(section.name) + "\tcannot load " + Utf8(path));
@@ -322,6 +335,8 @@ void CreateMeasures(Skin& skin) {
     // references find their measure.
     for (auto& measure : skin.measures) {
         if (measure->initialize) measure->initialize(&measure->data, measure.get());
+        if (const std::wstring* maximum = measure->section->Find(L"MaxValue"))
+            measure->maxValue = std::wcstod(ReplaceVariables(skin, *maximum).c_str(), nullptr);
         if (measure->reload) measure->reload(measure->data, measure.get(), &measure->maxValue);
     }
 }
@@ -334,10 +349,34 @@ void DestroyMeasures(Skin& skin) {
     skin.measures.clear();
 }
 
+// @Include, @Include2, ... of a section: the sections of the file it names
+// (read as the skin is), after that section, the option itself gone.
+void ExpandIncludes(Skin& skin) {
+    std::vector<Section> expanded;
+    for (Section& section : skin.sections) {
+        std::vector<Section> included;
+        std::vector<std::pair<std::wstring, std::wstring>> kept;
+        for (auto& option : section.options) {
+            if (Lower(option.first).rfind(L"@include", 0) != 0) {
+                kept.push_back(option);
+                continue;
+            }
+            std::wstring path = Absolute(skin, ReplaceVariables(skin, option.second));
+            for (Section& more : ParseSkin(ReadSkinText(path))) included.push_back(std::move(more));
+        }
+        section.options = std::move(kept);
+        expanded.push_back(std::move(section));
+        for (Section& more : included) expanded.push_back(std::move(more));
+    }
+    skin.sections = std::move(expanded);
+}
+
 bool LoadSkin(Skin& skin) {
     std::wstring text = ReadSkinText(skin.path);
     if (text.empty()) return false;
     skin.sections = ParseSkin(text);
+    PrepareVariables(skin);
+    ExpandIncludes(skin);
     PrepareVariables(skin);
     skin.updateMilliseconds = 1000;
     for (const Section& section : skin.sections)
@@ -437,7 +476,8 @@ __declspec(dllexport) void* __stdcall RmGet(void* rm, int type) {
     switch (type) {
         case 0: return const_cast<wchar_t*>(measure->section->name.c_str());
         case 1: return measure->skin;
-        case 2: return const_cast<wchar_t*>(measure->skin->settingsFile.c_str());
+        case 2:
+            return const_cast<wchar_t*>(measure->skin->dataFile.c_str());
         case 3: return const_cast<wchar_t*>(measure->skin->config.c_str());
         case 4: return measure->skin->window;
         default: return nullptr;
@@ -471,9 +511,13 @@ struct Schedule {
 
 struct Run {
     Skin skin;
+    // The other skins the host runs beside it (--skin), each on its own
+    // timer and window, all on the same thread.
+    std::vector<std::unique_ptr<Skin>> others;
     Schedule schedule;
     int done = 0;
     bool closed = false;
+    std::vector<std::wstring> closedPlugins;  // the libraries of the closed skin
     bool visible = false;  // the skin's window shown on the desktop
     LARGE_INTEGER frequency{};
 };
@@ -588,26 +632,81 @@ RECT DrawMeters(const Skin& skin, HDC dc) {
             DeleteObject(bar);
             grow(r);
         } else if (type == L"image") {
+            // The measure's picture scaled into the meter, through GDI+;
+            // nothing where it names none or one that is not there.
             RECT r = {x, y, x + w, y + h};
-            HBRUSH frame = CreateSolidBrush(RGB(150, 160, 175));
-            FrameRect(dc, &r, frame);
-            DeleteObject(frame);
-            if (const Measure* measure = MeterMeasure(skin, meter, L"MeasureName")) {
-                std::wstring file = measure->text.substr(measure->text.find_last_of(L'\\') + 1);
-                file = file.substr(0, file.find(L'.'));
-                HFONT font = CreateFontW(-9, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                                         CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH, L"Tahoma");
-                HGDIOBJ old = SelectObject(dc, font);
-                SetTextColor(dc, RGB(220, 225, 235));
-                RECT inside = r;
-                DrawTextW(dc, file.c_str(), -1, &inside, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-                SelectObject(dc, old);
-                DeleteObject(font);
+            const Measure* measure = MeterMeasure(skin, meter, L"MeasureName");
+            Gdiplus::GpImage* image = nullptr;
+            if (measure && !measure->text.empty() &&
+                Gdiplus::DllExports::GdipLoadImageFromFile(measure->text.c_str(), &image) == Gdiplus::Ok) {
+                Gdiplus::GpGraphics* graphics = nullptr;
+                if (Gdiplus::DllExports::GdipCreateFromHDC(dc, &graphics) == Gdiplus::Ok) {
+                    Gdiplus::DllExports::GdipSetInterpolationMode(
+                        graphics, Gdiplus::InterpolationModeHighQualityBicubic);
+                    Gdiplus::DllExports::GdipDrawImageRectI(graphics, image, x, y, w, h);
+                    Gdiplus::DllExports::GdipDeleteGraphics(graphics);
+                }
+                Gdiplus::DllExports::GdipDisposeImage(image);
             }
             grow(r);
         }
     }
     return bounds;
+}
+
+// An Image meter whose measure names a picture that is not there logs it
+// at every update, as the host's image meter does; an empty name shows
+// nothing and logs nothing.
+void LogMissingImages(const Skin& skin) {
+    for (const Section& meter : skin.sections) {
+        const std::wstring* kind = meter.Find(L"Meter");
+        const std::wstring* name = meter.Find(L"MeasureName");
+        if (!kind || Lower(*kind) != L"image" || !name) continue;
+        for (const auto& measure : skin.measures)
+            if (Lower(measure->section->name) == Lower(*name) && !measure->text.empty() &&
+                GetFileAttributesW(measure->text.c_str()) == INVALID_FILE_ATTRIBUTES)
+                Out("log\tError\t" + Utf8(meter.name) + "\tUnable to open: " + Escaped(measure->text));
+    }
+}
+
+// One update of every measure of the skin, in order: Reload first under
+// DynamicVariables=1, Update, GetString; each printed with its number, the
+// time the measure took, its string and its maximum.
+void UpdateMeasures(Skin& skin, bool print, bool show) {
+    for (auto& measure : skin.measures) {
+        LARGE_INTEGER start, stop;
+        QueryPerformanceCounter(&start);
+        if (measure->dynamic && measure->reload)
+            measure->reload(measure->data, measure.get(), &measure->maxValue);
+        if (measure->update) measure->number = measure->update(measure->data);
+        LPCWSTR text = measure->getString ? measure->getString(measure->data) : nullptr;
+        measure->text = text ? std::wstring(text) : Wide(Number(measure->number));
+        QueryPerformanceCounter(&stop);
+        if (print && !show)
+            Out("measure\t" + Utf8(measure->section->name) + "\t" + Number(measure->number) + "\t" +
+                Number(Milliseconds(start, stop)) + "\t" + Escaped(measure->text) + "\t" +
+                Number(measure->maxValue));
+        if (print && show) Show(*measure);
+    }
+    LogMissingImages(skin);
+    if (skin.window) InvalidateRect(skin.window, nullptr, TRUE);
+}
+
+std::string Stamp() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d.%03d", now.wHour, now.wMinute, now.wSecond,
+                  now.wMilliseconds);
+    return stamp;
+}
+
+// An update of a skin beside the first: "update N stamp CONFIG" and its
+// measures.
+void UpdateOtherSkin(Skin& skin) {
+    ++skin.done;
+    Out("update\t" + std::to_string(skin.done) + "\t" + Stamp() + "\t" + Utf8(skin.config));
+    UpdateMeasures(skin, true, false);
 }
 
 void UpdateSkin() {
@@ -627,45 +726,40 @@ void UpdateSkin() {
         std::vector<std::wstring> plugins;
         for (auto& measure : skin.measures)
             if (const std::wstring* plugin = measure->section->Find(L"Plugin"))
-                if (std::find(plugins.begin(), plugins.end(), PluginPath(*plugin)) == plugins.end())
-                    plugins.push_back(PluginPath(*plugin));
+                if (std::find(plugins.begin(), plugins.end(), PluginPath(skin, *plugin)) == plugins.end())
+                    plugins.push_back(PluginPath(skin, *plugin));
         DestroyMeasures(skin);
         QueryPerformanceCounter(&stop);
         Out("closed\t" + Number(Milliseconds(start, stop)));
-        // Every measure freed its library: none may stay loaded.
+        // Every measure freed its library; a plug-in's own thread may keep
+        // it loaded until that thread has ended, which the host never
+        // waits for: "end" tells whether it is loaded still.
         for (const std::wstring& plugin : plugins)
             Out(std::string(GetModuleHandleW(plugin.c_str()) ? "loaded\t" : "unloaded\t") + Utf8(plugin));
+        run->closedPlugins = plugins;
         run->closed = true;
     }
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d.%03d", now.wHour, now.wMinute, now.wSecond,
-                  now.wMilliseconds);
+    std::string stamp = Stamp();
     bool print = !run->schedule.quiet || n == run->schedule.updates;
     print = print && (n == 1 || (n - 1) % run->schedule.printEvery == 0);
     if (print && !run->schedule.show) Out("update\t" + std::to_string(n) + "\t" + stamp);
     if (print && run->schedule.show) Out(std::string("--- ") + stamp + " ---");
-    for (auto& measure : skin.measures) {
-        LARGE_INTEGER start, stop;
-        QueryPerformanceCounter(&start);
-        if (measure->dynamic && measure->reload) measure->reload(measure->data, measure.get(), &measure->maxValue);
-        if (measure->update) measure->number = measure->update(measure->data);
-        LPCWSTR text = measure->getString ? measure->getString(measure->data) : nullptr;
-        measure->text = text ? std::wstring(text) : Wide(Number(measure->number));
-        QueryPerformanceCounter(&stop);
-        if (print && !run->schedule.show)
-            Out("measure\t" + Utf8(measure->section->name) + "\t" + Number(measure->number) + "\t" +
-                Number(Milliseconds(start, stop)) + "\t" + Escaped(measure->text));
-        if (print && run->schedule.show) Show(*measure);
-    }
-    if (skin.window) InvalidateRect(skin.window, nullptr, TRUE);
+    UpdateMeasures(skin, print, run->schedule.show);
     if (run->schedule.updates > 0 && n >= run->schedule.updates) PostQuitMessage(0);
 }
 
 LRESULT CALLBACK SkinWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_TIMER) {
-        UpdateSkin();
+        if (wParam == 1)
+            UpdateSkin();
+        else if (auto* other = reinterpret_cast<Skin*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
+            UpdateOtherSkin(*other);
+        return 0;
+    }
+    if (message == WM_PAINT && run && GetWindowLongPtrW(window, GWLP_USERDATA) != 0) {
+        PAINTSTRUCT paint;
+        BeginPaint(window, &paint);
+        EndPaint(window, &paint);
         return 0;
     }
     if (message == WM_PAINT && run) {
@@ -697,7 +791,7 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: Rainmeter.exe SKIN.ini [--settings FILE] [--updates N] [--refresh-at N]...\n"
                  "                     [--bang-at N MEASURE ARGS]... [--close-at N] [--quiet]\n"
-                 "                     [--show] [--print-every N] [--visible]\n");
+                 "                     [--show] [--print-every N] [--visible] [--skin OTHER.ini]...\n");
     return 2;
 }
 
@@ -736,6 +830,10 @@ extern "C" __declspec(dllexport) int StandInRun(int argc, wchar_t** argv) {
             state.schedule.printEvery = std::max(1, _wtoi(args[++i].c_str()));
         } else if (arg == L"--visible") {
             state.visible = true;
+        } else if (arg == L"--skin" && more) {
+            GetFullPathNameW(args[++i].c_str(), MAX_PATH, full, nullptr);
+            state.others.push_back(std::make_unique<Skin>());
+            state.others.back()->path = full;
         } else {
             return Usage();
         }
@@ -753,8 +851,12 @@ extern "C" __declspec(dllexport) int StandInRun(int argc, wchar_t** argv) {
     if (GetFileAttributesW(state.skin.settingsFile.c_str()) == INVALID_FILE_ATTRIBUTES)
         std::ofstream(state.skin.settingsFile.c_str()) << "[Rainmeter]\n";
 
-    // The host's thread has COM ready, as a desktop program's has.
+    // The host's thread has COM ready, as a desktop program's has; GDI+
+    // draws the pictures.
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    Gdiplus::GdiplusStartupInput gdiplusInput;
+    ULONG_PTR gdiplus = 0;
+    Gdiplus::GdiplusStartup(&gdiplus, &gdiplusInput, nullptr);
     WNDCLASSW windowClass = {};
     windowClass.lpfnWndProc = SkinWindow;
     windowClass.hInstance = ThisModule();
@@ -769,9 +871,27 @@ extern "C" __declspec(dllexport) int StandInRun(int argc, wchar_t** argv) {
     }
     Out("skin\t" + Utf8(state.skin.path) + "\t" + std::to_string(state.skin.updateMilliseconds) + " ms\t" +
         std::to_string(state.skin.measures.size()) + " measures");
+    // The other skins, each in a window of its own, drawn by no one.
+    for (auto& other : state.others) {
+        other->settingsFile = state.skin.settingsFile;
+        other->window = CreateWindowExW(WS_EX_TOOLWINDOW, windowClass.lpszClassName, L"Sendora", WS_POPUP, 0,
+                                        0, 10, 10, nullptr, nullptr, windowClass.hInstance, nullptr);
+        SetWindowLongPtrW(other->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(other.get()));
+        if (!LoadSkin(*other)) {
+            std::fprintf(stderr, "Rainmeter.exe: cannot read %s\n", Utf8(other->path).c_str());
+            return 2;
+        }
+        Out("skin\t" + Utf8(other->path) + "\t" + std::to_string(other->updateMilliseconds) + " ms\t" +
+            std::to_string(other->measures.size()) + " measures");
+    }
     // The first update comes at once, the others at the skin's interval.
+    Out("start\t" + Stamp());
     UpdateSkin();
     SetTimer(state.skin.window, 1, static_cast<UINT>(state.skin.updateMilliseconds), nullptr);
+    for (auto& other : state.others) {
+        UpdateOtherSkin(*other);
+        SetTimer(other->window, 2, static_cast<UINT>(other->updateMilliseconds), nullptr);
+    }
     MSG message;
     if (state.schedule.updates == 0 || state.done < state.schedule.updates)
         while (GetMessageW(&message, nullptr, 0, 0) > 0) {
@@ -779,9 +899,18 @@ extern "C" __declspec(dllexport) int StandInRun(int argc, wchar_t** argv) {
             DispatchMessageW(&message);
         }
     KillTimer(state.skin.window, 1);
+    for (auto& other : state.others) {
+        KillTimer(other->window, 2);
+        DestroyMeasures(*other);
+        DestroyWindow(other->window);
+    }
     if (!state.closed) DestroyMeasures(state.skin);
     DestroyWindow(state.skin.window);
+    for (const std::wstring& plugin : state.closedPlugins)
+        Out(std::string(GetModuleHandleW(plugin.c_str()) ? "loaded at the end\t" : "unloaded at the end\t") +
+            Utf8(plugin));
     Out("end");
+    Gdiplus::GdiplusShutdown(gdiplus);
     CoUninitialize();
     return 0;
 }
