@@ -267,8 +267,13 @@ TEST_F(CommandTest, ConfigListsPrintsAndSetsSettingsByTheirNameInAnyLetterCase) 
     fake::RegistrySet(settings::HostSettingsKey, "ProxyUsername", "søren");
     EXPECT_EQ(Run({"config"}), cli::ExitAnswer);
     std::string out = Out();
-    // The table's settings, the 22 categories, the command's Channels, the host's two.
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 9 + 22 + 1 + 2);
+    // The table's settings, the 22 categories, the five source settings, the
+    // command's Channels, the host's two.
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 9 + 22 + 5 + 1 + 2);
+    EXPECT_NE(out.find("\n\xC3\x98konomi=\nListingsHost=" + std::string(guide::ListingsHost()) +
+                       "\nListingsSource=\nXmltvChannels=\nLanguages=da,en\nZone=\nChannels=\n"),
+              std::string::npos)
+        << out;
     EXPECT_NE(out.find("\nChannels=\n"), std::string::npos) << out;
     EXPECT_EQ(out.rfind("Log=0\nDefaultString=%start %program %kategori\n", 0), 0u) << out;
     for (const char* line :
@@ -288,6 +293,19 @@ TEST_F(CommandTest, ConfigListsPrintsAndSetsSettingsByTheirNameInAnyLetterCase) 
     EXPECT_EQ(fake::RegistryValue(settings::HostSettingsKey, "ProxyUsername"), "bo");
     EXPECT_EQ(Run({"config", "DefaultString", std::string(3000, 'x')}), cli::ExitAnswer);
     EXPECT_EQ(fake::RegistryValue(settings::SettingsKey, "DefaultString"), std::string(2047, 'x'));
+
+    EXPECT_EQ(Run({"config", "listingshost", "tv.example.dk:8080"}), cli::ExitAnswer);
+    EXPECT_EQ(fake::RegistryValue(settings::SettingsKey, "ListingsHost"), "tv.example.dk:8080");
+    EXPECT_EQ(guide::ListingsHost(), "tv.example.dk:8080");
+    // A path or a query in it would change every request: refused, kept.
+    for (const char* bad : {"tv.example.dk/x?", "a b", "host:port", "http://tv.example.dk"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(Run({"config", "ListingsHost", bad}), cli::ExitUsage);
+        EXPECT_NE(Err().find("ListingsHost takes a host name"), std::string::npos) << Err();
+        EXPECT_EQ(fake::RegistryValue(settings::SettingsKey, "ListingsHost"), "tv.example.dk:8080");
+    }
+    EXPECT_EQ(Run({"config", "ListingsHost", ""}), cli::ExitAnswer);  // back to the default
+    EXPECT_EQ(guide::ListingsHost(), settings::DefaultOf("ListingsHost"));
 
     EXPECT_EQ(Run({"config", "Sendora", "1"}), cli::ExitUsage);
     EXPECT_NE(Err().find("no setting \"Sendora\""), std::string::npos) << Err();
