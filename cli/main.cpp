@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
     // command, whatever the machine's zone. sendora.exe keeps the local
     // clock, as the library beside it does, so that both answer alike.
     platform::SetLocalClock(cli::DanishNow);
+    platform::SetLocalZone(cli::DanishTimeOf);
 #endif
     return cli::Run(platform::CommandLineArguments(argc, argv));
 }

@@ -23,8 +23,11 @@ struct DownloadProblem {
     platform::HttpFailure failure;  // of the listing page
     bool noListing = false;         // a whole page with neither a day text nor a show
     bool empty = false;             // the listing page came empty
-    std::string url;                // the listing page's address
-    bool Any() const { return failure.kind != platform::HttpFailureKind::None || noListing || empty; }
+    std::string url;                // the listing page's address, or the XMLTV guide's
+    std::string guideProblem;       // why the XMLTV guide gave no listing of the channel
+    bool Any() const {
+        return failure.kind != platform::HttpFailureKind::None || noListing || empty || !guideProblem.empty();
+    }
 };
 
 // Whether downloads keep their DownloadProblem (off at the start). The
@@ -76,12 +79,14 @@ private:
     };
     void StartCategoryPages();
     void Finish();
+    void FinishFromGuide();
 
     std::string channel_;
     std::string lastDayEnd_;
     std::string dayOffset_;  // as fetched, after the morning rule
     std::string listingId_;
     std::optional<DayFile> dayFile_;  // nothing: the meters' cache file
+    std::string guideSource_;         // the XMLTV guide read in place of the site, when set
     platform::HttpTransferPtr listingTransfer_;
     std::string listingPage_;
     bool listingPageIn_ = false;

@@ -114,7 +114,9 @@ TEST_F(SettingsStore, SourceSettingsAreReadWhenSetAndNeverWrittenAsDefaults) {
         EXPECT_EQ(settings::ReadSourceSetting(row.name), row.expected);
         // What was there stays exactly as it was: nothing is written back.
         EXPECT_EQ(fake::RegistryHas(SettingsKey, row.name), row.stored != nullptr);
-        if (row.stored) EXPECT_EQ(fake::RegistryValue(SettingsKey, row.name), row.stored);
+        if (row.stored) {
+            EXPECT_EQ(fake::RegistryValue(SettingsKey, row.name), row.stored);
+        }
     }
     EXPECT_EQ(
         settings::SourceSettingNames(),
