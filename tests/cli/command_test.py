@@ -795,6 +795,18 @@ class GuideRows(CommandTest):
             self.assertEqual([line.split("  ")[0] for line in plain.splitlines()], ["DR1", "DR2", "TV2"])
 
 
+def nearest_date(day, month, near):
+    """The date of `day`.`month` nearest to the date `near`: a row shows no
+    year, and the days it lists can lie on either side of the year's turn."""
+    dates = []
+    for year in (near.year - 1, near.year, near.year + 1):
+        try:
+            dates.append(datetime.date(year, month, day))
+        except ValueError:  # 29 February of a common year
+            pass
+    return min(dates, key=lambda date: abs(date - near))
+
+
 class Find(CommandTest):
     """`sendora find`: the coming shows that hold a text, over several days."""
 
@@ -830,7 +842,7 @@ class Find(CommandTest):
             match = re.match(r"^(\w+) +(\d\d)\.(\d\d)  (\d\d:\d\d)–\d\d:\d\d  (\w+) +(.*)$", line)
             self.assertIsNotNone(match, line)
             weekday, day, month, start, key, rest = match.groups()
-            date = datetime.date(tomorrow.year + (1 if int(month) < tomorrow.month else 0), int(month), int(day))
+            date = nearest_date(int(day), int(month), tomorrow)
             self.assertEqual(weekday, self.WEEKDAYS[date.weekday()], line)
             self.assertIn(title.lower(), rest.lower(), line)
             got.append((date, start, key))
