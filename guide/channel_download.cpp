@@ -44,7 +44,10 @@ ChannelDownload::ChannelDownload(std::string channel, std::string lastDayEnd, co
     dayOffset_ = EffectiveDayOffset(platform::Now(), dayOffset);
     listingId_ = settings::GetProgramID(channel_);
     guideSource_ = xmltv::ListingsSource();
-    if (!guideSource_.empty()) return;
+    if (!guideSource_.empty()) {
+        guideRead_ = std::make_unique<xmltv::SourceRead>(guideSource_, channel_, 0, std::nullopt);
+        return;
+    }
     listingTransfer_ =
         StartListingFetch(dayOffset_, listingId_, std::nullopt, keepProblems ? &problem_.url : nullptr);
 }
@@ -53,10 +56,17 @@ ChannelDownload::ChannelDownload(std::string channel, const std::string& dayOffs
     : channel_(std::move(channel)), lastDayEnd_("0"), dayOffset_(dayOffset), dayFile_(std::move(target)) {
     listingId_ = settings::GetProgramID(channel_);
     guideSource_ = xmltv::ListingsSource();
-    if (!guideSource_.empty()) return;
+    if (!guideSource_.empty()) {
+        // A day file's offset counts the days after the current listing day.
+        guideRead_ = std::make_unique<xmltv::SourceRead>(
+            guideSource_, channel_, static_cast<int>(text::ReadLeadingNumber(dayOffset_)), dayFile_);
+        return;
+    }
     listingTransfer_ =
         StartListingFetch(dayOffset_, listingId_, std::nullopt, keepProblems ? &problem_.url : nullptr);
 }
+
+ChannelDownload::~ChannelDownload() = default;
 
 void ChannelDownload::StartCategoryPages() {
     if (settings::GetSetting("AdvancedDownload") != "1") return;
@@ -71,7 +81,8 @@ void ChannelDownload::StartCategoryPages() {
 
 bool ChannelDownload::Advance() {
     if (finished_) return true;
-    if (!guideSource_.empty()) {
+    if (guideRead_) {
+        if (!guideRead_->Advance()) return false;
         FinishFromGuide();
         return true;
     }
@@ -131,11 +142,11 @@ void ChannelDownload::Finish() {
     finished_ = true;
 }
 
-// The cache file's download is the current listing day's; a day file's
-// offset counts the days after it.
+// The guide's files are written; what is left is this download's own
+// account of them, and the failed-download file when the guide gave none.
 void ChannelDownload::FinishFromGuide() {
-    const int dayNumber = dayFile_ ? static_cast<int>(text::ReadLeadingNumber(dayOffset_)) : 0;
-    xmltv::SourceOutcome outcome = xmltv::ConvertSource(guideSource_, channel_, dayNumber, dayFile_);
+    const xmltv::SourceOutcome outcome = guideRead_->Outcome();
+    guideRead_.reset();
     std::string fileName = dayFile_ ? dayFile_->fileName : channel_ + ".txt";
     dayText_ = outcome.dayText;
     shows_ = outcome.shows;

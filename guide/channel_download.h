@@ -2,11 +2,16 @@
 // pages of the enabled categories all at once, then the cache file.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/http.h"
+
+namespace guide::xmltv {
+class SourceRead;
+}
 
 namespace guide {
 
@@ -49,6 +54,9 @@ public:
     // `target` (its folder made when missing) instead of the cache file,
     // with the last show's end as its LastDayEnd.
     ChannelDownload(std::string channel, const std::string& dayOffset, DayFile target);
+    ~ChannelDownload();
+    ChannelDownload(const ChannelDownload&) = delete;
+    ChannelDownload& operator=(const ChannelDownload&) = delete;
 
     // Moves the download on as far as what has arrived allows: once the
     // listing page is in, reads the category settings and starts the
@@ -87,6 +95,7 @@ private:
     std::string listingId_;
     std::optional<DayFile> dayFile_;  // nothing: the meters' cache file
     std::string guideSource_;         // the XMLTV guide read in place of the site, when set
+    std::unique_ptr<xmltv::SourceRead> guideRead_;
     platform::HttpTransferPtr listingTransfer_;
     std::string listingPage_;
     bool listingPageIn_ = false;

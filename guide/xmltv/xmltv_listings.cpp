@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -94,32 +96,32 @@ public:
         currentDay_ = ListingDayOf(now);
     }
 
-    bool Run() {
-        platform::XmlNode node;
-        bool rootSeen = false;
-        for (;;) {
-            platform::XmlStep step = platform::NextXmlNode(reader_, node);
-            if (step == platform::XmlStep::End) break;
+    // Reads up to `mostNodes` nodes: true once the document has ended or
+    // failed (out.problem then says why).
+    bool Step(size_t mostNodes) {
+        for (size_t n = 0; n < mostNodes; ++n) {
+            platform::XmlStep step = platform::NextXmlNode(reader_, node_);
+            if (step == platform::XmlStep::End) {
+                if (!rootSeen_) out_.problem = "not an XMLTV guide: it holds no element";
+                return true;
+            }
             if (step == platform::XmlStep::Failed) {
                 out_.problem = platform::XmlReaderProblem(reader_);
-                return false;
+                if (out_.problem.empty()) out_.problem = "not well-formed XML";
+                return true;
             }
-            if (!rootSeen && node.kind == platform::XmlNodeKind::StartElement) {
-                rootSeen = true;
-                if (node.name != "tv") {
+            if (!rootSeen_ && node_.kind == platform::XmlNodeKind::StartElement) {
+                rootSeen_ = true;
+                if (node_.name != "tv") {
                     out_.problem =
-                        "not an XMLTV guide: its root element is <" + node.name.substr(0, 40) + ">";
-                    return false;
+                        "not an XMLTV guide: its root element is <" + node_.name.substr(0, 40) + ">";
+                    return true;
                 }
                 continue;
             }
-            Take(node);
+            Take(node_);
         }
-        if (!rootSeen) {
-            out_.problem = "not an XMLTV guide: it holds no element";
-            return false;
-        }
-        return true;
+        return false;
     }
 
     std::map<std::string, std::vector<Programme>>& Programmes() { return programmes_; }
@@ -232,6 +234,8 @@ private:
     }
 
     platform::XmlReader& reader_;
+    platform::XmlNode node_;
+    bool rootSeen_ = false;
     const ConversionRequest& request_;
     Conversion& out_;
     long long currentDay_ = 0;
@@ -427,18 +431,44 @@ std::string GuideFieldText(std::string_view utf8) {
     return text::TrimBlanks(out);
 }
 
-Conversion ConvertDocument(platform::XmlReader& xml, const ConversionRequest& request) {
+struct DocumentConversion::State {
+    State(platform::XmlReader& xml, ConversionRequest given)
+        : request(std::move(given)), reader(xml, request, out) {}
+    ConversionRequest request;
     Conversion out;
-    Reader reader(xml, request, out);
-    if (!reader.Run()) {
+    Reader reader;
+    bool done = false;
+};
+
+DocumentConversion::DocumentConversion(platform::XmlReader& reader, ConversionRequest request)
+    : state_(std::make_unique<State>(reader, std::move(request))) {}
+
+DocumentConversion::~DocumentConversion() = default;
+
+bool DocumentConversion::Step(size_t mostNodes) {
+    if (!state_->done) state_->done = state_->reader.Step(mostNodes);
+    return state_->done;
+}
+
+Conversion DocumentConversion::Result() {
+    Conversion& out = state_->out;
+    if (!out.problem.empty()) {
         out.matchedIds.clear();
-        return out;
+        return std::move(out);
     }
-    for (auto& [key, programmes] : reader.Programmes()) {
-        auto listingId = request.keys.find(key);
-        out.days[key] = DaysOf(programmes, key, listingId->second, request, reader.CurrentDay());
+    for (auto& [key, programmes] : state_->reader.Programmes()) {
+        auto listingId = state_->request.keys.find(key);
+        out.days[key] =
+            DaysOf(programmes, key, listingId->second, state_->request, state_->reader.CurrentDay());
     }
-    return out;
+    return std::move(out);
+}
+
+Conversion ConvertDocument(platform::XmlReader& xml, const ConversionRequest& request) {
+    DocumentConversion conversion(xml, request);
+    while (!conversion.Step(SIZE_MAX)) {
+    }
+    return conversion.Result();
 }
 
 }  // namespace guide::xmltv

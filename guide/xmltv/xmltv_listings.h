@@ -3,7 +3,9 @@
 // listing page gives, for every channel key that finds its XMLTV channel.
 #pragma once
 
+#include <cstddef>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,8 +69,29 @@ struct Conversion {
     int programmesSkipped = 0;  // without a channel, a start or a time that parses
 };
 
-// Reads the whole document from `reader` and converts it. A document that
-// fails to read (Problem) keeps what nothing: no day of any key.
+// A conversion read a slice at a time, so that the thread that runs it can
+// answer in between: the programmes of the days kept are held, never the
+// document.
+class DocumentConversion {
+public:
+    DocumentConversion(platform::XmlReader& reader, ConversionRequest request);
+    ~DocumentConversion();
+    DocumentConversion(const DocumentConversion&) = delete;
+    DocumentConversion& operator=(const DocumentConversion&) = delete;
+
+    // Reads up to `mostNodes` more nodes; true once the document has been
+    // read through or has failed.
+    bool Step(size_t mostNodes);
+    // Once Step has given true, the days made (once). A document that failed
+    // gives its problem and no day of any key.
+    Conversion Result();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// The whole document read and converted at once.
 Conversion ConvertDocument(platform::XmlReader& reader, const ConversionRequest& request);
 
 }  // namespace guide::xmltv

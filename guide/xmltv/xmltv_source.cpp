@@ -6,6 +6,7 @@
 #include "guide/cache_file.h"
 #include "guide/xmltv/document_bytes.h"
 #include "guide/xmltv/xmltv_listings.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/xml_reader.h"
@@ -36,13 +37,25 @@ std::string ListingsSource() {
     return text::TrimBlanks(settings::ReadSourceSetting(name));
 }
 
-SourceOutcome ConvertSource(const std::string& source, const std::string& channel, int dayNumber,
-                            const std::optional<DayFile>& target) {
-    SourceOutcome outcome;
+struct SourceRead::Reading {
+    Reading(const std::string& path, ConversionRequest request)
+        : bytes(path),
+          reader(platform::OpenXmlReader(
+              [this](char* buffer, size_t size) { return bytes.Read(buffer, size); })),
+          conversion(*reader, std::move(request)) {}
+    DocumentBytes bytes;
+    platform::XmlReaderPtr reader;
+    DocumentConversion conversion;
+};
+
+SourceRead::SourceRead(const std::string& source, const std::string& channel, int dayNumber,
+                       std::optional<DayFile> target)
+    : channel_(channel), dayNumber_(dayNumber), target_(std::move(target)) {
     const std::string path = PathOf(source);
     if (path.rfind("http://", 0) == 0 || path.rfind("https://", 0) == 0) {
-        outcome.problem = "the guide's address is not read by this build: give the path of a local copy";
-        return outcome;
+        outcome_.problem = "the guide's address is not read by this build: give the path of a local copy";
+        finished_ = true;
+        return;
     }
     ConversionRequest request;
     for (const settings::StoredProgramId& row : settings::StoredProgramIds())
@@ -52,45 +65,62 @@ SourceOutcome ConvertSource(const std::string& source, const std::string& channe
     request.languages = LanguageList(settings::ReadSourceSetting("Languages"));
     request.sourceName = source;
     request.now = platform::Now();
+    reading_ = std::make_unique<Reading>(path, std::move(request));
+}
 
-    DocumentBytes bytes(path);
-    platform::XmlReaderPtr reader =
-        platform::OpenXmlReader([&bytes](char* buffer, size_t size) { return bytes.Read(buffer, size); });
-    Conversion conversion = ConvertDocument(*reader, request);
-    if (!bytes.Problem().empty()) {
-        outcome.problem = bytes.Problem();
-        return outcome;
+SourceRead::~SourceRead() = default;
+
+bool SourceRead::Advance() {
+    if (finished_) return true;
+    const uint64_t start = platform::SteadyMilliseconds();
+    for (;;) {
+        if (reading_->conversion.Step(ReadSliceNodes / 20)) break;
+        if (platform::SteadyMilliseconds() - start >= static_cast<uint64_t>(ReadSliceMilliseconds))
+            return false;
+        if (++slices_ % 20 == 0) return false;
+    }
+    Finish();
+    return true;
+}
+
+void SourceRead::Finish() {
+    finished_ = true;
+    Conversion conversion = reading_->conversion.Result();
+    std::string bytesProblem = reading_->bytes.Problem();
+    reading_.reset();
+    if (!bytesProblem.empty()) {
+        outcome_.problem = bytesProblem;
+        return;
     }
     if (!conversion.problem.empty()) {
-        outcome.problem = conversion.problem;
-        return outcome;
+        outcome_.problem = conversion.problem;
+        return;
     }
     for (const auto& [key, days] : conversion.days) {
         for (const ConvertedDay& day : days) {
-            bool wanted = key == channel && day.dayNumber == dayNumber;
-            if (wanted && target) {
-                platform::CreateFolder(target->folder);
-                outcome.written =
-                    platform::ReplaceFile(target->folder + target->fileName, day.guideText + "\r\n");
+            bool wanted = key == channel_ && day.dayNumber == dayNumber_;
+            if (wanted && target_) {
+                platform::CreateFolder(target_->folder);
+                outcome_.written =
+                    platform::ReplaceFile(target_->folder + target_->fileName, day.guideText + "\r\n");
             } else {
                 bool written = WriteDay(key, day);
-                if (wanted) outcome.written = written;
+                if (wanted) outcome_.written = written;
             }
             if (wanted) {
-                outcome.shows = day.shows;
-                outcome.dayText = day.guideText.substr(day.guideText.rfind("Day = \"") + 7);
-                outcome.dayText.resize(outcome.dayText.find('"'));
+                outcome_.shows = day.shows;
+                outcome_.dayText = day.guideText.substr(day.guideText.rfind("Day = \"") + 7);
+                outcome_.dayText.resize(outcome_.dayText.find('"'));
             }
         }
     }
-    if (!outcome.written && outcome.shows == 0) {
-        if (conversion.matchedIds.count(channel) == 0)
-            outcome.problem = "the guide has no channel that answers to " + channel;
+    if (outcome_.shows == 0) {
+        if (conversion.matchedIds.count(channel_) == 0)
+            outcome_.problem = "the guide has no channel that answers to " + channel_;
         else
-            outcome.problem = "the guide holds no programme of " + channel + " (" +
-                              conversion.matchedIds[channel] + ") on that listing day";
+            outcome_.problem = "the guide holds no programme of " + channel_ + " (" +
+                               conversion.matchedIds[channel_] + ") on that listing day";
     }
-    return outcome;
 }
 
 }  // namespace guide::xmltv

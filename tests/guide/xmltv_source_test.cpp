@@ -114,6 +114,24 @@ TEST_F(XmltvSource, AGuideThatGivesNothingLeavesTheFailedDownloadFileAndItsReaso
     EXPECT_TRUE(fake::HttpRequests().empty());
 }
 
+// A large guide is read a slice at a time: a download's Advance returns
+// between slices, never holding its caller for the whole guide.
+TEST_F(XmltvSource, ALargeGuideIsReadOverSeveralAdvancesAndGivesTheSameFile) {
+    std::string many = Guide.substr(0, Guide.rfind("</tv>"));
+    for (int i = 0; i < 40000; ++i)
+        many +=
+            "<programme start=\"20270115180000 +0000\" channel=\"elsewhere\"><title>x</title></programme>";
+    WriteGuide("guide.xml", many + "</tv>\n");
+    guide::ChannelDownload download("DR1", "0", "0");
+    int advances = 1;
+    while (!download.Advance()) ++advances;
+    EXPECT_GT(advances, 1);
+    EXPECT_FALSE(download.Problem().Any());
+    EXPECT_NE(
+        ReadCacheFile("DR1.txt").find("\r\n==19:00##20:00##Aftenshowet##N/A##Magasin##KanalID=3###\r\n"),
+        std::string::npos);
+}
+
 TEST(DocumentBytes, AGzipThatExpandsPastTheBoundStopsThere) {
     std::string path = fake::MakeTempFolder() + "/bomb.gz";
     std::ofstream(path, std::ios::binary) << Gzip(std::string(4 * 1024 * 1024, ' '));
