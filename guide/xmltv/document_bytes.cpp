@@ -22,16 +22,14 @@ std::string SizeText(uint64_t bytes) { return std::to_string(bytes / (1024 * 102
 }  // namespace
 
 DocumentBytes::DocumentBytes(const std::string& path, uint64_t mostBytes)
-    : file_(path, std::ios::binary), mostBytes_(mostBytes) {
-    if (!file_) {
+    : file_(std::fopen(path.c_str(), "rb")), mostBytes_(mostBytes) {
+    if (file_ == nullptr) {
         problem_ = "the guide file could not be opened";
         return;
     }
     unsigned char magic[2] = {0, 0};
-    file_.read(reinterpret_cast<char*>(magic), 2);
-    std::streamsize got = file_.gcount();
-    file_.clear();
-    file_.seekg(0);
+    size_t got = std::fread(magic, 1, 2, file_);
+    std::rewind(file_);
     // Told by its first bytes, not its name: a .gz that is not, and the
     // reverse, are read for what they are.
     compressed_ = got == 2 && magic[0] == 0x1F && magic[1] == 0x8B;
@@ -44,7 +42,11 @@ DocumentBytes::DocumentBytes(const std::string& path, uint64_t mostBytes)
         inflater_->ready = true;
 }
 
-DocumentBytes::~DocumentBytes() = default;
+DocumentBytes::~DocumentBytes() {
+    if (file_ != nullptr) std::fclose(file_);
+}
+
+size_t DocumentBytes::ReadFile(void* buffer, size_t size) { return std::fread(buffer, 1, size, file_); }
 
 long DocumentBytes::Fail(const std::string& problem) {
     if (problem_.empty()) problem_ = problem;
@@ -65,9 +67,8 @@ long DocumentBytes::Read(char* buffer, size_t size) {
 }
 
 long DocumentBytes::ReadPlain(char* buffer, size_t size) {
-    file_.read(buffer, static_cast<std::streamsize>(size));
-    std::streamsize got = file_.gcount();
-    if (got == 0 && file_.bad()) return Fail("the guide file could not be read");
+    size_t got = ReadFile(buffer, size);
+    if (got == 0 && std::ferror(file_)) return Fail("the guide file could not be read");
     return static_cast<long>(got);
 }
 
@@ -79,22 +80,19 @@ long DocumentBytes::ReadInflated(char* buffer, size_t size) {
         if (streamEnded_) {
             // A second member follows, as `cat a.gz b.gz` makes: read on.
             if (z.avail_in == 0) {
-                file_.read(reinterpret_cast<char*>(inflater_->input.data()),
-                           static_cast<std::streamsize>(inflater_->input.size()));
                 z.next_in = inflater_->input.data();
-                z.avail_in = static_cast<uInt>(file_.gcount());
+                z.avail_in = static_cast<uInt>(ReadFile(inflater_->input.data(), inflater_->input.size()));
             }
             if (z.avail_in == 0) return 0;
             if (inflateReset(&z) != Z_OK) return Fail("the gzip could not be read");
             streamEnded_ = false;
         }
         if (z.avail_in == 0) {
-            file_.read(reinterpret_cast<char*>(inflater_->input.data()),
-                       static_cast<std::streamsize>(inflater_->input.size()));
             z.next_in = inflater_->input.data();
-            z.avail_in = static_cast<uInt>(file_.gcount());
+            z.avail_in = static_cast<uInt>(ReadFile(inflater_->input.data(), inflater_->input.size()));
             fileBytes_ += z.avail_in;
             if (fileBytes_ > mostBytes_) return Fail("the gzip file is larger than " + SizeText(mostBytes_));
+            if (z.avail_in == 0 && std::ferror(file_)) return Fail("the guide file could not be read");
             if (z.avail_in == 0) return Fail("the gzip is truncated: it ends before its data does");
         }
         int result = inflate(&z, Z_NO_FLUSH);

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -37,8 +37,11 @@ private:
     long Fail(const std::string& problem);
     long ReadPlain(char* buffer, size_t size);
     long ReadInflated(char* buffer, size_t size);
+    size_t ReadFile(void* buffer, size_t size);
 
-    std::ifstream file_;
+    // C's stdio: the one file reading that both builds have without a
+    // seam of their own, and in the Windows build without the iostreams.
+    std::FILE* file_ = nullptr;
     uint64_t mostBytes_;
     uint64_t given_ = 0;
     uint64_t fileBytes_ = 0;
