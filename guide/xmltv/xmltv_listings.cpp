@@ -92,8 +92,10 @@ public:
             auto mapped = request.channelMap.find(text::UpperAscii(key));
             if (mapped != request.channelMap.end()) Match(key, mapped->second);
         }
-        platform::LocalTime now = request.now;
-        currentDay_ = ListingDayOf(now);
+        // The meters' rule: the day that began yesterday is current until
+        // the clock is later than 05:00:00.
+        const platform::LocalTime& now = request.now;
+        currentDay_ = DayNumberOf(now) - (now.hour * 3600 + now.minute * 60 + now.second > 5 * 3600 ? 0 : 1);
     }
 
     // Reads up to `mostNodes` nodes: true once the document has ended or
