@@ -30,6 +30,26 @@ bool WriteDay(const std::string& key, const ConvertedDay& day) {
                                  day.guideText + "\r\n");
 }
 
+// What a read of the guide matches against: every key of the program-ID
+// table, the XmltvChannels map, the Languages.
+ConversionRequest RequestFor(const std::string& source) {
+    ConversionRequest request;
+    for (const settings::StoredProgramId& row : settings::StoredProgramIds())
+        request.keys[row.channelKey] = row.listingId;
+    request.channelMap = ChannelMap(settings::ReadSourceSetting("XmltvChannels"));
+    request.languages = LanguageList(settings::ReadSourceSetting("Languages"));
+    request.sourceName = source;
+    request.now = platform::Now();
+    return request;
+}
+
+bool IsAddress(const std::string& path) {
+    return path.rfind("http://", 0) == 0 || path.rfind("https://", 0) == 0;
+}
+
+constexpr const char* AddressProblem =
+    "the guide's address is not read by this build: give the path of a local copy";
+
 }  // namespace
 
 std::string ListingsSource() {
@@ -52,19 +72,13 @@ SourceRead::SourceRead(const std::string& source, const std::string& channel, in
                        std::optional<DayFile> target)
     : channel_(channel), dayNumber_(dayNumber), target_(std::move(target)) {
     const std::string path = PathOf(source);
-    if (path.rfind("http://", 0) == 0 || path.rfind("https://", 0) == 0) {
-        outcome_.problem = "the guide's address is not read by this build: give the path of a local copy";
+    if (IsAddress(path)) {
+        outcome_.problem = AddressProblem;
         finished_ = true;
         return;
     }
-    ConversionRequest request;
-    for (const settings::StoredProgramId& row : settings::StoredProgramIds())
-        request.keys[row.channelKey] = row.listingId;
+    ConversionRequest request = RequestFor(source);
     request.keys.try_emplace(channel, settings::GetProgramID(channel));
-    request.channelMap = ChannelMap(settings::ReadSourceSetting("XmltvChannels"));
-    request.languages = LanguageList(settings::ReadSourceSetting("Languages"));
-    request.sourceName = source;
-    request.now = platform::Now();
     reading_ = std::make_unique<Reading>(path, std::move(request));
 }
 
@@ -121,6 +135,28 @@ void SourceRead::Finish() {
             outcome_.problem = "the guide holds no programme of " + channel_ + " (" +
                                conversion.matchedIds[channel_] + ") on that listing day";
     }
+}
+
+SourceChannels ReadSourceChannels(const std::string& source) {
+    SourceChannels found;
+    const std::string path = PathOf(source);
+    if (IsAddress(path)) {
+        found.problem = AddressProblem;
+        return found;
+    }
+    DocumentBytes bytes(path);
+    platform::XmlReaderPtr reader =
+        platform::OpenXmlReader([&bytes](char* buffer, size_t size) { return bytes.Read(buffer, size); });
+    Conversion conversion = ConvertDocument(*reader, RequestFor(source));
+    found.problem = !bytes.Problem().empty() ? bytes.Problem() : conversion.problem;
+    if (!found.problem.empty()) return found;
+    for (const auto& [id, name] : conversion.channels) {
+        SourceChannel channel{id, name, {}};
+        for (const auto& [key, matched] : conversion.matchedIds)
+            if (matched == id) channel.keys.push_back(key);
+        found.channels.push_back(std::move(channel));
+    }
+    return found;
 }
 
 }  // namespace guide::xmltv

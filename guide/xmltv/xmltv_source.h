@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "guide/channel_download.h"
 
@@ -61,5 +62,22 @@ private:
     bool finished_ = false;
     int slices_ = 0;
 };
+
+// One channel of the guide: its id and first display name (UTF-8), and the
+// keys of the program-ID table that answer to it.
+struct SourceChannel {
+    std::string id;
+    std::string name;
+    std::vector<std::string> keys;
+};
+
+struct SourceChannels {
+    std::string problem;  // why the guide could not be read; empty when it was
+    std::vector<SourceChannel> channels;
+};
+
+// Reads the whole guide at `source` (for the command, which may wait) and
+// gives its channels in the document's order.
+SourceChannels ReadSourceChannels(const std::string& source);
 
 }  // namespace guide::xmltv

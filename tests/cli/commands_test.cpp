@@ -3,6 +3,8 @@
 // settings.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "cli/command_support.h"
 #include "cli/config_command.h"
 #include "guide/listings_host.h"
@@ -260,6 +262,26 @@ TEST_F(CommandTest, ChannelsListsTheStoredTableWithTheUsersRows) {
     fake::RegistrySet(settings::ProgramIdKey, "MinKanal", "300");
     EXPECT_EQ(Run({"channels"}), cli::ExitAnswer);
     EXPECT_EQ(Out().substr(Out().size() - 14), "\nMinKanal\t300\n");
+}
+
+// With an XMLTV guide as the source, channels lists the guide's channels
+// and the keys of the table that answer to each; a guide that cannot be
+// read is told.
+TEST_F(CommandTest, ChannelsListsTheGuidesChannelsWithTheKeysThatAnswerToThem) {
+    const std::string guide = folder_ + "/guide.xml";
+    std::ofstream(guide, std::ios::binary)
+        << "<?xml version=\"1.0\"?><tv><channel id=\"dr1.dk\"><display-name>DR 1</display-name></channel>"
+           "<channel id=\"x9\"><display-name>TV 2 \xC3\x98st</display-name></channel>"
+           "<channel id=\"sv1.se\"><display-name>SVT1</display-name></channel></tv>";
+    fake::RegistrySet(settings::SettingsKey, "ListingsSource", guide);
+    fake::RegistrySet(settings::SettingsKey, "XmltvChannels", "TV2=x9");
+    EXPECT_EQ(Run({"channels"}), cli::ExitAnswer);
+    EXPECT_EQ(Out(), "dr1.dk\tDR 1\tDR1\nx9\tTV 2 \xC3\x98st\tTV2,TV2\xC3\x98ST\nsv1.se\tSVT1\t-\n");
+    std::ofstream(guide, std::ios::binary) << "<html></html>";
+    EXPECT_EQ(Run({"channels"}), cli::ExitFailed);
+    EXPECT_NE(Err().find("could not be read: not an XMLTV guide: its root element is <html>"),
+              std::string::npos)
+        << Err();
 }
 
 TEST_F(CommandTest, ConfigListsPrintsAndSetsSettingsByTheirNameInAnyLetterCase) {
