@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,12 +23,14 @@ enum class XmlNodeKind { StartElement, EndElement, Text };
 
 // One node: an element's start (with its attributes; an empty element is
 // followed by its end) or end, or the text between (character data and
-// CDATA). Names and texts are UTF-8.
+// CDATA). Names and texts are UTF-8, views into the reader's own memory
+// that stay valid until the next NextXmlNode: nothing is copied for the
+// many nodes a caller passes over.
 struct XmlNode {
     XmlNodeKind kind = XmlNodeKind::Text;
-    std::string name;
-    std::string text;
-    std::vector<std::pair<std::string, std::string>> attributes;
+    std::string_view name;
+    std::string_view text;
+    std::vector<std::pair<std::string_view, std::string_view>> attributes;
     int depth = 0;  // 0 for the root element
 };
 

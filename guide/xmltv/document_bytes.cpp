@@ -30,6 +30,15 @@ DocumentBytes::DocumentBytes(const std::string& path, uint64_t mostBytes)
     unsigned char magic[2] = {0, 0};
     size_t got = std::fread(magic, 1, 2, file_);
     std::rewind(file_);
+    Begin(magic, got);
+}
+
+DocumentBytes::DocumentBytes(InMemory, std::string_view bytes, uint64_t mostBytes)
+    : memory_(bytes), mostBytes_(mostBytes) {
+    Begin(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size() < 2 ? bytes.size() : 2);
+}
+
+void DocumentBytes::Begin(const unsigned char* magic, size_t got) {
     // Told by its first bytes, not its name: a .gz that is not, and the
     // reverse, are read for what they are.
     compressed_ = got == 2 && magic[0] == 0x1F && magic[1] == 0x8B;
@@ -46,7 +55,15 @@ DocumentBytes::~DocumentBytes() {
     if (file_ != nullptr) std::fclose(file_);
 }
 
-size_t DocumentBytes::ReadFile(void* buffer, size_t size) { return std::fread(buffer, 1, size, file_); }
+size_t DocumentBytes::ReadFile(void* buffer, size_t size) {
+    if (file_ != nullptr) return std::fread(buffer, 1, size, file_);
+    size_t n = size < memory_.size() ? size : memory_.size();
+    memory_.copy(static_cast<char*>(buffer), n);
+    memory_.remove_prefix(n);
+    return n;
+}
+
+bool DocumentBytes::Failed() const { return file_ != nullptr && std::ferror(file_) != 0; }
 
 long DocumentBytes::Fail(const std::string& problem) {
     if (problem_.empty()) problem_ = problem;
@@ -68,7 +85,7 @@ long DocumentBytes::Read(char* buffer, size_t size) {
 
 long DocumentBytes::ReadPlain(char* buffer, size_t size) {
     size_t got = ReadFile(buffer, size);
-    if (got == 0 && std::ferror(file_)) return Fail("the guide file could not be read");
+    if (got == 0 && Failed()) return Fail("the guide file could not be read");
     return static_cast<long>(got);
 }
 
@@ -92,7 +109,7 @@ long DocumentBytes::ReadInflated(char* buffer, size_t size) {
             z.avail_in = static_cast<uInt>(ReadFile(inflater_->input.data(), inflater_->input.size()));
             fileBytes_ += z.avail_in;
             if (fileBytes_ > mostBytes_) return Fail("the gzip file is larger than " + SizeText(mostBytes_));
-            if (z.avail_in == 0 && std::ferror(file_)) return Fail("the guide file could not be read");
+            if (z.avail_in == 0 && Failed()) return Fail("the guide file could not be read");
             if (z.avail_in == 0) return Fail("the gzip is truncated: it ends before its data does");
         }
         int result = inflate(&z, Z_NO_FLUSH);

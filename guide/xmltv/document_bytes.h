@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace guide::xmltv {
 
@@ -21,6 +22,10 @@ class DocumentBytes {
 public:
     // Opens the file; Problem() says why when it cannot be read.
     explicit DocumentBytes(const std::string& path, uint64_t mostBytes = MostDocumentBytes);
+    // The document's bytes as they came (a guide already in memory); they
+    // must outlive the reader.
+    struct InMemory {};
+    DocumentBytes(InMemory, std::string_view bytes, uint64_t mostBytes = MostDocumentBytes);
     ~DocumentBytes();
     DocumentBytes(const DocumentBytes&) = delete;
     DocumentBytes& operator=(const DocumentBytes&) = delete;
@@ -35,13 +40,16 @@ public:
 
 private:
     long Fail(const std::string& problem);
+    void Begin(const unsigned char* magic, size_t got);
     long ReadPlain(char* buffer, size_t size);
     long ReadInflated(char* buffer, size_t size);
     size_t ReadFile(void* buffer, size_t size);
+    bool Failed() const;
 
     // C's stdio: the one file reading that both builds have without a
     // seam of their own, and in the Windows build without the iostreams.
     std::FILE* file_ = nullptr;
+    std::string_view memory_;  // without a file: the bytes still to read
     uint64_t mostBytes_;
     uint64_t given_ = 0;
     uint64_t fileBytes_ = 0;

@@ -115,8 +115,8 @@ public:
             if (!rootSeen_ && node_.kind == platform::XmlNodeKind::StartElement) {
                 rootSeen_ = true;
                 if (node_.name != "tv") {
-                    out_.problem =
-                        "not an XMLTV guide: its root element is <" + node_.name.substr(0, 40) + ">";
+                    out_.problem = "not an XMLTV guide: its root element is <" +
+                                   std::string(node_.name.substr(0, 40)) + ">";
                     return true;
                 }
                 continue;
@@ -150,9 +150,9 @@ private:
         }
     }
 
-    std::string Attribute(const platform::XmlNode& node, const char* name) {
+    std::string Attribute(const platform::XmlNode& node, std::string_view name) {
         for (const auto& [n, v] : node.attributes)
-            if (n == name) return v;
+            if (n == name) return std::string(v);
         return {};
     }
 
@@ -169,8 +169,16 @@ private:
                     start_ = Attribute(node, "start");
                     stop_ = Attribute(node, "stop");
                     title_ = subTitle_ = description_ = category_ = Choice{};
+                    // A programme of a channel no key answers to is passed
+                    // over without its texts: most of a large guide.
+                    wanted_ = nullptr;
+                    if (!programmeChannel_.empty()) {
+                        if (seenIds_.insert(programmeChannel_).second) MatchByName(programmeChannel_, {});
+                        auto keys = keysOfId_.find(programmeChannel_);
+                        if (keys != keysOfId_.end()) wanted_ = &keys->second;
+                    }
                 }
-            } else if (node.depth == 2) {
+            } else if (node.depth == 2 && (element_ != "programme" || wanted_ != nullptr)) {
                 field_ = node.name;
                 lang_ = Attribute(node, "lang");
                 fieldText_.clear();
@@ -210,9 +218,7 @@ private:
             ++out_.programmesSkipped;
             return;
         }
-        if (seenIds_.insert(programmeChannel_).second) MatchByName(programmeChannel_, {});
-        auto keys = keysOfId_.find(programmeChannel_);
-        if (keys == keysOfId_.end()) return;
+        if (wanted_ == nullptr) return;
         std::optional<platform::LocalTime> start = UtcMomentOf(start_);
         if (!start) {
             ++out_.programmesSkipped;
@@ -232,7 +238,7 @@ private:
         programme.title = GuideFieldText(title);
         programme.description = GuideFieldText(description_.text);
         programme.category = GuideFieldText(category_.text);
-        for (const std::string& key : keys->second) programmes_[key].push_back(programme);
+        for (const std::string& key : *wanted_) programmes_[key].push_back(programme);
     }
 
     platform::XmlReader& reader_;
@@ -244,6 +250,7 @@ private:
     std::map<std::string, std::string> keyOf_;
     std::map<std::string, std::vector<std::string>> keysOfId_;
     std::set<std::string> seenIds_;
+    const std::vector<std::string>* wanted_ = nullptr;  // the keys of the programme read, if any
     std::map<std::string, std::vector<Programme>> programmes_;
     std::string element_, field_, lang_, fieldText_;
     std::string channelId_;

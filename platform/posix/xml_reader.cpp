@@ -17,6 +17,7 @@ struct XmlReader {
     bool pendingEnd = false;  // an empty element's end, given at the next step
     XmlNode emptyElement;
     bool failed = false;
+    std::vector<std::string> values;  // the current element's attribute values
 };
 
 void XmlReaderRelease::operator()(XmlReader* reader) const {
@@ -47,7 +48,11 @@ void KeepError(void* context, xmlErrorPtr error) {
     owner->problem = "not well-formed XML at line " + std::to_string(error->line) + ": " + message;
 }
 
-std::string Text(const xmlChar* text) { return text != nullptr ? reinterpret_cast<const char*>(text) : ""; }
+// The parser's text as a view: names are its dictionary's (valid while the
+// reader lives), values its current node's (valid until the next read).
+std::string_view View(const xmlChar* text) {
+    return text != nullptr ? std::string_view(reinterpret_cast<const char*>(text)) : std::string_view();
+}
 
 XmlStep Fail(XmlReader& reader, const std::string& problem) {
     if (reader.problem.empty()) reader.problem = problem;
@@ -97,18 +102,24 @@ XmlStep NextXmlNode(XmlReader& reader, XmlNode& node) {
             }
             case XML_READER_TYPE_ENTITY_REFERENCE:
                 return Fail(reader, "the document refers to an entity that XML does not define (&" +
-                                        Text(xmlTextReaderConstName(reader.reader)) + ";)");
+                                        std::string(View(xmlTextReaderConstName(reader.reader))) + ";)");
             case XML_READER_TYPE_ELEMENT: {
                 if (depth >= MostXmlDepth) return Fail(reader, "the document nests its elements too deep");
                 node.kind = XmlNodeKind::StartElement;
-                node.name = Text(xmlTextReaderConstName(reader.reader));
-                node.text.clear();
+                node.name = View(xmlTextReaderConstName(reader.reader));
+                node.text = {};
                 node.depth = depth;
                 node.attributes.clear();
                 bool empty = xmlTextReaderIsEmptyElement(reader.reader) == 1;
-                while (xmlTextReaderMoveToNextAttribute(reader.reader) == 1)
-                    node.attributes.emplace_back(Text(xmlTextReaderConstName(reader.reader)),
-                                                 Text(xmlTextReaderConstValue(reader.reader)));
+                // A value made of several pieces is built in one buffer of
+                // the parser's, which the next value overwrites: each is
+                // copied into a string of the reader's, kept for the next.
+                for (size_t n = 0; xmlTextReaderMoveToNextAttribute(reader.reader) == 1; ++n) {
+                    if (n == reader.values.size()) reader.values.emplace_back();
+                    reader.values[n].assign(View(xmlTextReaderConstValue(reader.reader)));
+                    node.attributes.emplace_back(View(xmlTextReaderConstName(reader.reader)),
+                                                 reader.values[n]);
+                }
                 if (empty) {
                     reader.pendingEnd = true;
                     reader.emptyElement.name = node.name;
@@ -118,8 +129,8 @@ XmlStep NextXmlNode(XmlReader& reader, XmlNode& node) {
             }
             case XML_READER_TYPE_END_ELEMENT:
                 node.kind = XmlNodeKind::EndElement;
-                node.name = Text(xmlTextReaderConstName(reader.reader));
-                node.text.clear();
+                node.name = View(xmlTextReaderConstName(reader.reader));
+                node.text = {};
                 node.attributes.clear();
                 node.depth = depth;
                 return XmlStep::Node;
@@ -127,9 +138,9 @@ XmlStep NextXmlNode(XmlReader& reader, XmlNode& node) {
             case XML_READER_TYPE_CDATA:
             case XML_READER_TYPE_SIGNIFICANT_WHITESPACE:
                 node.kind = XmlNodeKind::Text;
-                node.name.clear();
+                node.name = {};
                 node.attributes.clear();
-                node.text = Text(xmlTextReaderConstValue(reader.reader));
+                node.text = View(xmlTextReaderConstValue(reader.reader));
                 node.depth = depth;
                 return XmlStep::Node;
             default:

@@ -157,6 +157,10 @@ struct XmlReader {
     bool failed = false;
     bool pendingEnd = false;
     XmlNode emptyElement;
+    // What the current node's views look at: XmlLite's texts are UTF-16,
+    // made UTF-8 here and kept until the next node.
+    std::string name, text, emptyName;
+    std::vector<std::pair<std::string, std::string>> attributes;
     // Elements open around the current node, counted here: Wine's XmlLite
     // gives an end element the depth of its content.
     int open = 0;
@@ -256,17 +260,21 @@ XmlStep NextXmlNode(XmlReader& reader, XmlNode& node) {
             case XmlNodeType_Element: {
                 if (depth >= MostXmlDepth) return Fail(reader, "the document nests its elements too deep");
                 node.kind = XmlNodeKind::StartElement;
-                node.name = CurrentName(xml);
-                node.text.clear();
+                reader.name = CurrentName(xml);
+                node.name = reader.name;
+                node.text = {};
                 node.depth = depth;
                 node.attributes.clear();
                 bool empty = xml.IsEmptyElement() != FALSE;
+                reader.attributes.clear();
                 for (HRESULT at = xml.MoveToFirstAttribute(); at == S_OK; at = xml.MoveToNextAttribute())
-                    node.attributes.emplace_back(CurrentName(xml), CurrentValue(xml));
+                    reader.attributes.emplace_back(CurrentName(xml), CurrentValue(xml));
+                for (const auto& [name, value] : reader.attributes) node.attributes.emplace_back(name, value);
                 xml.MoveToElement();
                 if (empty) {
                     reader.pendingEnd = true;
-                    reader.emptyElement.name = node.name;
+                    reader.emptyName = reader.name;
+                    reader.emptyElement.name = reader.emptyName;
                     reader.emptyElement.depth = node.depth;
                 } else {
                     ++reader.open;
@@ -276,8 +284,9 @@ XmlStep NextXmlNode(XmlReader& reader, XmlNode& node) {
             case XmlNodeType_EndElement:
                 --reader.open;
                 node.kind = XmlNodeKind::EndElement;
-                node.name = CurrentName(xml);
-                node.text.clear();
+                reader.name = CurrentName(xml);
+                node.name = reader.name;
+                node.text = {};
                 node.attributes.clear();
                 node.depth = depth;
                 return XmlStep::Node;
@@ -285,9 +294,10 @@ XmlStep NextXmlNode(XmlReader& reader, XmlNode& node) {
             case XmlNodeType_CDATA:
             case XmlNodeType_Whitespace:
                 node.kind = XmlNodeKind::Text;
-                node.name.clear();
+                node.name = {};
                 node.attributes.clear();
-                node.text = CurrentValue(xml);
+                reader.text = CurrentValue(xml);
+                node.text = reader.text;
                 node.depth = depth;
                 return XmlStep::Node;
             default:
