@@ -5,9 +5,11 @@
 #include "cli/output.h"
 #include "guide/downloads.h"
 #include "load/startup.h"
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/folders.h"
 #include "platform/registry.h"
+#include "settings/settings_store.h"
 #include "text/text.h"
 
 namespace cli {
@@ -46,6 +48,12 @@ int Run(const std::vector<platform::CommandArgument>& list) {
     // library's own load entry in the log), downloads waited for to their
     // end, then the meter functions once.
     load::RunLoadSequence(load::LoadEntry::Omitted);
+    // Zone=local: the machine's clock and zone in place of Denmark's, for a
+    // user whose guide and day are those of where the machine is.
+    if (text::UpperAscii(text::TrimBlanks(settings::ReadSourceSetting("Zone"))) == "LOCAL") {
+        platform::SetLocalClock(nullptr);
+        platform::SetLocalZone(nullptr);
+    }
     guide::KeepDownloadProblems(true);
     guide::SetDownloadWait(-1);
     guide::ForgetDownloadProblems();  // a run tells only of its own downloads

@@ -1175,6 +1175,40 @@ class XmltvSource(unittest.TestCase):
                         self.assertEqual(have, (want[0], want[1], moved, want[3]))
                         self.assertNotEqual(moved, want[2])  # the night has such a show
 
+    def test_zone_local_reads_the_guide_in_the_machines_zone(self):
+        """On a machine in UTC the guide's times read as Denmark's, an hour
+        ahead in winter; with Zone=local as the machine's own."""
+        site_home = tempfile.mkdtemp(prefix="sendora-home-")
+        self.addCleanup(shutil.rmtree, site_home, True)
+        document = os.path.join(site_home, "guide.xml")
+
+        def in_utc(home, at, *arguments):
+            environment = at.own_clock(clean_environment(home))
+            environment["TZ"] = "UTC"
+            return Result(subprocess.run(at.command([SENDORA, *arguments]), env=environment, capture_output=True,
+                                         timeout=300))
+
+        with Moment("2026-12-23 14:00:00") as at:
+            self.assertEqual(sendora(site_home, "xmltv", "DR1", "--days", "2", "--output", document, at=at).status, 0)
+            danish = sendora(site_home, "rest", "DR1", at=at)
+            for zone, shift in (("", 0), ("local", -1)):
+                with self.subTest(zone=zone):
+                    home = tempfile.mkdtemp(prefix="sendora-home-")
+                    self.addCleanup(shutil.rmtree, home, True)
+                    sendora(home, "config", "ListingsSource", document)
+                    sendora(home, "config", "Zone", zone)
+                    rest = in_utc(home, at, "rest", "DR1")
+                    self.assertEqual((rest.status, rest.err), (0, ""))
+                    starts = [line[:5] for line in rest.lines]
+                    # The same shows, each start moved by the zone's hour; in
+                    # UTC the listing day ends an hour later, with the first
+                    # show of Denmark's next one.
+                    moved = ["%02d:%s" % ((int(line[:2]) + shift) % 24, line[3:5]) for line in danish.lines]
+                    self.assertIn(starts[0], moved)
+                    offset = moved.index(starts[0])
+                    self.assertEqual(starts[:len(moved) - offset], moved[offset:])
+                    self.assertEqual(len(starts) - (len(moved) - offset), -shift)
+
 
 def main():
     global SENDORA, ADDRESS, STATE
