@@ -157,6 +157,7 @@ struct Server {
     int postedDepth = -1;             // the call depth it ran at; -1: not run yet
     std::string postedReply;
     std::vector<std::string> lines;   // lines that came while a call ran
+    bool inputEnded = false;          // the end of standard input has come
     bool quit = false;
 };
 Server server;
@@ -226,20 +227,20 @@ LRESULT CALLBACK ServerProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     }
     if (message == LineMessage) {
         std::unique_ptr<std::string> line(reinterpret_cast<std::string*>(lParam));
-        if (!line) {
-            server.quit = true;
-        } else if (callDepth > 0) {
-            // The test sends a line only after the reply to the one before;
-            // a line that comes inside a call waits for it all the same.
+        if (line)
             server.lines.push_back(*line);
-        } else {
-            server.lines.push_back(*line);
-            while (!server.lines.empty() && !server.quit) {
-                std::string next = server.lines.front();
-                server.lines.erase(server.lines.begin());
-                if (!Serve(*server.plugin, next)) server.quit = true;
-            }
+        else
+            server.inputEnded = true;
+        // A line (or the end of input) that comes inside a call waits for
+        // it: a test may send all its lines at once, and the end of input
+        // must not drop the lines still waiting behind a slow call.
+        if (callDepth > 0) return 0;
+        while (!server.lines.empty() && !server.quit) {
+            std::string next = server.lines.front();
+            server.lines.erase(server.lines.begin());
+            if (!Serve(*server.plugin, next)) server.quit = true;
         }
+        if (server.inputEnded && server.lines.empty()) server.quit = true;
         if (server.quit) PostQuitMessage(0);
         return 0;
     }
