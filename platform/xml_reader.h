@@ -56,6 +56,11 @@ enum class XmlStep { Node, End, Failed };
 // MostXmlDepth, or whose bytes could not be read.
 XmlStep NextXmlNode(XmlReader& reader, XmlNode& node);
 
+// Passes over the rest of the element whose start NextXmlNode gave last,
+// its content and its end, without giving their nodes: the next node is the
+// one after it. False when the reader failed (for good).
+bool SkipXmlElement(XmlReader& reader);
+
 // Why the reader failed, for a person (ASCII); empty while it has not.
 std::string XmlReaderProblem(XmlReader& reader);
 

@@ -122,6 +122,17 @@ public:
                 continue;
             }
             Take(node_);
+            // A programme of a channel no key answers to: its content is
+            // passed over by the parser, no node of it given.
+            if (skip_) {
+                skip_ = false;
+                element_.clear();
+                if (!platform::SkipXmlElement(reader_)) {
+                    out_.problem = platform::XmlReaderProblem(reader_);
+                    if (out_.problem.empty()) out_.problem = "not well-formed XML";
+                    return true;
+                }
+            }
         }
         return false;
     }
@@ -176,6 +187,7 @@ private:
                         if (seenIds_.insert(programmeChannel_).second) MatchByName(programmeChannel_, {});
                         auto keys = keysOfId_.find(programmeChannel_);
                         if (keys != keysOfId_.end()) wanted_ = &keys->second;
+                        skip_ = wanted_ == nullptr;
                     }
                 }
             } else if (node.depth == 2 && (element_ != "programme" || wanted_ != nullptr)) {
@@ -251,6 +263,7 @@ private:
     std::map<std::string, std::vector<std::string>> keysOfId_;
     std::set<std::string> seenIds_;
     const std::vector<std::string>* wanted_ = nullptr;  // the keys of the programme read, if any
+    bool skip_ = false;
     std::map<std::string, std::vector<Programme>> programmes_;
     std::string element_, field_, lang_, fieldText_;
     std::string channelId_;

@@ -18,6 +18,8 @@ struct XmlReader {
     XmlNode emptyElement;
     bool failed = false;
     std::vector<std::string> values;  // the current element's attribute values
+    bool positioned = false;          // a skip has read the next node already
+    bool ended = false;               // a skip has reached the document's end
 };
 
 void XmlReaderRelease::operator()(XmlReader* reader) const {
@@ -83,8 +85,10 @@ XmlStep NextXmlNode(XmlReader& reader, XmlNode& node) {
         node.attributes.clear();
         return XmlStep::Node;
     }
+    if (reader.ended) return XmlStep::End;
     for (;;) {
-        int read = xmlTextReaderRead(reader.reader);
+        int read = reader.positioned ? 1 : xmlTextReaderRead(reader.reader);
+        reader.positioned = false;
         if (read == 0) return XmlStep::End;
         if (read < 0) return Fail(reader, "not well-formed XML");
         // The parser goes on after some errors (an entity it does not know);
@@ -147,6 +151,27 @@ XmlStep NextXmlNode(XmlReader& reader, XmlNode& node) {
                 continue;  // comments, processing instructions, blanks between elements
         }
     }
+}
+
+bool SkipXmlElement(XmlReader& reader) {
+    if (reader.failed) return false;
+    if (reader.pendingEnd) {
+        reader.pendingEnd = false;
+        return true;
+    }
+    // From the element itself (the attributes were read), to its next
+    // sibling or the end of its parent, past its subtree.
+    xmlTextReaderMoveToElement(reader.reader);
+    int moved = xmlTextReaderNext(reader.reader);
+    if (moved < 0 || !reader.problem.empty()) {
+        Fail(reader, "not well-formed XML");
+        return false;
+    }
+    if (moved == 0)
+        reader.ended = true;
+    else
+        reader.positioned = true;
+    return true;
 }
 
 std::string XmlReaderProblem(XmlReader& reader) { return reader.problem; }

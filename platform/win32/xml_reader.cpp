@@ -306,6 +306,34 @@ XmlStep NextXmlNode(XmlReader& reader, XmlNode& node) {
     }
 }
 
+bool SkipXmlElement(XmlReader& reader) {
+    if (reader.failed) return false;
+    if (reader.pendingEnd) {
+        reader.pendingEnd = false;
+        return true;
+    }
+    if (reader.reader == nullptr) return false;
+    // XmlLite has no skip of its own: read on to the element's end.
+    const int outside = reader.open - 1;
+    for (;;) {
+        XmlNodeType type = XmlNodeType_None;
+        HRESULT result = reader.reader->Read(&type);
+        if (result != S_OK) {
+            Fail(reader, "not well-formed XML (XmlLite error " + HexOf(result) + ")");
+            return false;
+        }
+        if (type == XmlNodeType_Element && reader.reader->IsEmptyElement() == FALSE) {
+            if (reader.open >= MostXmlDepth) {
+                Fail(reader, "the document nests its elements too deep");
+                return false;
+            }
+            ++reader.open;
+        } else if (type == XmlNodeType_EndElement && --reader.open == outside) {
+            return true;
+        }
+    }
+}
+
 std::string XmlReaderProblem(XmlReader& reader) { return reader.problem; }
 
 }  // namespace platform

@@ -118,7 +118,9 @@ TEST_F(XmltvSource, AGuideThatGivesNothingLeavesTheFailedDownloadFileAndItsReaso
 // between slices, never holding its caller for the whole guide.
 TEST_F(XmltvSource, ALargeGuideIsReadOverSeveralAdvancesAndGivesTheSameFile) {
     std::string many = Guide.substr(0, Guide.rfind("</tv>"));
-    for (int i = 0; i < 40000; ++i)
+    // Each programme of a channel no key answers to is one node; more of
+    // them than one slice reads.
+    for (int i = 0; i < 250000; ++i)
         many +=
             "<programme start=\"20270115180000 +0000\" channel=\"elsewhere\"><title>x</title></programme>";
     WriteGuide("guide.xml", many + "</tv>\n");
