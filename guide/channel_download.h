@@ -67,8 +67,9 @@ public:
 
     const std::string& Channel() const { return channel_; }
     const std::string& ListingId() const { return listingId_; }
-    // True when the listing page came empty (a failed fetch) once finished.
-    bool ListingPageEmpty() const { return finished_ && listingPage_.empty(); }
+    // True when the listing page came empty (a failed fetch) once finished;
+    // never for a download from an XMLTV guide, which has no page.
+    bool ListingPageEmpty() const { return finished_ && guideSource_.empty() && listingPage_.empty(); }
     // Once finished: why its file could not be written, or nothing when it was.
     const std::optional<std::string>& WriteError() const { return writeError_; }
     // Why the listing page gave no listing, once finished (Any() false when

@@ -17,7 +17,8 @@ struct XmlReader {
     bool pendingEnd = false;  // an empty element's end, given at the next step
     XmlNode emptyElement;
     bool failed = false;
-    std::vector<std::string> values;  // the current element's attribute values
+    std::vector<std::string> values;      // the current element's attribute values
+    std::vector<std::string_view> names;  // and names, the parser's dictionary's
     bool positioned = false;          // a skip has read the next node already
     bool ended = false;               // a skip has reached the document's end
 };
@@ -117,13 +118,19 @@ XmlStep NextXmlNode(XmlReader& reader, XmlNode& node) {
                 bool empty = xmlTextReaderIsEmptyElement(reader.reader) == 1;
                 // A value made of several pieces is built in one buffer of
                 // the parser's, which the next value overwrites: each is
-                // copied into a string of the reader's, kept for the next.
-                for (size_t n = 0; xmlTextReaderMoveToNextAttribute(reader.reader) == 1; ++n) {
-                    if (n == reader.values.size()) reader.values.emplace_back();
-                    reader.values[n].assign(View(xmlTextReaderConstValue(reader.reader)));
-                    node.attributes.emplace_back(View(xmlTextReaderConstName(reader.reader)),
-                                                 reader.values[n]);
+                // copied into a string of the reader's, kept for the next,
+                // and viewed once all are copied (a growing vector moves them).
+                size_t count = 0;
+                for (; xmlTextReaderMoveToNextAttribute(reader.reader) == 1; ++count) {
+                    if (count == reader.values.size()) {
+                        reader.values.emplace_back();
+                        reader.names.emplace_back();
+                    }
+                    reader.names[count] = View(xmlTextReaderConstName(reader.reader));
+                    reader.values[count].assign(View(xmlTextReaderConstValue(reader.reader)));
                 }
+                for (size_t n = 0; n < count; ++n)
+                    node.attributes.emplace_back(reader.names[n], reader.values[n]);
                 if (empty) {
                     reader.pendingEnd = true;
                     reader.emptyElement.name = node.name;

@@ -129,6 +129,7 @@ TEST_F(XmltvSource, ALargeGuideIsReadOverSeveralAdvancesAndGivesTheSameFile) {
     while (!download.Advance()) ++advances;
     EXPECT_GT(advances, 1);
     EXPECT_FALSE(download.Problem().Any());
+    EXPECT_FALSE(download.ListingPageEmpty());  // no page, and none that failed
     EXPECT_NE(
         ReadCacheFile("DR1.txt").find("\r\n==19:00##20:00##Aftenshowet##N/A##Magasin##KanalID=3###\r\n"),
         std::string::npos);
