@@ -25,6 +25,8 @@ struct Arguments {
     std::optional<std::string> outputPath;  // xmltv --output, as the file service takes it
     bool noDownload = false;                // xmltv --no-download
     bool raw = false;                       // now, rest, waybar --raw: the meters' bytes, nothing decoded
+    std::optional<int> before;              // remind add --before: minutes before the start
+    bool print = false;  // remind check --print: a line on standard output, no notification
 };
 
 // The arguments, or the message of a usage error.

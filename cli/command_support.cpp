@@ -64,6 +64,12 @@ std::string WithoutSuffix(const std::string& answer, const std::string& suffix) 
     return answer;
 }
 
+std::string LogoPath(const std::string& kanal, const std::string& form) {
+    // Unlike the other meters, "Ikon" looks an empty name up as it is.
+    std::string listingId = settings::GetProgramID(meters::NormalisedName(kanal));
+    return WithoutSuffix(meters::ChannelIcon(0, kanal, form), "%l" + meters::IconPageAddress(listingId));
+}
+
 void ReportUnknownChannel(const std::string& channelKey) {
     PrintError("the program-ID table has no channel \"" + channelKey +
                "\" ('sendora channels' lists those it has)");

@@ -64,6 +64,11 @@ TextForm FormOf(const Arguments& arguments);
 // `answer` without `suffix` at its end (as it is when the suffix is not there).
 std::string WithoutSuffix(const std::string& answer, const std::string& suffix);
 
+// The path of the channel's logo picture, round ("rund") or square
+// ("firkant"), as the "Ikon" meter answers it without its page address;
+// given whether the file is there or not.
+std::string LogoPath(const std::string& kanal, const std::string& form);
+
 // Tells on standard error that the channel key is not in the program-ID table.
 void ReportUnknownChannel(const std::string& channelKey);
 

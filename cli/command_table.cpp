@@ -18,13 +18,14 @@ extern const Subcommand ConfigCommand;
 extern const Subcommand XmltvCommand;
 extern const Subcommand GuideCommand;
 extern const Subcommand FindCommand;
+extern const Subcommand RemindCommand;
 extern const Subcommand CompletionCommand;
 
 namespace {
 
 constexpr std::array Table = {
-    &NowCommand,    &RestCommand,  &IconCommand,  &WaybarCommand, &FetchCommand,      &ChannelsCommand,
-    &ConfigCommand, &XmltvCommand, &GuideCommand, &FindCommand,   &CompletionCommand,
+    &NowCommand,    &RestCommand,  &IconCommand,  &WaybarCommand, &FetchCommand,  &ChannelsCommand,
+    &ConfigCommand, &XmltvCommand, &GuideCommand, &FindCommand,   &RemindCommand, &CompletionCommand,
 };
 
 std::string ProgramHelp() {

@@ -35,7 +35,7 @@ int RunIcon(const Arguments& arguments) {
         ReportUnknownChannel(meters::NormalisedName(kanal));
         return ExitFailed;
     }
-    std::string path = WithoutSuffix(answer, "%l" + meters::IconPageAddress(listingId));
+    std::string path = LogoPath(kanal, arguments.form);
     platform::WriteStandardOutput(PathAsUtf8(WithoutControls(path)) + "\n");
     return ExitAnswer;
 }

@@ -15,6 +15,8 @@
 #include "platform/console.h"
 #include "platform/fake/fakes.h"
 #include "platform/http.h"
+#include "platform/notify.h"
+#include "platform/user_services.h"
 
 namespace fake::detail {
 
@@ -75,6 +77,9 @@ struct State {
     std::string standardOutput;
     std::string standardError;
     std::string standardInput;
+    platform::NotifyOutcome notifyOutcome = platform::NotifyOutcome::NoBus;
+    std::vector<platform::Notification> notifications;
+    platform::UserServices userServices;
 };
 
 State& S();

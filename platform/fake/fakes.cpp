@@ -119,7 +119,8 @@ void RegistryDelete(const std::string& keyPath, const std::string& name) {
     const std::string folded = NameOf(name);
     Journal(key->first, folded);
     key->second.erase(folded);
-    std::erase_if(S().registryNames[key->first], [&folded](const std::string& n) { return NameOf(n) == folded; });
+    std::erase_if(S().registryNames[key->first],
+                  [&folded](const std::string& n) { return NameOf(n) == folded; });
 }
 
 void MarkRegistry() {
@@ -207,7 +208,8 @@ void AdvanceSteadyClock(uint64_t milliseconds) {
     if (!S().wallClockFollowsWaits) return;
     platform::LocalTime& now = S().now;
     constexpr uint64_t Day = 24ull * 3600 * 1000;
-    uint64_t total = ((now.hour * 60ull + now.minute) * 60 + now.second) * 1000 + now.millisecond + milliseconds;
+    uint64_t total =
+        ((now.hour * 60ull + now.minute) * 60 + now.second) * 1000 + now.millisecond + milliseconds;
     if (total >= Day) {
         int64_t days = DaysFromCivil(now.year, now.month, now.day) + static_cast<int64_t>(total / Day);
         CivilFromDays(days, now);
@@ -223,6 +225,12 @@ void AdvanceSteadyClock(uint64_t milliseconds) {
 void WallClockFollowsWaits(bool follows) { S().wallClockFollowsWaits = follows; }
 
 void SetHostExecutablePath(const std::string& path) { S().hostPath = path; }
+
+void SetNotifyOutcome(platform::NotifyOutcome outcome) { S().notifyOutcome = outcome; }
+
+const std::vector<platform::Notification>& Notifications() { return S().notifications; }
+
+void SetUserServices(const platform::UserServices& services) { S().userServices = services; }
 
 void SetHttpResponder(std::function<std::string(const platform::HttpGet&)> responder) {
     S().responder = std::move(responder);
@@ -297,6 +305,13 @@ std::string SubFolder(const std::string& folder, std::string_view name) {
 }
 
 Folders LocateFolders() { return FoldersBesideHost(S().hostPath); }
+
+NotifyOutcome ShowNotification(const Notification& notification) {
+    S().notifications.push_back(notification);
+    return S().notifyOutcome;
+}
+
+UserServices LocateUserServices() { return S().userServices; }
 
 std::string FolderRefusal(const std::string& folder) {
     auto refused = S().folderRefusals.find(folder);

@@ -15,6 +15,8 @@
 
 #include "platform/clock.h"
 #include "platform/http.h"
+#include "platform/notify.h"
+#include "platform/user_services.h"
 
 namespace fake {
 
@@ -108,6 +110,14 @@ void SetStandardInput(const std::string& input);
 // Whether ReadHiddenLine says its line was in the code page whole (as
 // typed on a terminal that could give characters the code page lacks).
 void SetHiddenLineExact(bool exact);
+
+// Notifications: what ShowNotification answers (NoBus after Reset), and
+// every notification it was given, shown or not.
+void SetNotifyOutcome(platform::NotifyOutcome outcome);
+const std::vector<platform::Notification>& Notifications();
+
+// What LocateUserServices answers (all empty after Reset).
+void SetUserServices(const platform::UserServices& services);
 
 // A fresh, empty temporary folder for one test, in the native form (with
 // '/'); the folder is removed by the next Reset. In memory it is a folder

@@ -210,9 +210,12 @@ TEST(ParseArguments, TheOutputFileKeepsThePathFormOfItsArgument) {
 // Every subcommand takes its own options and says so of another's; each
 // option's row is where its subcommand declares it.
 TEST(ParseArguments, EachSubcommandTakesTheOptionsOfItsDescriptorAndNoOthers) {
-    const std::map<std::string, std::string> values = {{"--next", "1"},   {"--format", "x"},
-                                                       {"--days", "2"},   {"--form", "rund"},
-                                                       {"--at", "12:00"}, {"--output", "tv.xml"}};
+    const std::map<std::string, std::string> values = {
+        {"--next", "1"},   {"--format", "x"},      {"--days", "2"},  {"--form", "rund"},
+        {"--at", "12:00"}, {"--output", "tv.xml"}, {"--before", "5"}};
+    // remind's options each go with one of its actions.
+    const std::map<std::string, std::vector<std::string>> remindWords = {
+        {"--before", {"add", "x"}}, {"--print", {"check"}}, {"--days", {"export"}}};
     std::vector<const cli::Option*> every;
     for (const cli::Subcommand* command : cli::Subcommands())
         for (const cli::Option& option : command->options) every.push_back(&option);
@@ -222,11 +225,18 @@ TEST(ParseArguments, EachSubcommandTakesTheOptionsOfItsDescriptorAndNoOthers) {
             SCOPED_TRACE(std::string(command->word) + " " + option->name);
             std::vector<std::string> words = {command->word};
             const char* argument = std::strcmp(command->word, "completion") == 0 ? "bash" : "DR1";
-            for (size_t i = 0; i < command->fewestArguments; ++i) words.push_back(argument);
+            auto action = remindWords.find(option->name);
+            if (std::strcmp(command->word, "remind") == 0 && action != remindWords.end())
+                words.insert(words.end(), action->second.begin(), action->second.end());
+            else
+                for (size_t i = 0; i < command->fewestArguments; ++i) words.push_back(argument);
             words.push_back(option->name);
             if (option->takesValue) {
                 ASSERT_EQ(values.count(option->name), 1u);
-                words.push_back(values.at(option->name));
+                // find's --format names a format, the others' a template.
+                bool calendar =
+                    std::strcmp(command->word, "find") == 0 && std::strcmp(option->name, "--format") == 0;
+                words.push_back(calendar ? "ics" : values.at(option->name));
             }
             bool own = false;
             for (const cli::Option& mine : command->options)

@@ -460,7 +460,7 @@ class Answers(CommandTest):
         result = self.run_sendora("--version")
         self.assertEqual((result.status, result.out), (0, "sendora 0.5.0\n"))
         for command in ("now", "rest", "icon", "waybar", "fetch", "channels", "config", "xmltv", "guide", "find",
-                        "completion"):
+                        "remind", "completion"):
             result = self.run_sendora(command, "--help")
             self.assertEqual(result.status, 0, command)
             self.assertTrue(result.out.startswith("Usage: sendora " + command), command)

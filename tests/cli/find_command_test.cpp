@@ -1,8 +1,7 @@
-#include "cli/find_command.h"
-
 #include <gtest/gtest.h>
 
 #include "cli/command_support.h"
+#include "cli/show_search.h"
 #include "cli_test_support.h"
 #include "platform/fake/fakes.h"
 
@@ -59,7 +58,11 @@ TEST_F(FindTest, ListsTheComingShowsSortedAndExitsAsGrep) {
               0u)
         << Out();
 
-    EXPECT_EQ(Run({"find", "ingen s\xE5" "dan", "DR1", "--days", "1"}), cli::ExitFailed);
+    EXPECT_EQ(Run({"find",
+                   "ingen s\xE5"
+                   "dan",
+                   "DR1", "--days", "1"}),
+              cli::ExitFailed);
     EXPECT_EQ(Out(), "");
 }
 

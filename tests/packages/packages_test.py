@@ -35,7 +35,7 @@ SITE_STATE = os.environ.get("SENDORA_SITE_STATE")
 WINE_RUN = ROOT / "scripts" / "wine-run"
 STAND_IN_HOST = ROOT / "build" / "win32" / "bin" / "sendora-host.exe"
 
-COMMANDS = ["now", "rest", "icon", "waybar", "fetch", "channels", "config", "xmltv", "guide", "find", "completion"]
+COMMANDS = ["now", "rest", "icon", "waybar", "fetch", "channels", "config", "xmltv", "guide", "find", "remind", "completion"]
 # The channel of the checks and its listing id on the site.
 CHANNEL, CHANNEL_ID = "DR1", "3"
 SHOW_FORMAT = "%start-%slut %program"

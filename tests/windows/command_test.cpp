@@ -229,7 +229,10 @@ TEST_F(Command, APipedPasswordIsReadAsUtf8AndRefusedWhenTheSettingsCannotKeepIt)
         {"the high range by its own table", "\xE2\x82\xAC 5 \xE2\x80\x93\n", 0, "\x80 5 \x96"},
         {"the C1 control of an undefined byte keeps it", "\xC2\x81x\n", 0, "\x81x"},
         {"a question mark of its own", "a?b\n", 0, "a?b"},
-        {"letters Windows-1252 lacks", "\xC5\x81\xC3\xB3" "d\xC5\xBA\n", 1, ""},
+        {"letters Windows-1252 lacks",
+         "\xC5\x81\xC3\xB3"
+         "d\xC5\xBA\n",
+         1, ""},
         {"a character outside the BMP", "TV \xF0\x9F\x93\xBA\n", 1, ""},
         {"Windows-1252 bytes, not UTF-8", "B\xF8rn\n", 1, ""},
         {"a sequence cut off by the line end", "ab\xE2\x82\n", 1, ""},
@@ -279,6 +282,45 @@ TEST_F(Command, XmltvKeepsItsLaterDaysBesideTheCacheFiles) {
     EXPECT_EQ(programmes, shows);
     EXPECT_TRUE(folder_.Exists("Sendora\\DR1.txt"));
     EXPECT_TRUE(folder_.Exists("Sendora\\Dage\\DR1.1.txt"));
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// Windows has no notification service: the calendar application reminds,
+// from the same saved searches (registry values beside the library's) and
+// the same events as find's calendar.
+TEST_F(Command, SavedSearchesGiveTheCalendarOfFindWithAlarms) {
+    Finished added = RunCommand(folder_, L"remind add \"nyheder\" DR1 --before 15");
+    EXPECT_EQ(added.status, 0u) << added.err;
+    ASSERT_TRUE(ReadValue(SettingsKey, "Remind1"));
+    EXPECT_EQ(ReadValue(SettingsKey, "Remind1")->data, "15;DR1;nyheder");
+
+    Finished lines = RunCommand(folder_, L"find nyheder DR1 --days 2");
+    Finished found = RunCommand(folder_, L"find nyheder DR1 --days 2 --format ics");
+    Finished exported = RunCommand(folder_, L"remind export --days 2");
+    EXPECT_EQ(exported.status, 0u) << exported.err;
+    EXPECT_EQ(exported.err, "");
+    size_t shows = Occurrences(lines.out, "\n");
+    ASSERT_GT(shows, 0u) << lines.err;
+    for (const Finished* calendar : {&found, &exported}) {
+        EXPECT_EQ(calendar->out.rfind("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n", 0), 0u) << calendar->out;
+        EXPECT_EQ(Occurrences(calendar->out, "\n"), Occurrences(calendar->out, "\r\n"));
+        EXPECT_EQ(Occurrences(calendar->out, "BEGIN:VEVENT\r\n"), shows);
+    }
+    EXPECT_EQ(Occurrences(exported.out, "TRIGGER:-PT15M\r\n"), shows);
+    EXPECT_EQ(Occurrences(found.out, "VALARM"), 0u);
+    // The same UIDs in both.
+    for (size_t at = found.out.find("UID:"); at != std::string::npos; at = found.out.find("UID:", at + 1))
+        EXPECT_NE(exported.out.find(found.out.substr(at, found.out.find("\r\n", at) - at)),
+                  std::string::npos);
+
+    Finished install = RunCommand(folder_, L"remind install");
+    EXPECT_EQ(install.status, 1u);
+    EXPECT_NE(install.err.find("remind export"), std::string::npos) << install.err;
 }
 
 }  // namespace

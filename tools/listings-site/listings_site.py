@@ -244,6 +244,7 @@ FAULT_IDS = {
     "911": "no-nbsp", "912": "no-date", "913": "no-table", "914": "no-div",
     "915": "no-title", "916": "no-description", "917": "loop", "918": "no-markers",
     "920": "noshows", "930": "huge", "931": "markerless", "940": "unicode", "941": "controls",
+    "942": "calendar",
     "950": "silent", "951": "endless", "960": "auth",
     "970": "emptylate", "971": "errorlate",
 }
@@ -274,6 +275,13 @@ CONTROL_TITLES = {0: "Tre\rOVERWRITE", 1: "Linje\nskift", 2: "Farve\x1b[31mr\u00
 CONTROL_DESCRIPTION = "Tab\tog\x7fslet\r\nFalsk linje"
 CONTROL_DAY_TAIL = "\r\n[12:00:00 01/01] echo sendora"
 
+# Texts a calendar file must keep in their own values: a title whose
+# character references decode to line breaks and to iCalendar's own
+# separators, and descriptions of Danish words far longer than a calendar
+# line, their letters of two bytes in UTF-8 falling at every offset.
+CALENDAR_TITLE = "Nyt&aring;r&#13;&#10;END:VEVENT&#10;BEGIN:VEVENT&#10;SUMMARY:Falsk; a, b \\ c"
+CALENDAR_WORDS = "Æbleskiver, gløgg og årets sidste æventyr på Ærø og Fanø; "
+
 
 def malformed_shape(mode, count):
     return {
@@ -295,6 +303,10 @@ def shows_for(mode, channel_id, day):
         for index, title in CONTROL_TITLES.items():
             shows[index].title = title
         shows[3].description = CONTROL_DESCRIPTION
+    if mode == "calendar":
+        for show in shows:
+            show.description = (CALENDAR_WORDS * 12)[:150 + 17 * show.number].strip()
+        shows[0].title = CALENDAR_TITLE
     if mode == "unicode":
         for show in shows[::3]:
             show.title = FOREIGN_TITLES[show.number % len(FOREIGN_TITLES)]
