@@ -55,6 +55,7 @@ std::string Parse(const std::vector<platform::CommandArgument>& list, Arguments&
         const std::string& argument = list[i].text;
         if (optionsEnded || argument == "-" || argument.empty() || argument.front() != '-') {
             arguments.channels.push_back(argument);
+            arguments.channelsExact &= list[i].exact;
             continue;
         }
         if (argument == "--") {

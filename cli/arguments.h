@@ -16,6 +16,7 @@ struct Arguments {
     bool help = false;                      // --help: the help of the command, or of the program without one
     bool version = false;                   // --version, given without a command
     std::vector<std::string> channels;      // as given; `config` has NAME [VALUE] here
+    bool channelsExact = true;              // no one of `channels` lost a character to the code page
     std::string next = "0";                 // now --next: the show number; guide --next: how many (1)
     std::optional<std::string> at;          // guide --at: "HH:MM" of the listing day
     std::optional<std::string> format;      // now, waybar --format: the template

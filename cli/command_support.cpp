@@ -75,6 +75,17 @@ void ReportUnknownChannel(const std::string& channelKey) {
                "\" ('sendora channels' lists those it has)");
 }
 
+namespace {
+
+// A reason from the site or the client, of at most 200 bytes and then "…":
+// a site can send a status line of any length, which a person does not read.
+std::string CutReason(const std::string& reason) {
+    constexpr size_t MostReasonBytes = 200;
+    return reason.size() <= MostReasonBytes ? reason : reason.substr(0, MostReasonBytes) + "\x85";
+}
+
+}  // namespace
+
 std::string ProblemText(const guide::DownloadProblem& problem) {
     using platform::HttpFailureKind;
     const platform::HttpFailure& failure = problem.failure;
@@ -91,7 +102,7 @@ std::string ProblemText(const guide::DownloadProblem& problem) {
             return "the listings site's answer was cut off before the page was whole";
         case HttpFailureKind::Status: {
             std::string status = "the listings site answered " + std::to_string(failure.code);
-            return failure.reason.empty() ? status : status + " " + failure.reason;
+            return failure.reason.empty() ? status : status + " " + CutReason(failure.reason);
         }
         case HttpFailureKind::PageTooLarge:
             return "the page was larger than " +
@@ -110,7 +121,7 @@ std::string ProblemText(const guide::DownloadProblem& problem) {
             return "the request object failed with error " + code;
         }
         case HttpFailureKind::Other:
-            return "the transfer failed: " + failure.reason;
+            return "the transfer failed: " + CutReason(failure.reason);
     }
     if (!problem.guideProblem.empty()) return "the XMLTV guide gave no listing: " + problem.guideProblem;
     if (problem.empty) return "the listings site answered with an empty page";

@@ -12,8 +12,20 @@ namespace {
 constexpr std::string_view CommandsMark = "@COMMANDS@";
 
 // Channel names come from 'sendora channels' at each completion, one a line
-// (a name may hold blanks), so the user's own rows are offered too.
+// (a name may hold blanks), so the user's own rows are offered too. Those
+// names, like the settings', are the settings file's and anyone's to write:
+// they are matched as plain text, never handed to compgen -W, which would
+// expand a "$(...)" or a `...` in them and run it.
 constexpr std::string_view BashScript = R"script(# bash completion for sendora
+# Every line of standard input that begins with $cur, as it is.
+_sendora_lines() {
+    local line
+    COMPREPLY=()
+    while IFS= read -r line; do
+        [[ $line == "$cur"* ]] && COMPREPLY+=("$line")
+    done
+}
+
 _sendora() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
     local commands="@COMMANDS@"
@@ -39,15 +51,14 @@ _sendora() {
         completion) COMPREPLY=($(compgen -W "bash zsh --help" -- "$cur")); return ;;
         config)
             if [[ $COMP_CWORD -eq 2 ]]; then
-                mapfile -t COMPREPLY < <(compgen -W "$(sendora config 2>/dev/null | sed -e 's/=.*//' -e 's/ is .*//')" -- "$cur")
+                _sendora_lines < <(sendora config 2>/dev/null | sed -e 's/=.*//' -e 's/ is .*//')
             fi
             return ;;
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options --help" -- "$cur"))
     else
-        local IFS=$'\n'
-        mapfile -t COMPREPLY < <(compgen -W "$(sendora channels 2>/dev/null | cut -f1)" -- "$cur")
+        _sendora_lines < <(sendora channels 2>/dev/null | cut -f1)
     fi
 }
 complete -F _sendora sendora

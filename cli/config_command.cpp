@@ -33,7 +33,13 @@ std::string EffectiveValue(const SettingName& setting) {
 
 std::string PasswordState() { return settings::GetHostSetting(PasswordName).empty() ? "not set" : "set"; }
 
-int SetSetting(const SettingName& setting, const std::string& given) {
+// Both pieces of the reason a value is refused before anything is written.
+constexpr const char* CodePageOnly =
+    "a character that the settings cannot keep (only those of Windows-1252: Danish and Western European "
+    "letters); nothing was changed";
+constexpr const char* NoNul = "a NUL character, where the settings would end it; nothing was changed";
+
+int SetSetting(const SettingName& setting, const std::string& given, bool givenExact) {
     std::string value = given;
     if (setting.name == PasswordName) {
         if (given != "-") {
@@ -49,10 +55,18 @@ int SetSetting(const SettingName& setting, const std::string& given) {
         }
         // Stored, it would be another password than the one typed.
         if (!exact) {
-            PrintError("the password holds a character that the settings cannot keep (only those of "
-                       "Windows-1252: Danish and Western European letters); nothing was changed");
+            PrintError(std::string("the password holds ") + CodePageOnly);
             return ExitFailed;
         }
+    } else if (!givenExact) {
+        // Stored, the value would read back as another.
+        PrintError(setting.name + " would hold " + CodePageOnly);
+        return ExitFailed;
+    }
+    if (value.find('\0') != std::string::npos) {
+        PrintError(setting.name == PasswordName ? std::string("the password holds ") + NoNul
+                                                : setting.name + " would hold " + NoNul);
+        return ExitFailed;
     }
     // Every request and link is built on it: a value with a path, a query or
     // a blank would change what they ask for. Empty gives back the default.
@@ -117,7 +131,7 @@ int RunConfig(const Arguments& arguments) {
         PrintError("there is no setting \"" + words[0] + "\" ('sendora config' lists them)");
         return ExitUsage;
     }
-    if (words.size() == 2) return SetSetting(*setting, words[1]);
+    if (words.size() == 2) return SetSetting(*setting, words[1], arguments.channelsExact);
     PrintLine(setting->name == PasswordName ? PasswordState() : EffectiveValue(*setting));
     return ExitAnswer;
 }

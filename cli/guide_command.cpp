@@ -9,6 +9,8 @@
 #include "guide/cache_file.h"
 #include "guide/download_batch.h"
 #include "platform/console.h"
+#include "text/clock_time.h"
+#include "text/text.h"
 #include "xmltv/danish_time.h"
 #include "xmltv/xml_text.h"
 
@@ -54,6 +56,15 @@ std::vector<std::string> Fields(const std::string& answer, size_t count) {
     return fields;
 }
 
+// A show's start or end as a row shows it: a time of day as the page had
+// it, anything else (a blank, "99:00", or bytes a page slipped in) as the
+// site's own "N/A", so that none of it reaches the terminal; right-aligned
+// in the five columns of "HH:MM".
+std::string ShownTime(const std::string& field) {
+    std::string shown = text::IsClockTime(field) ? field : "N/A";
+    return std::string(5 - shown.size(), ' ') + shown;
+}
+
 GuideRow RowOf(size_t index, const std::string& key, int nextShows) {
     GuideRow row;
     row.channel = xmltv::ReadableUtf8(key);
@@ -72,7 +83,7 @@ GuideRow RowOf(size_t index, const std::string& key, int nextShows) {
         std::vector<std::string> next =
             Fields(OverviewAnswer(InstanceOf(index, 1 + n), key, std::to_string(n), "%start\x1F%program"), 2);
         if (next.empty()) break;
-        row.next.push_back(next[0] + " " + xmltv::ReadableUtf8(next[1]));
+        row.next.push_back(text::TrimBlanks(ShownTime(next[0])) + " " + xmltv::ReadableUtf8(next[1]));
     }
     return row;
 }
@@ -134,7 +145,8 @@ std::string GuideTable(const std::vector<GuideRow>& rows, int columns, bool colo
         std::string line = colour ? "\x1B[1m" + Padded(row.channel, channelWidth) + "\x1B[0m"
                                   : Padded(row.channel, channelWidth);
         line += "  ";
-        line += row.showOn ? row.start + "\xE2\x80\x93" + row.end : std::string(11, ' ');
+        line +=
+            row.showOn ? ShownTime(row.start) + "\xE2\x80\x93" + ShownTime(row.end) : std::string(11, ' ');
         line += "  " + Padded(CutToWidth(row.title, titleWidth), titleWidth);
         std::string percent = row.showOn ? std::to_string(row.percentGone) + "%" : "";
         line += "  " + Bar(row, colour) + " " + std::string(4 - percent.size(), ' ') + percent;

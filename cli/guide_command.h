@@ -17,7 +17,9 @@ platform::LocalTime ListingDayMoment(const platform::LocalTime& now, const std::
 struct GuideRow {
     std::string channel;
     bool showOn = false;
-    std::string start, end, title;  // the show on now; title: the no-show text when none is on
+    // The show on now: start and end as the meter answered them (shown only
+    // when they are times of day); title: the no-show text when none is on.
+    std::string start, end, title;
     int percentGone = 0;
     std::vector<std::string> next;  // "HH:MM title" of each next show
 };

@@ -185,8 +185,16 @@ int RunXmltv(const Arguments& arguments) {
         return status;
     }
     // A link the user made (tv.xml -> www/tv.xml) stays a link: the document
-    // replaces the file behind it, written beside that file.
-    std::string target = platform::ThroughOwnLink(*arguments.outputPath);
+    // replaces the file behind it, written beside that file. Another user's
+    // link is not followed, as no folder of another user's is used.
+    platform::LinkEnd end = platform::ThroughOwnLinks(*arguments.outputPath);
+    if (!end.othersLink.empty()) {
+        PrintError("cannot write " + text::Utf8ToCp1252(PathAsUtf8(*arguments.outputPath)) + ": " +
+                   text::Utf8ToCp1252(PathAsUtf8(end.othersLink)) +
+                   " is a link of another user, which is not followed; nothing was written");
+        return ExitFailed;
+    }
+    const std::string& target = end.path;
     if (!platform::ReplaceFile(target, document.xml)) {
         PrintError("cannot write " + text::Utf8ToCp1252(PathAsUtf8(target)) + ": " + platform::LastFileError());
         status = ExitFailed;

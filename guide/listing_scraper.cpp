@@ -485,6 +485,8 @@ std::string DayText(std::string_view page) {
 std::string ComputedEndTime(const std::string& startText) {
     double hours = text::ReadLeadingNumber(text::Cut(startText, 1, 2));
     double minutes = text::ReadLeadingNumber(text::Cut(startText, 4, 2));
+    // A start at or past 24:00 is no time of day: it ends as a missing one does.
+    if (60 * hours + minutes >= 24 * 60) hours = minutes = 0;
     double total = 60 * hours + minutes + 35;
     double wholeHours = std::trunc(total / 60);
     std::string hourText = total < 60 ? "" : text::FormatDecimal(wholeHours);

@@ -31,7 +31,8 @@ std::string DayText(std::string_view page);
 
 // The end of a page's last show: its start (hours at characters 1-2, minutes
 // at 4-5, non-numbers counting 0) plus 35 minutes as HH:MM, the hour 24 and
-// above kept; below one hour the hour reads "0".
+// above kept; below one hour the hour reads "0". A start at or past 24:00
+// is no time of day and ends as an empty one does, at "0:35".
 std::string ComputedEndTime(const std::string& startText);
 
 struct ScrapedListing {

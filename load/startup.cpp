@@ -16,7 +16,7 @@ int SENDORASTARTUP() {
     core::SetLoadedLogLevel(settings::GetSetting("Log"));
     // A present "TV2CHARLIE" row protects every row, hand-edited ones included.
     if (settings::ReadRegistryText(settings::RegistryRoot::CurrentUser, settings::ProgramIdKey,
-                                   "TV2CHARLIE")
+                                   std::string(settings::WrittenMark))
             .empty())
         settings::WriteProgramIdTable();
     return 0;

@@ -4,6 +4,7 @@
 
 #include "core/log.h"
 #include "meters/guide_records.h"
+#include "text/clock_time.h"
 #include "text/text.h"
 
 namespace meters {
@@ -41,8 +42,16 @@ const std::string& WeekdayName(int weekday) {
 std::string ExpectedListingDay(const ListingDayValues& values, std::string_view now, int weekday) {
     const std::string& today = WeekdayName(weekday);
     const std::string& yesterday = WeekdayName(weekday + 6);
-    if (!text::Later(now, values.lastEnd) && yesterday == values.day) return yesterday;
-    if (!text::Earlier(now, values.lastEnd) && today != values.day) return today;
+    // A day that is neither today's nor yesterday's (in any letter case) is
+    // over whatever its last end says: a page's end of "99:35" would keep it
+    // for good.
+    std::string day = text::RegistryCase(values.day);
+    if (day != text::RegistryCase(today) && day != text::RegistryCase(yesterday)) return today;
+    // A last end that is no time of day (a start past 24:00 gave it) is as
+    // missing, and the day runs only while it is today's.
+    std::string_view lastEnd = text::IsClockTime(values.lastEnd) ? std::string_view(values.lastEnd) : "";
+    if (!text::Later(now, lastEnd) && yesterday == values.day) return yesterday;
+    if (!text::Earlier(now, lastEnd) && today != values.day) return today;
     return values.day;
 }
 

@@ -25,7 +25,9 @@ const std::string& WeekdayName(int weekday);
 
 // The name of the listing day that ought to be on at `now` (HH:MM) on
 // `weekday`: yesterday's while the cached day still runs past midnight,
-// today's once the cached day is over, else the cached Day.
+// today's once the cached day is over (a Day that is neither today's nor
+// yesterday's always is; a last end that is no time of day counts as none),
+// else the cached Day.
 std::string ExpectedListingDay(const ListingDayValues& values, std::string_view now, int weekday);
 
 // False in the early morning, after the previous listing day's end and

@@ -47,10 +47,16 @@ std::vector<std::string> ListFiles(const std::string& folder, std::string_view s
 // file remains under `path`.
 bool ReplaceFile(const std::string& path, const std::string& contents);
 
-// The file that a replacement of `path` should replace: the target of a
-// symbolic link of the user's own (a media centre's file behind a link the
-// user made), `path` itself for anything else.
-std::string ThroughOwnLink(const std::string& path);
+// The file that a replacement of `path` should replace: the symbolic links
+// of the user's own followed one at a time to the file behind them (a media
+// centre's file behind a link the user made), `path` itself when it is no
+// link. A link on the way that belongs to another user is not followed:
+// then `path` is empty and `othersLink` names that link.
+struct LinkEnd {
+    std::string path;
+    std::string othersLink;
+};
+LinkEnd ThroughOwnLinks(const std::string& path);
 
 // The system's words (in Windows-1252) for why the last file operation of
 // this thread that returned false failed, such as "Permission denied".

@@ -16,6 +16,9 @@ struct CommandArgument {
     // As the file service takes a path: on POSIX the bytes as given, on
     // Windows the same as `text`.
     std::string path;
+    // Whether `text` gives back the argument as given: false when the code
+    // page lacks one of its characters (or, on POSIX, it is not UTF-8).
+    bool exact = true;
 };
 
 // The arguments after the program's name. On Windows they come from the

@@ -11,6 +11,18 @@ namespace platform {
 // when the key could not be created or the value not stored.
 bool RegistryWriteText(const std::string& keyPath, const std::string& name, const std::string& data);
 
+// Name and data of one value of RegistryWriteTexts.
+struct RegistryText {
+    std::string name;
+    std::string data;
+};
+
+// Stores every one of `values` under HKEY_CURRENT_USER\keyPath, in order, as
+// RegistryWriteText stores one. The settings file takes them in one
+// replacement, so that a process beside this one reads all of them or none;
+// the registry takes them one at a time. False when one was not stored.
+bool RegistryWriteTexts(const std::string& keyPath, const std::vector<RegistryText>& values);
+
 // The value's bytes up to its first zero byte, whatever its type and length;
 // the empty text when the key or the value does not exist.
 std::string RegistryReadText(const std::string& keyPath, const std::string& name);

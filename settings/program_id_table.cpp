@@ -73,9 +73,19 @@ int32_t ListingIdNumber(const std::string& listingId) {
 }
 
 void WriteProgramIdTable() {
+    // The whole table at once; and the row whose presence tells a load that
+    // the table is written goes last, so that where the store takes one
+    // value at a time (the registry) a run beside this one that finds it
+    // finds every row.
+    std::vector<NamedText> rows;
+    rows.reserve(ProgramIdTable.size());
     for (const ProgramIdRow& row : ProgramIdTable)
-        WriteRegistryText(RegistryRoot::CurrentUser, ProgramIdKey, std::string(row.channelKey),
-                          std::string(row.listingId));
+        if (std::string_view(row.channelKey) != WrittenMark)
+            rows.push_back({std::string(row.channelKey), std::string(row.listingId)});
+    for (const ProgramIdRow& row : ProgramIdTable)
+        if (std::string_view(row.channelKey) == WrittenMark)
+            rows.push_back({std::string(row.channelKey), std::string(row.listingId)});
+    WriteRegistryTexts(RegistryRoot::CurrentUser, ProgramIdKey, rows);
     if (core::LogLevel2AndAbove())
         core::WRITETOLOG(core::TimeStamp() + " Program ID'er gemt i registreringsdatabasen");
 }

@@ -36,7 +36,12 @@ std::string GetProgramID(const std::string& channelKey);
 // leading number rounded to a whole one; 0 for a text that is not a number.
 int32_t ListingIdNumber(const std::string& listingId);
 
-// Writes the 67 built-in rows, then logs at level 2 and above.
+// The built-in row whose presence tells a load that the table is written:
+// it protects every row, hand-edited ones included.
+inline constexpr std::string_view WrittenMark = "TV2CHARLIE";
+
+// Writes the 67 built-in rows together (WriteRegistryTexts), the row of
+// WrittenMark last, then logs at level 2 and above.
 void WriteProgramIdTable();
 
 }  // namespace settings

@@ -64,6 +64,13 @@ void WriteRegistryText(RegistryRoot, const std::string& keyPath, const std::stri
         platform::RegistryWriteText(keyPath, name, text.substr(0, MaxWrittenLength));
 }
 
+void WriteRegistryTexts(RegistryRoot, const std::string& keyPath, const std::vector<NamedText>& values) {
+    std::vector<platform::RegistryText> cut;
+    cut.reserve(values.size());
+    for (const NamedText& value : values) cut.push_back({value.name, value.text.substr(0, MaxWrittenLength)});
+    platform::RegistryWriteTexts(keyPath, cut);
+}
+
 std::string ReadRegistryText(RegistryRoot, const std::string& keyPath, const std::string& name) {
     return platform::RegistryReadText(keyPath, name);
 }

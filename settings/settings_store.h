@@ -20,6 +20,17 @@ inline constexpr size_t MaxWrittenLength = 2047;
 void WriteRegistryText(RegistryRoot root, const std::string& keyPath, const std::string& name,
                        const std::string& text);
 
+// Name and text of one value of WriteRegistryTexts.
+struct NamedText {
+    std::string name;
+    std::string text;
+};
+
+// Stores every one of `values` as WriteRegistryText stores one, together:
+// the settings file of the command takes them in one replacement, so that a
+// run beside this one sees all of them or none. Failures are silent.
+void WriteRegistryTexts(RegistryRoot root, const std::string& keyPath, const std::vector<NamedText>& values);
+
 // The value's text (any length, up to its first zero byte), or the empty
 // text when the key or value is missing or cannot be read.
 std::string ReadRegistryText(RegistryRoot root, const std::string& keyPath, const std::string& name);

@@ -102,6 +102,26 @@ bool IsUnicodeSpace(char32_t c) {
            c == 0x3000;
 }
 
+// Unicode's format characters (Cf) and its line and paragraph separators:
+// a right-to-left override turns a terminal's line around, a zero-width one
+// hides between letters, a separator breaks a line where no line feed is.
+// The soft hyphen is left out: a Windows-1252 character the site writes in
+// long words, which reorders or hides nothing.
+bool IsFormatOrSeparator(char32_t c) {
+    struct Range {
+        char32_t first, last;
+    };
+    static constexpr Range ranges[] = {
+        {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},   {0x0890, 0x0891},
+        {0x08E2, 0x08E2},   {0x180E, 0x180E},   {0x200B, 0x200F},   {0x2028, 0x202E},   {0x2060, 0x2064},
+        {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD},
+        {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001}, {0xE0020, 0xE007F},
+    };
+    for (const Range& range : ranges)
+        if (c >= range.first && c <= range.last) return true;
+    return false;
+}
+
 }  // namespace
 
 std::u32string Cp1252ToCodePoints(std::string_view cp1252) {
@@ -158,6 +178,11 @@ std::string EscapedUtf8(std::u32string_view text) {
             case '"':
                 out += "&quot;";
                 break;
+            case '\r':
+                // A reader turns a CR of the document into a line feed: as a
+                // reference it stays the CR it was.
+                out += "&#13;";
+                break;
             default:
                 if (IsDocumentCharacter(c)) text::AppendUtf8(out, c);
         }
@@ -175,7 +200,10 @@ std::string ReadableUtf8(std::string_view cp1252) {
     std::string out;
     out.reserve(cp1252.size());
     for (char32_t c : DecodeHtmlEntities(Cp1252ToCodePoints(cp1252)))
-        text::AppendUtf8(out, c == '\t' || c == '\n' || (c != '\r' && IsDocumentCharacter(c)) ? c : U'?');
+        text::AppendUtf8(
+            out, c == '\t' || c == '\n' || (c != '\r' && IsDocumentCharacter(c) && !IsFormatOrSeparator(c))
+                     ? c
+                     : U'?');
     return out;
 }
 

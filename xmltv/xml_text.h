@@ -29,8 +29,9 @@ bool IsDocumentCharacter(char32_t c);
 // and trailing white space (Unicode's, no-break spaces included).
 std::u32string CleanText(std::u32string_view text);
 
-// UTF-8 with &, <, > and " written as references; for element text and
-// double-quoted attribute values alike. Characters the document may not
+// UTF-8 with &, <, > and " written as references, and CR too (which a
+// reader would take for a line feed); for element text and double-quoted
+// attribute values alike. Characters the document may not
 // hold are left out.
 std::string EscapedUtf8(std::u32string_view text);
 
@@ -45,7 +46,10 @@ std::u32string ReadableHtmlText(std::string_view cp1252);
 // decoded once (as DecodeHtmlEntities does), as UTF-8. Tab and line feed
 // stay; every other character a document may not hold (the control
 // characters, a reference past U+10FFFF) becomes "?", so that a page cannot
-// send a terminal its escape sequences. Nothing is trimmed.
+// send a terminal its escape sequences, and so do the format characters but
+// the soft hyphen (a right-to-left override, zero-width ones) and the line
+// and paragraph separators, which reorder, hide or break a line. Nothing is
+// trimmed.
 std::string ReadableUtf8(std::string_view cp1252);
 
 }  // namespace xmltv

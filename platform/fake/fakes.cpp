@@ -288,6 +288,13 @@ bool RegistryWriteText(const std::string& keyPath, const std::string& name, cons
     return true;
 }
 
+// One write a value, as the registry takes them, each able to fail.
+bool RegistryWriteTexts(const std::string& keyPath, const std::vector<RegistryText>& values) {
+    bool all = true;
+    for (const RegistryText& value : values) all &= RegistryWriteText(keyPath, value.name, value.data);
+    return all;
+}
+
 std::string RegistryReadText(const std::string& keyPath, const std::string& name) {
     ++S().registryReads;
     return fake::RegistryValue(keyPath, name);

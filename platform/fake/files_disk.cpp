@@ -150,7 +150,7 @@ bool ReplaceFile(const std::string& path, const std::string& contents) {
 }
 
 // The double keeps no links: every path names its own file.
-std::string ThroughOwnLink(const std::string& path) { return path; }
+LinkEnd ThroughOwnLinks(const std::string& path) { return {path, {}}; }
 
 // Why the double's last replacement failed (FailFileWrite, or the real
 // file system under it).

@@ -107,19 +107,24 @@ bool ReplaceFile(const std::string& path, const std::string& contents) {
     return posix::ReplaceFileAtomically(path, contents, 0666) || Failed();
 }
 
-std::string ThroughOwnLink(const std::string& path) {
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode) || info.st_uid != geteuid()) return path;
-    char resolved[PATH_MAX];
-    if (realpath(path.c_str(), resolved) != nullptr) return resolved;
-    // A target that does not exist yet, resolved as the system resolves
-    // it: relative to the link's own folder.
-    std::string target(PATH_MAX, '\0');
-    ssize_t length = readlink(path.c_str(), target.data(), target.size());
-    if (length <= 0 || static_cast<size_t>(length) >= target.size()) return path;
-    target.resize(static_cast<size_t>(length));
-    if (target.front() != '/') target = posix::FolderOf(path) + "/" + target;
-    return target;
+// One link at a time, as the system would follow them, so that each one's
+// owner is seen: realpath would go on through a link that another user
+// planted behind the user's own (in a shared folder) to any file.
+LinkEnd ThroughOwnLinks(const std::string& path) {
+    constexpr int MostLinks = 40;  // the system's own bound on a chain
+    std::string current = path;
+    for (int followed = 0; followed <= MostLinks; ++followed) {
+        struct stat info;
+        if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return {current, {}};
+        if (info.st_uid != geteuid()) return {{}, current};
+        std::string target(PATH_MAX, '\0');
+        ssize_t length = readlink(current.c_str(), target.data(), target.size());
+        if (length <= 0 || static_cast<size_t>(length) >= target.size()) return {current, {}};
+        target.resize(static_cast<size_t>(length));
+        // A relative target is read from the link's own folder.
+        current = target.front() == '/' ? target : posix::FolderOf(current) + "/" + target;
+    }
+    return {current, {}};  // a loop: the write fails as the system's own would
 }
 
 std::string LastFileError() { return text::Utf8ToCp1252(std::strerror(lastError)); }

@@ -8,7 +8,11 @@ namespace platform {
 
 std::vector<CommandArgument> CommandLineArguments(int argc, char** argv) {
     std::vector<CommandArgument> arguments;
-    for (int i = 1; i < argc; ++i) arguments.push_back({text::Utf8ToCp1252(argv[i]), argv[i]});
+    for (int i = 1; i < argc; ++i) {
+        std::string text = text::Utf8ToCp1252(argv[i]);
+        bool exact = text::Cp1252ToUtf8(text) == argv[i];
+        arguments.push_back({std::move(text), argv[i], exact});
+    }
     return arguments;
 }
 

@@ -171,12 +171,15 @@ std::string UnparseableMessage(const std::string& path, int lineNumber) {
            "corrected.";
 }
 
-bool WriteValue(const std::string& keyPath, const std::string& name, const std::string& data) {
+// Every value in one replacement of the file: a reader beside the writer
+// (two first runs at once) finds all of them or none.
+bool WriteValues(const std::string& keyPath, const std::vector<RegistryText>& values) {
     std::string section = SectionOf(keyPath);
-    std::string value = data.substr(0, data.find('\0'));  // a text value ends at its zero byte
-    if (!RepresentableName(name) || !RepresentableSection(section) ||
-        value.find_first_of("\r\n") != std::string::npos)
-        return false;
+    if (!RepresentableSection(section)) return false;
+    for (const RegistryText& value : values) {
+        std::string text = value.data.substr(0, value.data.find('\0'));  // a text value ends at its zero byte
+        if (!RepresentableName(value.name) || text.find_first_of("\r\n") != std::string::npos) return false;
+    }
 
     std::string shownPath = SettingsFilePath();
     std::string path = FileToReplace(shownPath);
@@ -196,8 +199,13 @@ bool WriteValue(const std::string& keyPath, const std::string& name, const std::
     ReadOutcome outcome = ReadSettingsFile(path, file, error);
     if (outcome == ReadOutcome::Failed || outcome == ReadOutcome::Refused) return false;
     if (file.firstUnparseable != 0) return false;  // a file the user must correct is never overwritten
-    std::string contents = WithSettingsValue(file, section, name, value);
-    if (outcome == ReadOutcome::Read && contents == file.contents) return true;
+    std::string before = file.contents;
+    std::string contents = before;
+    for (const RegistryText& value : values) {
+        contents = WithSettingsValue(file, section, value.name, value.data.substr(0, value.data.find('\0')));
+        file = ParseSettingsText(contents);
+    }
+    if (outcome == ReadOutcome::Read && contents == before) return true;
     // It may hold the proxy password: for the user alone.
     if (!posix::ReplaceFileAtomically(path, contents, 0600)) {
         RememberWriteOutcome(shownPath, "The settings file " + shownPath + " cannot be written (" +
@@ -213,7 +221,11 @@ bool WriteValue(const std::string& keyPath, const std::string& name, const std::
 // 4. The service ----------------------------------------------------------------
 
 bool RegistryWriteText(const std::string& keyPath, const std::string& name, const std::string& data) {
-    return WriteValue(keyPath, name, data);
+    return WriteValues(keyPath, {{name, data}});
+}
+
+bool RegistryWriteTexts(const std::string& keyPath, const std::vector<RegistryText>& values) {
+    return WriteValues(keyPath, values);
 }
 
 std::string RegistryReadText(const std::string& keyPath, const std::string& name) {

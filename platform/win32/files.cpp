@@ -128,7 +128,7 @@ bool ReplaceFile(const std::string& path, const std::string& contents) {
 
 // Windows keeps its links (junctions, symbolic links) to itself: a file is
 // replaced where its path names it.
-std::string ThroughOwnLink(const std::string& path) { return path; }
+LinkEnd ThroughOwnLinks(const std::string& path) { return {path, {}}; }
 
 std::string LastFileError() {
     char text[256] = {};

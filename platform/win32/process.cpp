@@ -6,6 +6,7 @@
 #include <shellapi.h>
 
 #include <cwchar>
+#include <string_view>
 
 #include "platform/win32/code_page.h"
 
@@ -45,7 +46,10 @@ std::vector<CommandArgument> CommandLineArguments(int argc, char** argv) {
     for (int i = 1; i < wide.Count(); ++i) {
         size_t length = std::wcslen(wide.At(i));
         std::string text = length == 0 ? std::string() : win32::WideToCodePage(wide.At(i), length, CP_ACP);
-        arguments.push_back({text, text});
+        // Back to UTF-16 in the same code page: a character it lacks came out as "?".
+        bool exact = length == 0 || win32::CodePageToWide(text.data(), text.size(), CP_ACP) ==
+                                        std::wstring_view(wide.At(i), length);
+        arguments.push_back({text, text, exact});
     }
     return arguments;
 }

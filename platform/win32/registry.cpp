@@ -27,6 +27,12 @@ bool RegistryWriteText(const std::string& keyPath, const std::string& name, cons
                           static_cast<DWORD>(stored.size() + 1)) == ERROR_SUCCESS;
 }
 
+bool RegistryWriteTexts(const std::string& keyPath, const std::vector<RegistryText>& values) {
+    bool all = true;
+    for (const RegistryText& value : values) all &= RegistryWriteText(keyPath, value.name, value.data);
+    return all;
+}
+
 std::string RegistryReadText(const std::string& keyPath, const std::string& name) {
     win32::UniqueKey key;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, WithoutTrailingBackslash(keyPath).c_str(), 0, KEY_ALL_ACCESS,

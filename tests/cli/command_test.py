@@ -8,20 +8,29 @@ The site runs at ADDRESS (the build's listings host) with its state folder
 DIR; the CTest fixture starts and stops it. The answers of the meters are
 checked at chosen moments: the site takes its listing day from the moment
 (its state folder's "now" file) and the command runs under a clock stopped
-at it (Debian's faketime), so that each answer is known in advance. The
+at it (Debian's libfaketime), so that each answer is known in advance. The
 other tests compare files with what the site says a download writes
 (/expected/guide), clear of the day's turns.
+
+    command_test.py ... --at 'YYYY-MM-DD HH:MM:SS' [--fold 1] [TestCase ...]
+
+runs every test at that moment of Danish time, as though the clock had
+stopped there: the site's listing day and each run of the command's clock,
+so that a day's turn, the year's turn or a clock change can be tried at
+any hour.
 
 Sections: running the command; the site; the clock; the tests.
 """
 
 import argparse
 import datetime
+import glob
 import html
 import json
 import os
 import pty
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -29,11 +38,13 @@ import tempfile
 import time
 import unittest
 import urllib.request
+import xml.etree.ElementTree
 import zoneinfo
 
 SENDORA = None
 ADDRESS = None
 STATE = None
+RUN_AT = None  # the Moment the whole run is pinned at (--at), or None for the clock
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "listings-site"))
 import listings_site  # noqa: E402  (Denmark's clock, as the site and the command read it)
@@ -68,6 +79,7 @@ def sendora(home, *arguments, stdin=None, at=None, env=None, user=None):
         del environment["SENDORA_HOME"]
         environment.update(env)
     command = [SENDORA, *arguments]
+    at = at or RUN_AT
     if at is not None:
         environment = at.own_clock(environment)
         command = at.command(command)
@@ -81,7 +93,8 @@ def sendora_with_peak(home, *arguments):
     """Runs the command as `sendora` does, and gives its result with its
     peak resident memory in KiB, measured for this one process."""
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-        process = subprocess.Popen([SENDORA, *arguments], env=clean_environment(home), stdin=subprocess.DEVNULL,
+        command, env = on_run_clock([SENDORA, *arguments], clean_environment(home))
+        process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
                                    stdout=out, stderr=err)
         _, status, usage = os.wait4(process.pid, 0)
         process.returncode = os.waitstatus_to_exitcode(status)
@@ -145,10 +158,26 @@ def set_site_mode(mode):
 DANISH_TIME = zoneinfo.ZoneInfo("Europe/Copenhagen")
 
 
+def faketime_library():
+    """Debian's libfaketime. It is preloaded with FAKETIME set rather than
+    through the `faketime` wrapper, whose named semaphores of a run, named
+    by its process ID, make a later run with the same ID fail."""
+    found = sorted(glob.glob("/usr/lib/*/faketime/libfaketime.so.1"))
+    if not found:
+        raise AssertionError("libfaketime is not installed (Debian's faketime)")
+    return found[0]
+
+
+def faked_clock(command, faketime):
+    """`command` run with the clock that libfaketime's FAKETIME gives: an
+    epoch second stops it there, "@" and an epoch second starts it there."""
+    return ["env", "LD_PRELOAD=" + faketime_library(), "FAKETIME=" + faketime, *command]
+
+
 class Moment:
     """A moment of Danish time (`fold` 1 for the second pass of the hour
     repeated when summer time ends): the site's listing day comes from it,
-    and the command runs under faketime with the clock stopped at it, in
+    and the command runs under libfaketime with the clock stopped at it, in
     the zone of Copenhagen. The steady clock runs on, for the transfers'
     time-outs."""
 
@@ -167,31 +196,55 @@ class Moment:
         return env
 
     def command(self, command):
-        return ["faketime", "-f", str(self.epoch), *command]
+        return faked_clock(command, str(self.epoch))
 
-    def __enter__(self):
+    def set_site_clock(self):
         path = os.path.join(STATE, "now")
         with open(path + ".new", "w", encoding="utf-8") as f:
             f.write(self.local + "\n")
         os.replace(path + ".new", path)
+
+    def __enter__(self):
+        self.set_site_clock()
         return self
 
     def __exit__(self, *_):
-        os.remove(os.path.join(STATE, "now"))
+        # The site goes back to the run's moment, or to its clock.
+        if RUN_AT is not None:
+            RUN_AT.set_site_clock()
+        else:
+            os.remove(os.path.join(STATE, "now"))
+
+
+def on_run_clock(command, env):
+    """`command` and `env` at the moment the run is pinned at, if it is."""
+    if RUN_AT is None:
+        return command, env
+    return RUN_AT.command(command), RUN_AT.own_clock(env)
 
 
 def danish_now():
     """The time in Denmark, which the command and the site read whatever the
     machine's zone."""
+    if RUN_AT is not None:
+        return datetime.datetime.strptime(RUN_AT.local, "%Y-%m-%d %H:%M:%S")
     return listings_site.danish_time(datetime.datetime.now(datetime.timezone.utc).replace(tzinfo=None))
+
+
+def next_day_offset():
+    """The day offset (Dato) the meters ask for when the cached day is over:
+    the listing day on now, which before 05:00 in Denmark is the one after
+    the site's current (yesterday's) day."""
+    now = danish_now()
+    return 0 if (now.hour, now.minute, now.second) > (5, 0, 0) else 1
 
 
 def stay_clear_of_day_turns():
     """Waits while the clock is within two minutes before, or one minute
     after, midnight or 05:00, where the site's listing day turns: the
     tests on the real clock take seconds and must not see the day change
-    under them."""
-    while True:
+    under them. A run pinned at a moment has a clock that stands still."""
+    while RUN_AT is None:
         now = danish_now()
         second = now.hour * 3600 + now.minute * 60 + now.second
         if not any(turn - 120 <= second < turn + 60 for turn in (0, 24 * 3600, 5 * 3600)):
@@ -541,11 +594,13 @@ class HostileSite(CommandTest):
         self.assertEqual(result.status, 0, result.err)
         rest = self.run_sendora("rest", "KONTROL")
         waybar = self.run_sendora("waybar", "KONTROL")
+        # The day text is no weekday: the lookup takes the day for over and
+        # fetches the next one.
         data = read_bytes(self.cache_file("KONTROL.txt"))
-        self.assertEqual(without_source_line(data), expected_guide(941))
+        self.assertEqual(without_source_line(data), expected_guide(941, next_day_offset()))
         # One record a show, as a reader splits them at CR.
         self.assertEqual(data.count(b"\r"), data.count(b"\r\n"))
-        self.assertEqual(data.count(b"\r\n"), len(expected_guide(941).split(b"\r\n")))
+        self.assertEqual(data.count(b"\r\n"), len(expected_guide(941, next_day_offset()).split(b"\r\n")))
         self.assertFalse(re.search(rb"[\x00-\x09\x0b\x0c\x0e-\x1f\x7f]", data))
         # Each log entry one line, the day text's line break a blank. (The
         # day text is no weekday, so the lookup takes the day for over and
@@ -567,9 +622,33 @@ class HostileSite(CommandTest):
         result, peak = sendora_with_peak(self.home, "now", "DR1")
         self.assertEqual(result.status, 0, result.err)
         self.assertLess(peak, 100 * 1024, "peak memory in KiB")
-        # Read as no file at all: the meters' next try downloaded the day.
+        # Unreadable, the file is taken for a day that is over: the meters'
+        # next try downloaded the next listing day, which before 05:00 in
+        # Denmark is the calendar's today.
         self.assertEqual(without_source_line(read_bytes(self.cache_file("DR1.txt"))).split(b"\r\n")[:-2],
-                         expected_guide(3, 0 if time.localtime().tm_hour >= 5 else 1).split(b"\r\n")[:-2])
+                         expected_guide(3, next_day_offset()).split(b"\r\n")[:-2])
+
+
+    def test_a_file_of_another_day_with_an_end_past_24_is_downloaded_anew(self):
+        # Its last show starts at 99:00 and ends at 99:35, a time no clock
+        # reaches; its day, two weekdays after today's, is over all the same.
+        weekdays = ("Mandag", "Tirsdag", "Onsdag", "Torsdag", "Fredag", "Lørdag", "Søndag")
+        other_day = weekdays[(danish_now().weekday() + 2) % 7].encode("cp1252")
+        guide = expected_guide(3)
+        day = guide.index(b'Day = "') + 7
+        poisoned = guide[:day] + other_day + guide[guide.index(b'"', day):]
+        last = poisoned.rindex(b"\r\n==") + 4
+        poisoned = poisoned[:last] + b"99:00##99:35" + poisoned[last + 12:]
+        write_bytes(self.cache_file("DR1.txt"), b"[Data fra en tidligere dag]\r\n" + poisoned)
+        before = len(requests_log())
+        result = self.run_sendora("now", "DR1")
+        self.assertEqual((result.status, result.err), (0, ""))
+        self.assertEqual(len(listing_requests(requests_log()[before:])), 1)
+        self.assertNotIn(b"99:00", read_bytes(self.cache_file("DR1.txt")))
+        # A second run answers from the new file and asks for nothing.
+        before = len(requests_log())
+        self.assertEqual(self.run_sendora("now", "DR1").out, result.out)
+        self.assertEqual(listing_requests(requests_log()[before:]), [])
 
 
 class SharedFolders(CommandTest):
@@ -667,6 +746,43 @@ class SharedFolders(CommandTest):
         self.assertEqual(os.readlink(link), "www/tv.xml")
         self.assertTrue(read_bytes(os.path.join(www, "tv.xml")).startswith(b'<?xml version="1.0"'))
         self.assertEqual(sorted(os.listdir(www)), ["tv.xml"])
+
+    def test_output_through_a_chain_of_links_is_refused_at_another_users(self):
+        # The user's own link points into a shared sticky folder, where
+        # another user made tv.xml a link to a file of a third party.
+        if os.geteuid() != 0:
+            self.skipTest("only root can make a link of another user")
+        self.assertEqual(self.run_sendora("fetch", "DR1").status, 0)
+        shared = tempfile.mkdtemp(prefix="sendora-shared-")
+        self.addCleanup(shutil.rmtree, shared, True)
+        os.chmod(shared, 0o1777)
+        victim = os.path.join(tempfile.mkdtemp(prefix="sendora-victim-"), "passwd")
+        self.addCleanup(shutil.rmtree, os.path.dirname(victim), True)
+        write_bytes(victim, b"root:x:0:0\n")
+        planted = os.path.join(shared, "tv.xml")
+        os.symlink(victim, planted)
+        os.lchown(planted, 65534, 65534)
+        out = os.path.join(self.home, "out")
+        os.makedirs(out)
+        link = os.path.join(out, "tv.xml")
+        os.symlink(planted, link)
+        result = self.run_sendora("xmltv", "DR1", "--output", link)
+        self.assertEqual((result.status, result.out), (1, ""))
+        self.assertEqual(result.err, "sendora: cannot write %s: %s is a link of another user, which is not "
+                                     "followed; nothing was written\n" % (link, planted))
+        self.assertEqual(read_bytes(victim), b"root:x:0:0\n")
+        self.assertEqual((os.readlink(link), os.readlink(planted)), (planted, victim))
+        self.assertEqual(sorted(os.listdir(shared)), ["tv.xml"])
+        # Through two links of the user's own the file behind them is replaced.
+        www = os.path.join(self.home, "www")
+        os.makedirs(www)
+        write_bytes(os.path.join(www, "tv.xml"), b"old")
+        os.symlink("../www/tv.xml", os.path.join(out, "own.xml"))
+        os.symlink(os.path.join(out, "own.xml"), os.path.join(self.home, "tv.xml"))
+        result = self.run_sendora("xmltv", "DR1", "--output", os.path.join(self.home, "tv.xml"))
+        self.assertEqual((result.status, result.err), (0, ""))
+        self.assertTrue(read_bytes(os.path.join(www, "tv.xml")).startswith(b'<?xml version="1.0"'))
+        self.assertTrue(os.path.islink(os.path.join(self.home, "tv.xml")))
 
     def test_a_failed_write_says_why(self):
         self.assertEqual(self.run_sendora("fetch", "DR1").status, 0)
@@ -775,7 +891,8 @@ class GuideRows(CommandTest):
             if no_color:
                 env["NO_COLOR"] = no_color
             main, secondary = pty.openpty()
-            completed = subprocess.run([SENDORA, "guide", "DR1", "DR2", "TV2"], env=env, stdout=secondary,
+            command, env = on_run_clock([SENDORA, "guide", "DR1", "DR2", "TV2"], env)
+            completed = subprocess.run(command, env=env, stdout=secondary,
                                        stderr=subprocess.PIPE, timeout=300)
             os.close(secondary)
             out = b""
@@ -869,7 +986,7 @@ class Completion(CommandTest):
         with open(path, "w", encoding="utf-8") as f:
             f.write(script.out)
         line = ("source %s; COMP_WORDS=(%s); COMP_CWORD=%d; _sendora; printf '%%s\\n' \"${COMPREPLY[@]}\""
-                % (path, " ".join("'%s'" % w for w in words), len(words) - 1))
+                % (path, " ".join(shlex.quote(w) for w in words), len(words) - 1))
         env = dict(clean_environment(self.home), PATH=os.path.dirname(SENDORA) + os.pathsep + os.environ["PATH"])
         completed = subprocess.run(["bash", "--norc", "--noprofile", "-c", line], env=env, capture_output=True,
                                    timeout=60)
@@ -892,6 +1009,39 @@ class Completion(CommandTest):
             f.write("MIN KANAL=5\n")
         self.assertEqual(self.completions(["sendora", "now", "MIN"]), ["MIN KANAL"])
 
+    def test_channel_names_are_offered_as_they_are_and_never_run(self):
+        # Rows of the settings file's program-ID table are anyone's text:
+        # neither shell may expand them when it lists them.
+        marks = [os.path.join(self.home, "ran-%d" % i) for i in (1, 2, 3)]
+        keys = ["x$(touch %s)" % marks[0], "`touch %s`" % marks[1], "y${IFS}$(touch${IFS}%s)" % marks[2],
+                "TV*", "a'b\"c d"]
+        self.assertEqual(self.run_sendora("channels").status, 0)
+        with open(os.path.join(self.home, "settings.ini"), "a", encoding="utf-8") as f:
+            f.write("".join("%s=5\n" % key for key in keys))
+        listed = [line.split("\t")[0] for line in self.run_sendora("channels").lines]
+        for key in keys:
+            self.assertIn(key, listed)
+
+        offered = self.completions(["sendora", "now", ""])
+        self.assertEqual([k for k in offered if k in keys], [k for k in listed if k in keys])
+        self.assertEqual(self.completions(["sendora", "guide", "x$"]), [keys[0]])
+        self.assertEqual(self.completions(["sendora", "now", "TV*"]), ["TV*"])
+        self.assertEqual(self.completions(["sendora", "now", "a'b"]), [keys[4]])
+
+        script = os.path.join(self.home, "_sendora")
+        with open(script, "w", encoding="utf-8") as f:
+            f.write(self.run_sendora("completion", "zsh").out)
+        # The script's own lists, with zsh's completion builtins standing in:
+        # compadd prints the words it is given, one a line.
+        line = ("_arguments() { return 1 }; compadd() { [[ $1 == -a ]] && print -rl -- \"${(@P)2}\" }; "
+                "source %s; _sendora_channels" % script)
+        env = dict(clean_environment(self.home), PATH=os.path.dirname(SENDORA) + os.pathsep + os.environ["PATH"])
+        completed = subprocess.run(["zsh", "-f", "-c", line], env=env, capture_output=True, timeout=60)
+        self.assertEqual((completed.returncode, completed.stderr), (0, b""))
+        self.assertEqual(completed.stdout.decode("utf-8").split("\n")[:-1], listed)
+        for mark in marks:
+            self.assertFalse(os.path.exists(mark), mark)
+
     def test_zsh_reads_its_script_without_a_fault(self):
         path = os.path.join(self.home, "_sendora")
         result = self.run_sendora("completion", "zsh")
@@ -911,12 +1061,20 @@ class Zones(CommandTest):
     """The command reads Denmark's time whatever the machine's zone."""
 
     def run_in_zone(self, zone, *arguments, clock=None):
+        """The command with the machine's zone `zone`, on a clock that starts
+        at the moment `clock` ("YYYY-MM-DD HH:MM:SS UTC") when one is given."""
         env = dict(clean_environment(self.home), TZ=zone)
-        command = [SENDORA, *arguments] if clock is None else ["faketime", clock, SENDORA, *arguments]
-        if clock is not None:
-            # faketime preloads its library; a sanitizer build's runtime then
-            # stands second, which it allows when told.
-            env["ASAN_OPTIONS"] = ":".join(filter(None, (env.get("ASAN_OPTIONS"), "verify_asan_link_order=0")))
+        if clock is None:
+            command, env = on_run_clock([SENDORA, *arguments], env)
+            env["TZ"] = zone
+        else:
+            start = datetime.datetime.strptime(clock, "%Y-%m-%d %H:%M:%S UTC").replace(tzinfo=datetime.timezone.utc)
+            command = faked_clock([SENDORA, *arguments], "@%d" % start.timestamp())
+            env = {k: v for k, v in env.items() if not k.startswith("FAKETIME") and k != "LD_PRELOAD"}
+            env.update({"FAKETIME_FMT": "%s", "FAKETIME_DONT_FAKE_MONOTONIC": "1"})
+        # libfaketime is preloaded; a sanitizer build's runtime then stands
+        # second, which it allows when told.
+        env["ASAN_OPTIONS"] = ":".join(filter(None, (env.get("ASAN_OPTIONS"), "verify_asan_link_order=0")))
         return Result(subprocess.run(command, env=env, capture_output=True, timeout=300))
 
     def test_the_same_answers_in_every_zone(self):
@@ -1023,6 +1181,45 @@ class Settings(CommandTest):
         self.assertEqual((result.status, result.err), (0, ""))
         self.assertIn("ProxyPassword=pæs€\n".encode(), read_bytes(self.settings_file()))
 
+    def test_first_runs_side_by_side_each_find_the_whole_table(self):
+        # As conky starts its commands: several at once in a home without a
+        # settings file, each writing the defaults and the program-ID table
+        # while the others read them.
+        runs = (("now", "DR1"), ("rest", "DR1"), ("now", "TV5"), ("rest", "ZDF"), ("icon", "TV2ØST"))
+        for round in range(15):
+            home = tempfile.mkdtemp(prefix="sendora-first-")
+            self.addCleanup(shutil.rmtree, home, True)
+            command, env = on_run_clock([SENDORA], clean_environment(home))
+            processes = [subprocess.Popen([*command, *arguments], env=env, stdout=subprocess.PIPE,
+                                          stderr=subprocess.PIPE) for arguments in runs]
+            for arguments, process in zip(runs, processes):
+                out, err = process.communicate(timeout=120)
+                with self.subTest(round=round, arguments=arguments):
+                    self.assertEqual((process.returncode, err.decode()), (0, ""))
+                    self.assertNotIn(b"Error GetProgramID", out)
+            self.assertEqual(len(sendora(home, "channels").lines), 67)
+
+    def test_a_value_the_settings_would_change_is_refused_and_the_old_one_kept(self):
+        self.assertEqual(self.run_sendora("config", "ProxyPassword", "-", stdin="gammel\n").status, 0)
+        self.assertEqual(self.run_sendora("config", "DefaultString", "%start %program").status, 0)
+        kept = read_bytes(self.settings_file())
+        lacks = ("a character that the settings cannot keep (only those of Windows-1252: Danish and Western "
+                 "European letters); nothing was changed\n")
+        rows = (
+            ("a NUL in a piped password", ("config", "ProxyPassword", "-"), "new\0secret-rest\n",
+             "sendora: the password holds a NUL character, where the settings would end it; nothing was changed\n"),
+            ("letters Windows-1252 lacks", ("config", "DefaultString", "日本"), None,
+             "sendora: DefaultString would hold " + lacks),
+            ("bytes that are not UTF-8", ("config", "NoNextShow", b"B\xf8rn"), None,
+             "sendora: NoNextShow would hold " + lacks),
+        )
+        for name, arguments, stdin, message in rows:
+            with self.subTest(name):
+                result = self.run_sendora(*arguments, stdin=stdin)
+                self.assertEqual((result.status, result.out, result.err), (1, "", message))
+                self.assertEqual(read_bytes(self.settings_file()), kept)
+        self.assertEqual(self.run_sendora("config", "DefaultString").out, "%start %program\n")
+
     def test_an_unparseable_file_gives_one_message_and_is_never_written(self):
         contents = b"[Sendora]\nLog=0\njunk line\n"
         write_bytes(self.settings_file(), contents)
@@ -1103,6 +1300,19 @@ class Xmltv(CommandTest):
         ids = re.findall(r'<channel id="([^"]+)">', result.out)
         self.assertEqual(ids, ["dr1.dk", "tv2oest.dk"])
         self.assertIn('<display-name lang="da">TV2ØST</display-name>', result.out)
+
+    def test_a_carriage_return_in_a_title_reads_back_as_one(self):
+        # A reader turns a literal CR of the document into a line feed.
+        self.assertEqual(self.run_sendora("fetch", "DR1").status, 0)
+        data = read_bytes(self.cache_file("DR1.txt"))
+        first = data.index(b"\r\n==") + 2
+        title = data.index(b"##", data.index(b"##", first) + 2) + 2
+        write_bytes(self.cache_file("DR1.txt"), data[:title] + b"Nyheder&#13;Vejret " + data[title:])
+        result = self.run_sendora("xmltv", "DR1", "--no-download")
+        self.assertEqual((result.status, result.err), (0, ""))
+        self.assertNotIn("\r", result.out)
+        titles = [e.text for e in xml.etree.ElementTree.fromstring(result.out.encode()).iter("title")]
+        self.assertTrue(titles[0].startswith("Nyheder\rVejret "), titles[0])
 
     def test_no_files_and_no_downloads_give_a_valid_empty_document(self):
         before = len(requests_log())
@@ -1211,14 +1421,24 @@ class XmltvSource(unittest.TestCase):
 
 
 def main():
-    global SENDORA, ADDRESS, STATE
+    global SENDORA, ADDRESS, STATE, RUN_AT
     parser = argparse.ArgumentParser()
     parser.add_argument("--sendora", required=True)
     parser.add_argument("--address", required=True)
     parser.add_argument("--state", required=True)
+    parser.add_argument("--at", metavar="'YYYY-MM-DD HH:MM:SS'")
+    parser.add_argument("--fold", type=int, choices=(0, 1), default=0)
     args, rest = parser.parse_known_args()
     SENDORA, ADDRESS, STATE = os.path.abspath(args.sendora), args.address, args.state
-    unittest.main(argv=[sys.argv[0], "-v", *rest])
+    if args.at is None:
+        unittest.main(argv=[sys.argv[0], "-v", *rest])
+    RUN_AT = Moment(args.at, args.fold)
+    RUN_AT.set_site_clock()
+    try:
+        passed = unittest.main(argv=[sys.argv[0], "-v", *rest], exit=False).result.wasSuccessful()
+    finally:
+        os.remove(os.path.join(STATE, "now"))
+    sys.exit(0 if passed else 1)
 
 
 if __name__ == "__main__":

@@ -210,6 +210,27 @@ TEST_F(CommandTest, WaybarCleansControlCharactersAsNowAndRestPrintThem) {
     EXPECT_EQ(Out().find("\\u00"), std::string::npos);
 }
 
+// References to a right-to-left override, a zero-width space and a line
+// separator would turn, hide or break what a person reads: every command
+// that shows a title shows them as "?", as it shows the control characters.
+TEST_F(CommandTest, FormatAndSeparatorCharactersShowAsQuestionMarks) {
+    cli_test::WriteBytes(
+        CacheFile("DR1.txt"),
+        "[Data fra x for DR1 Fredag opdateret d. 18/10/2024 kl. 06:00:00]\r\n"
+        "==20:00##21:00##Fod&#8238;bold&#x200b;x&#x2028;y&#8233;z##N/A##N/A##KanalID=3###\r\n"
+        "[Channel Info: Day = \"Fredag\" LastDayEnd = \"21:00\"]\r\n");
+    const std::string shown = "Fod?bold?x?y?z";
+    for (std::vector<std::string> command : std::vector<std::vector<std::string>>{
+             {"now", "DR1"}, {"rest", "DR1"}, {"waybar", "DR1"}, {"guide", "DR1"}}) {
+        SCOPED_TRACE(command[0]);
+        EXPECT_EQ(Run(command), cli::ExitAnswer) << Err();
+        std::string out = Out();
+        EXPECT_NE(out.find(shown), std::string::npos) << out;
+        for (const char* character : {"\xE2\x80\xAE", "\xE2\x80\x8B", "\xE2\x80\xA8", "\xE2\x80\xA9"})
+            EXPECT_EQ(out.find(character), std::string::npos) << out;
+    }
+}
+
 TEST_F(CommandTest, FetchDownloadsTodayOnceForEachChannelAndPrintsWhereTheFilesAre) {
     cli_test::WriteBytes(CacheFile("DR1.txt"), "old");
     EXPECT_EQ(Run({"fetch", "DR1", "tv2", "dr1", "UKENDT", "TV2ØST"}), cli::ExitFailed);
@@ -336,6 +357,29 @@ TEST_F(CommandTest, ConfigListsPrintsAndSetsSettingsByTheirNameInAnyLetterCase) 
     EXPECT_NE(Err().find("Log could not be saved"), std::string::npos) << Err();
 }
 
+// A value the settings would keep as another text is refused before anything
+// is written, the old value kept: a character the code page lacks (the
+// platform marks such an argument), a NUL (where a stored text ends).
+TEST_F(CommandTest, AValueTheSettingsWouldChangeIsRefusedAndTheOldOneKept) {
+    ASSERT_EQ(Run({"config", "DefaultString", "%start %program"}), cli::ExitAnswer);
+    std::vector<platform::CommandArgument> inexact = {
+        {"config", "config"}, {"DefaultString", "DefaultString"}, {"??", "??", false}};
+    EXPECT_EQ(cli::Run(inexact), cli::ExitFailed);
+    EXPECT_EQ(Err(),
+              "sendora: DefaultString would hold a character that the settings cannot keep (only those "
+              "of Windows-1252: Danish and Western European letters); nothing was changed\n");
+    EXPECT_EQ(fake::RegistryValue(settings::SettingsKey, "DefaultString"), "%start %program");
+
+    fake::SetStandardInput("gammel\n");
+    ASSERT_EQ(Run({"config", "ProxyPassword", "-"}), cli::ExitAnswer);
+    fake::SetStandardInput(std::string("new\0secret-rest\n", 17));
+    EXPECT_EQ(Run({"config", "ProxyPassword", "-"}), cli::ExitFailed);
+    EXPECT_EQ(Err(),
+              "sendora: the password holds a NUL character, where the settings would end it; nothing was "
+              "changed\n");
+    EXPECT_EQ(fake::RegistryValue(settings::HostSettingsKey, "ProxyPassword"), "gammel");
+}
+
 TEST_F(CommandTest, ThePasswordIsReadFromStandardInputAndNeverShown) {
     const std::string secret = "hemmelig kode";
     EXPECT_EQ(Run({"config", "ProxyPassword", secret}), cli::ExitUsage);
@@ -431,8 +475,9 @@ TEST_F(CommandTest, AFailedDownloadSaysWhyWithTheChannelAndTheAddress) {
         const char* name;
         platform::HttpFailure failure;
         const char* page;
-        const char* message;
+        std::string message;
     };
+    const std::string longReason(90000, 'x');
     const Row rows[] = {
         {"refused", {HttpFailureKind::Unreachable, 0, {}}, "", "the listings site could not be reached"},
         {"silent", {HttpFailureKind::TimedOut, 0, {}}, "", "the listings site did not answer in time"},
@@ -445,6 +490,14 @@ TEST_F(CommandTest, AFailedDownloadSaysWhyWithTheChannelAndTheAddress) {
          {HttpFailureKind::Status, 500, ""},
          "<html></html>",
          "the listings site answered 500 ("},
+        {"a long reason cut to 200 bytes",
+         {HttpFailureKind::Status, 500, longReason},
+         "<html></html>",
+         "the listings site answered 500 " + std::string(200, 'x') + "\xE2\x80\xA6 (http://"},
+        {"a long reason of the client cut alike",
+         {HttpFailureKind::Other, 0, longReason},
+         "",
+         "the transfer failed: " + std::string(200, 'x') + "\xE2\x80\xA6 (http://"},
         {"too large", {HttpFailureKind::PageTooLarge, 8 << 20, {}}, "", "the page was larger than 8 MiB"},
         {"request object",
          {HttpFailureKind::RequestObject, static_cast<long>(0x80072EFDu), {}},
@@ -473,6 +526,7 @@ TEST_F(CommandTest, AFailedDownloadSaysWhyWithTheChannelAndTheAddress) {
         EXPECT_NE(err.find(row.message), std::string::npos) << err;
         EXPECT_NE(err.find("(http://"), std::string::npos) << err;
         EXPECT_NE(err.find("/tv/listning.php?Periode=1&Dato=0&KanalID=3&"), std::string::npos) << err;
+        EXPECT_LT(err.size(), 400u) << err;
         EXPECT_EQ(Out(), "DR1: no listing: " + folder_ + "\\Sendora\\DR1.txt\n");
         EXPECT_TRUE(std::filesystem::exists(CacheFile("DR1.txt")));
         // The meters' own downloads say the same.

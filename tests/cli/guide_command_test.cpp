@@ -101,6 +101,36 @@ TEST(GuideTable, FitsTheWidthAndColoursOnlyWhenAsked) {
     EXPECT_NE(coloured.find("[\x1B[32m#########\x1B[0m-----------]"), std::string::npos) << coloured;
 }
 
+// A start or end that is no time of day shows as "N/A" in the five columns
+// of a time: no escape sequence a page puts there reaches the terminal, and
+// no long one widens the row.
+TEST(GuideTable, AStartOrEndThatIsNoTimeShowsAsNotAvailable) {
+    struct Row {
+        const char* name;
+        std::string start, end;
+        const char* shownStart;
+        const char* shownEnd;
+    };
+    const std::string csi = "\x9B";
+    const Row rows[] = {
+        {"two hour digits", "18:30", "19:05", "18:30", "19:05"},
+        {"one hour digit", "8:30", "9:05", " 8:30", " 9:05"},
+        {"8-bit CSI after the time", "18:30" + csi + "1;1HFAKE" + csi + "K", "19:00", "  N/A", "19:00"},
+        {"CSI as UTF-8", "18:30", "19:00\xC2" + csi + "2J", "18:30", "  N/A"},
+        {"ESC", "\x1B]0;x\x07", "19:00", "  N/A", "19:00"},
+        {"past the day's hours", "99:00", "24:00", "  N/A", "  N/A"},
+        {"a long start", std::string(300, '1'), "19:00", "  N/A", "19:00"},
+        {"blank", "", "N/A", "  N/A", "  N/A"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<cli::GuideRow> table = {{"DR1", true, row.start, row.end, "Fodbold", 50, {}}};
+        std::string times = std::string(row.shownStart) + "\xE2\x80\x93" + row.shownEnd;
+        EXPECT_EQ(cli::GuideTable(table, 80, false),
+                  "DR1  " + times + "  Fodbold  [##########----------]  50%\n");
+    }
+}
+
 class GuideTest : public cli_test::CommandTest {};
 
 TEST_F(GuideTest, OneRowAChannelFromTheSettingOrTheArguments) {

@@ -80,6 +80,11 @@ TEST(ComputedEndTime, StartPlus35MinutesWithTheHourKeptPast24) {
         SCOPED_TRACE(row.start);
         EXPECT_EQ(guide::ComputedEndTime(row.start), row.end);
     }
+    // At or past 24:00 no time of day: it ends as an empty start does.
+    for (const char* start : {"24:00", "99:00", "23:60", "24"}) {
+        SCOPED_TRACE(start);
+        EXPECT_EQ(guide::ComputedEndTime(start), "0:35");
+    }
 }
 
 TEST(ScrapeListingPage, CutsEveryShowAndGivesTheLastOneItsComputedEnd) {

@@ -88,10 +88,10 @@ TEST_F(BadInput, BrokenCacheFiles) {
         // No last show end to go by: the day counts as over and is downloaded.
         {"empty", "", "Net 4"},
         {"truncated mid-line", good.substr(0, good.find("==20:00") + 10), "Net 4"},
-        // The day is over only when its last show has ended; until then the
-        // Day and LastDayEnd values are not needed.
-        {"no channel info line", good.substr(0, good.find("[Channel Info")), "Fil 4"},
-        {"Day not a weekday", GuideText(EveningShows(), "Blursdag", "24:00", 3), "Fil 4"},
+        // A day that is neither today's nor yesterday's is over, whatever its
+        // last show's end: so is a file without a day.
+        {"no channel info line", good.substr(0, good.find("[Channel Info")), "Net 4"},
+        {"Day not a weekday", GuideText(EveningShows(), "Blursdag", "24:00", 3), "Net 4"},
         // Fields are cut at "##": one "#" stays in the title, two split it.
         {"title with #", GuideText(EveningShows("Nr. #1"), "Fredag", "24:00", 3), "Nr. #1"},
         {"title with ##", GuideText(EveningShows("A##B"), "Fredag", "24:00", 3), "A"},

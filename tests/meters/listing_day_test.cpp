@@ -65,6 +65,14 @@ TEST(ExpectedListingDay, FollowsTheCachedDayPastMidnightUntilItsLastShowEnds) {
         {"an empty day text", "", "", Saturday, "20:00", "Lørdag"},
         {"a day in other letter case before its end", "lørdag", "00:20", Sunday, "00:10", "lørdag"},
         {"a day in other letter case after its end", "lørdag", "00:20", Sunday, "00:30", "Søndag"},
+        // A day neither today's nor yesterday's is over whatever its last end.
+        {"Wednesday's day on Friday, ending past 24:00", "Onsdag", "99:35", Friday, "04:00", "Fredag"},
+        {"Wednesday's day on Friday before its end", "Onsdag", "23:00", Friday, "20:00", "Fredag"},
+        {"Wednesday's day on Friday in the night", "ONSDAG", "05:00", Friday, "00:10", "Fredag"},
+        // A last end that is no time of day is as none.
+        {"yesterday's day with an end past 24:00", "Lørdag", "99:35", Sunday, "04:00", "Søndag"},
+        {"yesterday's day with an end of N/A", "Lørdag", "N/A", Sunday, "00:10", "Søndag"},
+        {"today's day with an end past 24:00", "Søndag", "99:35", Sunday, "20:00", "Søndag"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -268,10 +268,10 @@ TEST_F(NextListingDay, IsDownloadedOnceTheCachedDayIsOverForTheMeterShowingTheTi
     }
 }
 
-TEST_F(NextListingDay, AnOldFileIsJudgedByItsWeekdayAndItsLastEndAlone) {
+TEST_F(NextListingDay, AnOldFileIsJudgedByItsWeekdayAlone) {
     // The lookup knows weekday names and times of day, no dates: a file of
     // the same weekday a week earlier is taken for today's, and a file two
-    // days old stays on until its last end has passed.
+    // days old is over, before its last end as after it.
     const std::string weekOld =
         GuideText({{"06:00", "20:00", "Sidste fredag"}, {"20:00", "05:00", "Nat"}}, "Fredag", "05:00");
     const std::string twoDaysOld = GuideText(
@@ -286,7 +286,7 @@ TEST_F(NextListingDay, AnOldFileIsJudgedByItsWeekdayAndItsLastEndAlone) {
     };
     const Row rows[] = {
         {"a week old, the same weekday", weekOld, At(Friday, 19, 0), "Sidste fredag", ""},
-        {"two days old, before its last end", twoDaysOld, At(Friday, 3, 0), "Natprogram", ""},
+        {"two days old, before its last end", twoDaysOld, At(Friday, 3, 0), "", "1"},
         {"two days old, at its last end", twoDaysOld, At(Friday, 5, 0, 0), "", "1"},
         {"two days old, past its last end", twoDaysOld, At(Friday, 5, 1), "", "0"},
     };

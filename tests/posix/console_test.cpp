@@ -146,6 +146,32 @@ TEST(CommandLine, Utf8ArgumentsBecomeWindows1252AndKeepTheirBytesAsPaths) {
     EXPECT_EQ(arguments[1].text, "/tmp/€ ?");
     EXPECT_EQ(arguments[1].path, other);
     EXPECT_TRUE(platform::CommandLineArguments(1, argv).empty());
+    // Whether the text gives the argument back: not with the Cyrillic letter.
+    EXPECT_TRUE(arguments[0].exact);
+    EXPECT_FALSE(arguments[1].exact);
+}
+
+TEST(CommandLine, AnArgumentIsExactOnlyWhenWindows1252HoldsAllOfIt) {
+    struct Row {
+        const char* name;
+        std::string argument;
+        bool exact;
+    };
+    const Row rows[] = {
+        {"ASCII", "DR1", true},
+        {"Danish letters and the euro", "\xC3\xA6\xC3\xB8\xC3\xA5 \xE2\x82\xAC", true},
+        {"a question mark of its own", "a?b", true},
+        {"Japanese", "\xE6\x97\xA5\xE6\x9C\xAC", false},
+        {"not UTF-8", "B\xF8rn", false},
+        {"a sequence cut short", "ab\xE2\x82", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string argument = row.argument;
+        char program[] = "sendora";
+        char* argv[] = {program, argument.data(), nullptr};
+        EXPECT_EQ(platform::CommandLineArguments(2, argv).at(0).exact, row.exact);
+    }
 }
 
 }  // namespace

@@ -99,21 +99,41 @@ TEST(AppendToFile, NeverThroughAPlantedLinkNorIntoAPipe) {
     EXPECT_FALSE(platform::AppendToFile(root / "pipe.log", "x\r\n"));
 }
 
-TEST(ThroughOwnLink, TheTargetOfTheUsersOwnLinkAndThePathForAnythingElse) {
+TEST(ThroughOwnLinks, TheFileBehindTheUsersOwnLinksAndThePathForAnythingElse) {
     posix_test::TempFolder root;
     ASSERT_EQ(mkdir((root / "www").c_str(), 0700), 0);
     WriteFile(root / "www/tv.xml", "old");
     ASSERT_EQ(symlink("www/tv.xml", (root / "tv.xml").c_str()), 0);
     ASSERT_EQ(symlink("www/new.xml", (root / "new.xml").c_str()), 0);
-    EXPECT_EQ(platform::ThroughOwnLink(root / "tv.xml"),
-              std::filesystem::canonical(root / "www/tv.xml").string());
-    EXPECT_EQ(platform::ThroughOwnLink(root / "new.xml"), root / "www/new.xml");  // not there yet
-    EXPECT_EQ(platform::ThroughOwnLink(root / "www/tv.xml"), root / "www/tv.xml");
-    EXPECT_EQ(platform::ThroughOwnLink(root / "missing.xml"), root / "missing.xml");
+    ASSERT_EQ(symlink((root / "tv.xml").c_str(), (root / "chain.xml").c_str()), 0);
+    ASSERT_EQ(symlink("loop.xml", (root / "loop.xml").c_str()), 0);
+    struct Row {
+        const char* name;
+        std::string path, file;
+    };
+    const Row rows[] = {
+        {"a link of the user's", root / "tv.xml", root / "www/tv.xml"},
+        {"a link to a file not there yet", root / "new.xml", root / "www/new.xml"},
+        {"a chain of the user's links, absolute then relative", root / "chain.xml", root / "www/tv.xml"},
+        {"a file", root / "www/tv.xml", root / "www/tv.xml"},
+        {"nothing there", root / "missing.xml", root / "missing.xml"},
+        {"a link to itself ends at itself", root / "loop.xml", root / "loop.xml"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        platform::LinkEnd end = platform::ThroughOwnLinks(row.path);
+        EXPECT_EQ(end.path, row.file);
+        EXPECT_EQ(end.othersLink, "");
+    }
     if (geteuid() == 0) {
-        // Another user's link is not followed: its file is replaced by the user's own.
+        // Another user's link is not followed, first in the chain or further on.
         ASSERT_EQ(lchown((root / "tv.xml").c_str(), 65534, 65534), 0);
-        EXPECT_EQ(platform::ThroughOwnLink(root / "tv.xml"), root / "tv.xml");
+        for (const char* name : {"tv.xml", "chain.xml"}) {
+            SCOPED_TRACE(name);
+            platform::LinkEnd end = platform::ThroughOwnLinks(root / name);
+            EXPECT_EQ(end.path, "");
+            EXPECT_EQ(end.othersLink, root / "tv.xml");
+        }
     }
 }
 

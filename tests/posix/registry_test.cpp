@@ -447,6 +447,24 @@ TEST_F(SettingsFile, AWriterWaitsForTheOneHoldingTheFileAndReadsWhatItLeft) {
     EXPECT_EQ(platform::RegistryReadText(ProgramIds, "SECOND"), "2");
 }
 
+TEST_F(SettingsFile, ValuesWrittenTogetherComeInOneReplacementOrNotAtAll) {
+    WriteFile(FilePath(), "[Sendora\\ProgramID]\nOWN=7\n");
+    struct stat before;
+    ASSERT_EQ(stat(FilePath().c_str(), &before), 0);
+    // A reader watching the file sees it change once, from none of the rows
+    // to all of them: one new file under the name, in the order given.
+    EXPECT_TRUE(
+        platform::RegistryWriteTexts(ProgramIds, {{"TV2", "1"}, {"DR1", "3"}, {"own", "8"}, {"TV5", "69"}}));
+    struct stat after;
+    ASSERT_EQ(stat(FilePath().c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(ReadFile(FilePath()), "[Sendora\\ProgramID]\nOWN=8\nTV2=1\nDR1=3\nTV5=69\n");
+    // One value a line cannot hold, and none of them is written.
+    EXPECT_FALSE(platform::RegistryWriteTexts(ProgramIds, {{"ZDF", "66"}, {"BAD", "a\nb"}}));
+    EXPECT_EQ(platform::RegistryReadText(ProgramIds, "ZDF"), "");
+    EXPECT_EQ(ReadFile(FilePath()), "[Sendora\\ProgramID]\nOWN=8\nTV2=1\nDR1=3\nTV5=69\n");
+}
+
 TEST_F(SettingsFile, WritersTakingTurnsLoseNoValue) {
     // GetSetting writes defaults back; two writers at once must not undo each
     // other's values by each replacing the file it read before the other wrote.

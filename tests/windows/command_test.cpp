@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cwchar>
 #include <string>
 #include <thread>
 #include <vector>
@@ -187,6 +188,34 @@ TEST_F(Command, RestWaybarAndIconAnswerAsTheirMetersDo) {
     EXPECT_EQ(icon.out, folder_.Path() + "Skins\\TvIkoner\\Square\\DR1.png\n");
 }
 
+// A cache file whose every title holds references to a right-to-left
+// override and a line separator: what the command prints shows them as "?",
+// as it shows the control characters.
+TEST_F(Command, FormatAndSeparatorCharactersShowAsQuestionMarks) {
+    std::string guide = ExpectedGuide("1", "0");
+    std::string poisoned;
+    for (size_t start = 0; start < guide.size();) {
+        size_t end = guide.find("\r\n", start);
+        std::string line = guide.substr(start, end == std::string::npos ? end : end + 2 - start);
+        start = end == std::string::npos ? guide.size() : end + 2;
+        if (line.rfind("==", 0) == 0) {
+            size_t title = line.find("##", line.find("##") + 2) + 2;
+            line.replace(title, line.find("##", title) - title, "Fod&#8238;bold&#x2028;x");
+        }
+        poisoned += line;
+    }
+    ASSERT_TRUE(CreateDirectoryA((folder_.Path() + "Sendora").c_str(), nullptr));
+    folder_.Write("Sendora\\TV2.txt", "[Data fra en test]\r\n" + poisoned);
+    for (const wchar_t* arguments : {L"now TV2", L"rest TV2", L"waybar TV2", L"guide TV2"}) {
+        SCOPED_TRACE(std::string(arguments, arguments + std::wcslen(arguments)));
+        Finished run = RunCommand(folder_, arguments);
+        EXPECT_EQ(run.status, 0u) << run.err;
+        EXPECT_NE(run.out.find("Fod?bold?x"), std::string::npos) << run.out;
+        for (const char* character : {"\xE2\x80\xAE", "\xE2\x80\xA8"})
+            EXPECT_EQ(run.out.find(character), std::string::npos) << run.out;
+    }
+}
+
 TEST_F(Command, SettingsAreTheLibrarysRegistryValuesAndThePasswordIsNeverShown) {
     Finished set = RunCommand(folder_, L"config ProxyPassword -", "hemmelig kode\r\n");
     EXPECT_EQ(set.status, 0u) << set.err;
@@ -236,6 +265,7 @@ TEST_F(Command, APipedPasswordIsReadAsUtf8AndRefusedWhenTheSettingsCannotKeepIt)
         {"a character outside the BMP", "TV \xF0\x9F\x93\xBA\n", 1, ""},
         {"Windows-1252 bytes, not UTF-8", "B\xF8rn\n", 1, ""},
         {"a sequence cut off by the line end", "ab\xE2\x82\n", 1, ""},
+        {"a NUL, where the registry's text would end", std::string("new\0secret-rest\n", 16), 1, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -244,6 +274,42 @@ TEST_F(Command, APipedPasswordIsReadAsUtf8AndRefusedWhenTheSettingsCannotKeepIt)
         EXPECT_EQ(set.status, row.status) << set.err;
         ASSERT_TRUE(ReadValue(HostKey, "ProxyPassword"));
         EXPECT_EQ(ReadValue(HostKey, "ProxyPassword")->data, row.stored.empty() ? "gammel" : row.stored);
+    }
+}
+
+// A value of the wide command line that the code page cannot hold would be
+// stored as "?": it is refused, and the old value stays.
+TEST_F(Command, AValueTheCodePageLacksIsRefusedAndTheOldOneKept) {
+    ASSERT_EQ(RunCommand(folder_, L"config DefaultString \"%start %program\"").status, 0u);
+    Finished set = RunCommand(folder_, L"config DefaultString \u65E5\u672C");
+    EXPECT_EQ(set.status, 1u);
+    EXPECT_EQ(set.err.rfind("sendora: DefaultString would hold a character that the settings cannot keep", 0),
+              0u)
+        << set.err;
+    ASSERT_TRUE(ReadValue(SettingsKey, "DefaultString"));
+    EXPECT_EQ(ReadValue(SettingsKey, "DefaultString")->data, "%start %program");
+    // Letters it has are stored as they are.
+    EXPECT_EQ(RunCommand(folder_, L"config DefaultString \"\u00C6r\u00F8 \u20AC\"").status, 0u);
+    EXPECT_EQ(ReadValue(SettingsKey, "DefaultString")->data, "\xC6r\xF8 \x80");
+}
+
+// As conky starts its commands: several at once with no settings yet, each
+// writing the program-ID table while the others read it. A run that finds
+// the table's marking row finds every row.
+TEST_F(Command, FirstRunsSideBySideEachFindTheWholeTable) {
+    const std::vector<std::wstring> runs = {L"now DR1", L"rest DR1", L"now TV5", L"rest ZDF"};
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        ClearRegistry();
+        std::vector<Finished> finished(runs.size());
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < runs.size(); ++i)
+            threads.emplace_back([&, i] { finished[i] = RunCommand(folder_, runs[i]); });
+        for (std::thread& thread : threads) thread.join();
+        for (size_t i = 0; i < runs.size(); ++i) {
+            EXPECT_EQ(finished[i].status, 0u) << finished[i].err;
+            EXPECT_EQ(finished[i].out.find("Error GetProgramID"), std::string::npos) << finished[i].out;
+        }
     }
 }
 

@@ -134,6 +134,30 @@ TEST_F(Meters, OverviewDownloadsAMissingChannelAndShowsWhatIsOnNow) {
     EXPECT_EQ(log.ListingRequestsSince().size(), 1u);
 }
 
+// A file whose last show starts at "99:00" ends at "99:35", a time no clock
+// reaches: its day, two weekdays on from today (neither today's nor
+// yesterday's at any hour), is over all the same, and the next call
+// downloads the listing day anew and answers from it.
+TEST_F(Meters, AFileOfAnotherDayWithAnEndPast24IsDownloadedAnew) {
+    std::string good = ExpectedGuide("1", "0");
+    std::string poisoned = good;
+    size_t day = poisoned.find("Day = \"") + 7;
+    poisoned.replace(day, poisoned.find('"', day) - day, meters::WeekdayName(LocalNow().wDayOfWeek + 2));
+    size_t last = poisoned.rfind("\r\n==") + 4;
+    poisoned.replace(last, 12, "99:00##99:35");
+    ASSERT_TRUE(CreateDirectoryA((folder_.Path() + "Sendora").c_str(), nullptr));
+    folder_.Write(CachePath("TV2"), "[Data fra en tidligere dag]\r\n" + poisoned);
+
+    RequestLog log;
+    HostProcess host(folder_);
+    host.Call({"Program Oversigt", "1", "TV2", "0", "%program"});
+    std::vector<SiteRequest> requests = log.ListingRequestsSince();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(requests[0].target.find("KanalID=1&"), std::string::npos) << requests[0].target;
+    std::string file = folder_.Read(CachePath("TV2"));
+    EXPECT_EQ(file.find("99:00"), std::string::npos) << file;
+}
+
 TEST_F(Meters, AFreshAnswerIgnoresChangesUntilAParameterChanges) {
     WriteText(SettingsKey, "DefaultString", "%start %program");
     HostProcess host(folder_);

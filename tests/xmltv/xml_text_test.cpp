@@ -76,7 +76,8 @@ TEST(DocumentCharacters, ControlsAndForbiddenReferencesAreDroppedSoTheDocumentSt
                      "e",
                      9),
          "abcde"},
-        {"tab, LF and CR stay inside", "a\tb\nc\rd", "a\tb\nc\rd"},
+        {"tab, LF and CR stay inside, CR as a reference", "a\tb\nc\rd", "a\tb\nc&#13;d"},
+        {"a reference to CR stays a reference", "Nyheder&#13;Vejret&#x0D;", "Nyheder&#13;Vejret"},
         {"references to controls", "a&#0;b&#1;c&#x1B;d&#127;e&#129;f&#x9D;g", "abcdefg"},
         {"references to tab and LF stay", "a&#9;b&#10;c", "a\tb\nc"},
         {"surrogates and non-characters", "a&#xD800;b&#xDFFF;c&#xFFFE;d&#xFFFF;e", "abcde"},
@@ -130,6 +131,13 @@ TEST(ReadableUtf8, DecodedOnceWithTerminalControlsMadeHarmless) {
                      12),
          "a?[2Jb?c?d?e"},
         {"references to controls become ?", "&#27;[31m&#x9B;&#129;&#1114112;", "?[31m\xE2\x80\xBA??"},
+        {"bidirectional and zero-width format characters become ?",
+         "&#8238;lacsaP&#x202C; a&#x200b;b&zwj;c&lrm;d&#x2066;e&#xFEFF;f&#x61C;g&#xE0041;h&#xFFF9;i",
+         "?lacsaP? a?b?c?d?e?f?g?h?i"},
+        {"line and paragraph separators become ?", "a&#x2028;b&#8233;c", "a?b?c"},
+        {"the soft hyphen and the spaces stay", "Fod&shy;bold&#x202F;og&#x2003;tennis&#x2010;",
+         "Fod\xC2\xAD"
+         "bold\xE2\x80\xAFog\xE2\x80\x83tennis\xE2\x80\x90"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
