@@ -18,12 +18,15 @@ struct Arguments {
     std::vector<std::string> channels;      // as given; `config` has NAME [VALUE] here
     bool channelsExact = true;              // no one of `channels` lost a character to the code page
     std::string next = "0";                 // now --next: the show number; guide --next: how many (1)
-    std::optional<std::string> at;          // guide --at: "HH:MM" of the listing day
+    std::optional<std::string> at;          // guide, grid --at: "HH:MM" of the listing day
     std::optional<std::string> format;      // now, waybar --format: the template
     bool link = false;                      // now --link
     std::string form = "rund";              // icon --form: "rund" or "firkant"
     int days = 1;                           // xmltv --days, 1 to 7; find --days (7)
-    std::optional<std::string> outputPath;  // xmltv --output, as the file service takes it
+    std::optional<std::string> outputPath;  // xmltv, grid --output, as the file service takes it
+    std::optional<std::string> gridPath;    // fetch --grid: the grid page to write, as a path
+    int hours = 6;                          // grid --hours, 1 to 24
+    int day = 0;                            // grid --day: listing days after the current one, 0 to 6
     bool noDownload = false;                // xmltv --no-download
     bool raw = false;                       // now, rest, waybar --raw: the meters' bytes, nothing decoded
     std::optional<int> before;              // remind add --before: minutes before the start

@@ -7,6 +7,7 @@
 #include "meters/meter_functions.h"
 #include "meters/parameters.h"
 #include "meters/render.h"
+#include "platform/files.h"
 #include "platform/http.h"
 #include "settings/program_id_table.h"
 #include "text/text.h"
@@ -144,6 +145,25 @@ bool ReportFailedWrite(const guide::PlannedDownload& download, const std::string
     PrintError("cannot write " + text::Utf8ToCp1252(PathAsUtf8(WithoutControls(path))) + ": " +
                *download.writeError);
     return true;
+}
+
+std::string ChannelLogoFile(int32_t instance, const std::string& key) {
+    std::string page = meters::IconPageAddress(settings::GetProgramID(key));
+    std::string path = WithoutSuffix(meters::ChannelIcon(instance, key, "rund"), "%l" + page);
+    return platform::PathExists(path) ? path : std::string();
+}
+
+bool WriteWholeOutput(const std::string& path, const std::string& contents) {
+    platform::LinkEnd end = platform::ThroughOwnLinks(path);
+    if (!end.othersLink.empty()) {
+        PrintError("cannot write " + text::Utf8ToCp1252(PathAsUtf8(path)) + ": " +
+                   text::Utf8ToCp1252(PathAsUtf8(end.othersLink)) +
+                   " is a link of another user, which is not followed; nothing was written");
+        return false;
+    }
+    if (platform::ReplaceFile(end.path, contents)) return true;
+    PrintError("cannot write " + text::Utf8ToCp1252(PathAsUtf8(end.path)) + ": " + platform::LastFileError());
+    return false;
 }
 
 }  // namespace cli

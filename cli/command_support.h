@@ -72,6 +72,15 @@ std::string LogoPath(const std::string& kanal, const std::string& form);
 // Tells on standard error that the channel key is not in the program-ID table.
 void ReportUnknownChannel(const std::string& channelKey);
 
+// The channel's Round logo file from the "Ikon" meter of `instance`, as the
+// file service takes a path, when that file exists; else empty.
+std::string ChannelLogoFile(int32_t instance, const std::string& key);
+
+// Writes `contents` as the file `path` names, replacing it whole (through a
+// link the user made, to the file behind it; another user's link is not
+// followed); false when it could not, which it tells on standard error.
+bool WriteWholeOutput(const std::string& path, const std::string& contents);
+
 // Tells on standard error, a line a channel, why the meters' downloads
 // gave no listing; false when each gave one.
 bool ReportFailedDownloads();

@@ -18,14 +18,16 @@ extern const Subcommand ConfigCommand;
 extern const Subcommand XmltvCommand;
 extern const Subcommand GuideCommand;
 extern const Subcommand FindCommand;
+extern const Subcommand GridCommand;
 extern const Subcommand RemindCommand;
 extern const Subcommand CompletionCommand;
 
 namespace {
 
 constexpr std::array Table = {
-    &NowCommand,    &RestCommand,  &IconCommand,  &WaybarCommand, &FetchCommand,  &ChannelsCommand,
-    &ConfigCommand, &XmltvCommand, &GuideCommand, &FindCommand,   &RemindCommand, &CompletionCommand,
+    &NowCommand,      &RestCommand,   &IconCommand,       &WaybarCommand, &FetchCommand,
+    &ChannelsCommand, &ConfigCommand, &XmltvCommand,      &GuideCommand,  &FindCommand,
+    &RemindCommand,   &GridCommand,   &CompletionCommand,
 };
 
 std::string ProgramHelp() {

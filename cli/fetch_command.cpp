@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "cli/command_support.h"
+#include "cli/grid_command.h"
 #include "cli/output.h"
 #include "guide/cache_file.h"
 #include "guide/download_batch.h"
@@ -11,6 +12,14 @@
 
 namespace cli {
 namespace {
+
+std::string ApplyGrid(Arguments& arguments, const OptionValue& value) {
+    if (value.path.empty()) return "--grid needs a file name";
+    arguments.gridPath = value.path;
+    return {};
+}
+
+constexpr Option Options[] = {{"--grid", true, ApplyGrid}};
 
 int RunFetch(const Arguments& arguments) {
     std::vector<std::string> kanals = arguments.channels;
@@ -52,6 +61,12 @@ int RunFetch(const Arguments& arguments) {
             text::Cp1252ToUtf8(WithoutControls(download.channel + ": " + got + ": ")) +
             PathAsUtf8(WithoutControls(guide::CacheFilePath(download.channel))) + "\n");
     }
+    // The grid page of the channels fetched, for a timer that keeps it fresh.
+    if (arguments.gridPath) {
+        std::vector<std::string> keys;
+        for (const guide::PlannedDownload& download : downloads) keys.push_back(download.channel);
+        if (WriteGridPage(keys, GridRequest{}, *arguments.gridPath) != ExitAnswer) status = ExitFailed;
+    }
     return status;
 }
 
@@ -61,12 +76,16 @@ extern const Subcommand FetchCommand = {
     .word = "fetch",
     .synopsis = "fetch [CHANNEL...]",
     .summary = "download today's listing now",
+    .options = Options,
     .help =
-        "Usage: sendora fetch [CHANNEL...]\n"
+        "Usage: sendora fetch [CHANNEL...] [--grid FILE]\n"
         "Downloads today's listing of each CHANNEL (TV2 when left out) now, as the meters do\n"
         "when a channel's file is missing, and prints one line for each: the listing day it\n"
         "got, its shows and category pages, the time taken and where the file is; or, on\n"
-        "standard error, why it got no listing.\n",
+        "standard error, why it got no listing.\n"
+        "\n"
+        "  --grid FILE  then writes the grid page of these channels (as 'sendora grid') to\n"
+        "               FILE, replaced whole when it is done\n",
     .run = RunFetch,
 };
 

@@ -174,14 +174,9 @@ std::string ApplyNext(Arguments& arguments, const OptionValue& value) {
     return {};
 }
 
-std::string ApplyAt(Arguments& arguments, const OptionValue& value) {
-    arguments.at = value.text;
-    return IsClockText(value.text) ? "" : "--at needs a time as HH:MM, not \"" + value.text + "\"";
-}
-
 constexpr Option Options[] = {
     {"--next", true, ApplyNext},
-    {"--at", true, ApplyAt},
+    AtOption,
 };
 
 int RunGuide(const Arguments& arguments) {

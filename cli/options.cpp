@@ -20,6 +20,17 @@ std::string ApplyDays(Arguments& arguments, const OptionValue& value) {
     return {};
 }
 
+std::string ApplyAt(Arguments& arguments, const OptionValue& value) {
+    arguments.at = value.text;
+    return IsClockText(value.text) ? "" : "--at needs a time as HH:MM, not \"" + value.text + "\"";
+}
+
+std::string ApplyOutput(Arguments& arguments, const OptionValue& value) {
+    if (value.path.empty()) return "--output needs a file name";
+    arguments.outputPath = value.path;
+    return {};
+}
+
 bool IsWholeNumber(std::string_view s) {
     if (!s.empty() && s.front() == '-') s.remove_prefix(1);
     if (s.empty() || s.size() > 9) return false;

@@ -12,6 +12,8 @@ namespace cli {
 std::string ApplyFormat(Arguments& arguments, const OptionValue& value);
 std::string ApplyRaw(Arguments& arguments, const OptionValue& value);
 std::string ApplyDays(Arguments& arguments, const OptionValue& value);
+std::string ApplyAt(Arguments& arguments, const OptionValue& value);
+std::string ApplyOutput(Arguments& arguments, const OptionValue& value);
 
 // --format TEMPLATE: the template of a meter's answer.
 inline constexpr Option FormatOption{"--format", true, ApplyFormat};
@@ -19,6 +21,10 @@ inline constexpr Option FormatOption{"--format", true, ApplyFormat};
 inline constexpr Option RawOption{"--raw", false, ApplyRaw};
 // --days N: listing days from the current one, 1 to 7.
 inline constexpr Option DaysOption{"--days", true, ApplyDays};
+// --at HH:MM: a time of the listing day instead of now.
+inline constexpr Option AtOption{"--at", true, ApplyAt};
+// --output FILE: the file to write, as the file service takes its path.
+inline constexpr Option OutputOption{"--output", true, ApplyOutput};
 
 // An optional minus and one to nine digits: a number the meters read as
 // it is written.

@@ -84,9 +84,8 @@ bool UpdateDayFiles(const std::vector<std::string>& keys, int days, bool mayDown
 // The Round logo of the channel, when that file exists, as the writer reads
 // a path: in Windows-1252.
 std::string IconPath(size_t index, const std::string& key) {
-    std::string page = meters::IconPageAddress(settings::GetProgramID(key));
-    std::string path = WithoutSuffix(meters::ChannelIcon(IconInstance(index), key, "rund"), "%l" + page);
-    return platform::PathExists(path) ? text::Utf8ToCp1252(PathAsUtf8(path)) : std::string();
+    std::string path = ChannelLogoFile(IconInstance(index), key);
+    return path.empty() ? path : text::Utf8ToCp1252(PathAsUtf8(path));
 }
 
 xmltv::ChannelInput InputOf(size_t index, const std::string& key, int days) {
@@ -99,6 +98,14 @@ xmltv::ChannelInput InputOf(size_t index, const std::string& key, int days) {
 }
 
 }  // namespace
+
+std::optional<std::string> ListingDayText(const std::string& key, int offset) {
+    std::optional<std::string> current = ReadFile(guide::CacheFilePath(key));
+    if (offset == 0) return current;
+    xmltv::CivilDate currentDate = CurrentListingDate(platform::Now(), current.value_or(""));
+    std::optional<std::string> later = ReadFile(DayFileFolder() + DayFileName(key, offset));
+    return later && HoldsDay(*later, currentDate, offset) ? later : std::nullopt;
+}
 
 std::vector<std::string> ListingDayTexts(const std::string& key, int days) {
     std::vector<std::string> texts;
@@ -144,12 +151,6 @@ std::vector<std::string> ChannelsWithCacheFiles() {
 
 namespace {
 
-std::string ApplyOutput(Arguments& arguments, const OptionValue& value) {
-    if (value.path.empty()) return "--output needs a file name";
-    arguments.outputPath = value.path;
-    return {};
-}
-
 std::string ApplyNoDownload(Arguments& arguments, const OptionValue&) {
     arguments.noDownload = true;
     return {};
@@ -157,7 +158,7 @@ std::string ApplyNoDownload(Arguments& arguments, const OptionValue&) {
 
 constexpr Option Options[] = {
     DaysOption,
-    {"--output", true, ApplyOutput},
+    OutputOption,
     {"--no-download", false, ApplyNoDownload},
 };
 
@@ -187,18 +188,7 @@ int RunXmltv(const Arguments& arguments) {
     // A link the user made (tv.xml -> www/tv.xml) stays a link: the document
     // replaces the file behind it, written beside that file. Another user's
     // link is not followed, as no folder of another user's is used.
-    platform::LinkEnd end = platform::ThroughOwnLinks(*arguments.outputPath);
-    if (!end.othersLink.empty()) {
-        PrintError("cannot write " + text::Utf8ToCp1252(PathAsUtf8(*arguments.outputPath)) + ": " +
-                   text::Utf8ToCp1252(PathAsUtf8(end.othersLink)) +
-                   " is a link of another user, which is not followed; nothing was written");
-        return ExitFailed;
-    }
-    const std::string& target = end.path;
-    if (!platform::ReplaceFile(target, document.xml)) {
-        PrintError("cannot write " + text::Utf8ToCp1252(PathAsUtf8(target)) + ": " + platform::LastFileError());
-        status = ExitFailed;
-    }
+    if (!WriteWholeOutput(*arguments.outputPath, document.xml)) status = ExitFailed;
     return status;
 }
 

@@ -26,6 +26,10 @@ std::vector<std::string> ChannelsWithCacheFiles();
 // which it tells on standard error.
 bool PrepareListingDays(const std::vector<std::string>& keys, int days, bool mayDownload);
 
+// The text of the channel's listing day `offset` (0 to 6) days after its
+// current one, when its file holds that day.
+std::optional<std::string> ListingDayText(const std::string& key, int offset);
+
 // The texts of the channel's listing days in order, the current one first,
 // as the XMLTV document reads them.
 std::vector<std::string> ListingDayTexts(const std::string& key, int days);

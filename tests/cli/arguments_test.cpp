@@ -211,8 +211,9 @@ TEST(ParseArguments, TheOutputFileKeepsThePathFormOfItsArgument) {
 // option's row is where its subcommand declares it.
 TEST(ParseArguments, EachSubcommandTakesTheOptionsOfItsDescriptorAndNoOthers) {
     const std::map<std::string, std::string> values = {
-        {"--next", "1"},   {"--format", "x"},      {"--days", "2"},  {"--form", "rund"},
-        {"--at", "12:00"}, {"--output", "tv.xml"}, {"--before", "5"}};
+        {"--next", "1"},   {"--format", "x"},      {"--days", "2"},   {"--form", "rund"},
+        {"--at", "12:00"}, {"--output", "tv.xml"}, {"--before", "5"}, {"--hours", "3"},
+        {"--day", "1"},    {"--grid", "grid.html"}};
     // remind's options each go with one of its actions.
     const std::map<std::string, std::vector<std::string>> remindWords = {
         {"--before", {"add", "x"}}, {"--print", {"check"}}, {"--days", {"export"}}};

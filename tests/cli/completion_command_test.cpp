@@ -20,7 +20,7 @@ TEST(CompletionScript, BashOffersEverySubcommandOfTheTable) {
     std::string script = cli::CompletionScript("bash");
     ASSERT_EQ(script.rfind("# bash completion for sendora\n", 0), 0u);
     EXPECT_EQ(Between(script, "local commands=\"", "\"\n"),
-              "now rest icon waybar fetch channels config xmltv guide find remind completion");
+              "now rest icon waybar fetch channels config xmltv guide find remind grid completion");
     EXPECT_EQ(script.find("@COMMANDS@"), std::string::npos);
 }
 

@@ -389,4 +389,29 @@ TEST_F(Command, SavedSearchesGiveTheCalendarOfFindWithAlarms) {
     EXPECT_NE(install.err.find("remind export"), std::string::npos) << install.err;
 }
 
+// The grid page from the library's cache files: every show of the two
+// listing days a box, under the page's policy; its path printed, and the
+// cache folder's grid.html when no file is named.
+TEST_F(Command, GridWritesTheWholeListingDayOfEachChannelAsItsPage) {
+    Finished written = RunCommand(folder_, L"grid DR1 TV2 --at 05:00 --hours 24 --output grid.html");
+    EXPECT_EQ(written.status, 0u) << written.err;
+    EXPECT_EQ(written.err, "");
+    EXPECT_EQ(written.out, "grid.html\n");
+    std::string page = folder_.Read("grid.html");
+    EXPECT_EQ(page.rfind("<!DOCTYPE html>\n<html lang=\"da\">", 0), 0u);
+    EXPECT_NE(page.find("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "),
+              std::string::npos);
+    size_t shows = 0;
+    for (const char* listingId : {"3", "1"})
+        shows +=
+            Occurrences(ExpectedGuide(listingId, "0"), "\r\n==") + 1;  // its first line is a show line too
+    EXPECT_EQ(Occurrences(page, "role=\"gridcell\""), shows);
+    EXPECT_EQ(Occurrences(page, "aria-label=\"DR1, "), Occurrences(ExpectedGuide("3", "0"), "\r\n==") + 1);
+
+    Finished fallback = RunCommand(folder_, L"grid DR1");
+    EXPECT_EQ(fallback.status, 0u) << fallback.err;
+    EXPECT_EQ(fallback.out, folder_.Path() + "Sendora\\grid.html\n");
+    EXPECT_TRUE(folder_.Exists("Sendora\\grid.html"));
+}
+
 }  // namespace
