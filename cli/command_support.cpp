@@ -125,6 +125,7 @@ std::string ProblemText(const guide::DownloadProblem& problem) {
         case HttpFailureKind::Other:
             return "the transfer failed: " + CutReason(failure.reason);
     }
+    if (!problem.guideProblem.empty()) return "the XMLTV guide gave no listing: " + problem.guideProblem;
     if (problem.empty) return "the listings site answered with an empty page";
     if (problem.noListing) return "the page holds no listing: the site's layout may have changed";
     return "the download failed";

@@ -14,6 +14,7 @@ namespace {
 constexpr const char* PasswordName = "ProxyPassword";
 constexpr const char* UserName = "ProxyUsername";
 constexpr const char* ChannelsName = "Channels";
+constexpr const char* ListingsHostName = "ListingsHost";
 
 const char* KeyOf(const SettingName& setting) {
     return setting.hostValue ? settings::HostSettingsKey : settings::SettingsKey;
@@ -67,6 +68,14 @@ int SetSetting(const SettingName& setting, const std::string& given, bool givenE
                                                 : setting.name + " would hold " + NoNul);
         return ExitFailed;
     }
+    // Every request and link is built on it: a value with a path, a query or
+    // a blank would change what they ask for. Empty gives back the default.
+    if (setting.name == ListingsHostName && !value.empty() && !settings::IsListingsHostName(value)) {
+        PrintError(
+            "ListingsHost takes a host name or address with an optional :port (such as "
+            "tv.example.dk or 192.0.2.7:8080); nothing was changed");
+        return ExitUsage;
+    }
     settings::WriteRegistryText(settings::RegistryRoot::CurrentUser, KeyOf(setting), setting.name, value);
     if (StoredValue(setting) != value.substr(0, settings::MaxWrittenLength)) {
         PrintError(setting.name + " could not be saved");
@@ -80,6 +89,8 @@ int SetSetting(const SettingName& setting, const std::string& given, bool givenE
 std::optional<SettingName> FindSetting(const std::string& typed) {
     std::string folded = text::RegistryCase(typed);
     for (const std::string& name : settings::SettingNames())
+        if (text::RegistryCase(name) == folded) return SettingName{name, false};
+    for (const std::string& name : settings::SourceSettingNames())
         if (text::RegistryCase(name) == folded) return SettingName{name, false};
     for (const char* name : {UserName, PasswordName})
         if (text::RegistryCase(name) == folded) return SettingName{name, true};
@@ -107,6 +118,8 @@ int RunConfig(const Arguments& arguments) {
     const std::vector<std::string>& words = arguments.channels;
     if (words.empty()) {
         for (const std::string& name : settings::SettingNames())
+            PrintLine(name + "=" + EffectiveValue({name, false}));
+        for (const std::string& name : settings::SourceSettingNames())
             PrintLine(name + "=" + EffectiveValue({name, false}));
         PrintLine(std::string(ChannelsName) + "=" + EffectiveValue({ChannelsName, false}));
         PrintLine(std::string(UserName) + "=" + EffectiveValue({UserName, true}));

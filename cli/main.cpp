@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
     // command, whatever the machine's zone. sendora.exe keeps the local
     // clock, as the library beside it does, so that both answer alike.
     platform::SetLocalClock(cli::DanishNow);
+    platform::SetLocalZone(cli::DanishTimeOf);
 #endif
 #ifdef SENDORA_RUN_SECONDS
     // A test build's shorter bound, so that its end-to-end runs against a

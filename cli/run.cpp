@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/folders.h"
 #include "platform/registry.h"
+#include "settings/settings_store.h"
 #include "text/text.h"
 
 namespace cli {
@@ -64,6 +65,12 @@ int Run(const std::vector<platform::CommandArgument>& list, uint64_t runMillisec
     // end within the run's bound, then the meter functions once.
     guide::BoundRun(platform::SteadyMilliseconds() + runMilliseconds);
     load::RunLoadSequence(load::LoadEntry::Omitted);
+    // Zone=local: the machine's clock and zone in place of Denmark's, for a
+    // user whose guide and day are those of where the machine is.
+    if (text::UpperAscii(text::TrimBlanks(settings::ReadSourceSetting("Zone"))) == "LOCAL") {
+        platform::SetLocalClock(nullptr);
+        platform::SetLocalZone(nullptr);
+    }
     guide::KeepDownloadProblems(true);
     guide::SetDownloadWait(-1);
     guide::ForgetDownloadProblems();  // a run tells only of its own downloads

@@ -11,6 +11,7 @@
 #include "guide/category_scraper.h"
 #include "guide/fetch.h"
 #include "guide/listing_scraper.h"
+#include "guide/xmltv/xmltv_source.h"
 #include "platform/files.h"
 #include "settings/category_table.h"
 #include "settings/program_id_table.h"
@@ -42,6 +43,11 @@ ChannelDownload::ChannelDownload(std::string channel, std::string lastDayEnd, co
     // until the pages have arrived.
     dayOffset_ = EffectiveDayOffset(platform::Now(), dayOffset);
     listingId_ = settings::GetProgramID(channel_);
+    guideSource_ = xmltv::ListingsSource();
+    if (!guideSource_.empty()) {
+        guideRead_ = std::make_unique<xmltv::SourceRead>(guideSource_, channel_, 0, std::nullopt);
+        return;
+    }
     listingTransfer_ =
         StartListingFetch(dayOffset_, listingId_, std::nullopt, keepProblems ? &problem_.url : nullptr);
 }
@@ -49,9 +55,18 @@ ChannelDownload::ChannelDownload(std::string channel, std::string lastDayEnd, co
 ChannelDownload::ChannelDownload(std::string channel, const std::string& dayOffset, DayFile target)
     : channel_(std::move(channel)), lastDayEnd_("0"), dayOffset_(dayOffset), dayFile_(std::move(target)) {
     listingId_ = settings::GetProgramID(channel_);
+    guideSource_ = xmltv::ListingsSource();
+    if (!guideSource_.empty()) {
+        // A day file's offset counts the days after the current listing day.
+        guideRead_ = std::make_unique<xmltv::SourceRead>(
+            guideSource_, channel_, static_cast<int>(text::ReadLeadingNumber(dayOffset_)), dayFile_);
+        return;
+    }
     listingTransfer_ =
         StartListingFetch(dayOffset_, listingId_, std::nullopt, keepProblems ? &problem_.url : nullptr);
 }
+
+ChannelDownload::~ChannelDownload() = default;
 
 namespace {
 
@@ -117,6 +132,11 @@ void ChannelDownload::MoveCategoryPagesOn() {
 
 bool ChannelDownload::Advance() {
     if (finished_) return true;
+    if (guideRead_) {
+        if (!guideRead_->Advance()) return false;
+        FinishFromGuide();
+        return true;
+    }
     if (!listingPageIn_) {
         if (!platform::HttpTransferEnded(*listingTransfer_)) return false;
         std::string page = platform::HttpTransferText(*listingTransfer_);
@@ -161,6 +181,37 @@ void ChannelDownload::Finish() {
         written = WriteGuideCacheFile(channel_, guideText);
     }
     if (!written) writeError_ = platform::LastFileError();
+    if (core::LogLevel1AndAbove())
+        core::WriteLogEntry(core::TimeStamp() + " " + fileName + " for " + dayText_ + " oprettet");
+    finished_ = true;
+}
+
+// The guide's files are written; what is left is this download's own
+// account of them, and the failed-download file when the guide gave none.
+void ChannelDownload::FinishFromGuide() {
+    const xmltv::SourceOutcome outcome = guideRead_->Outcome();
+    guideRead_.reset();
+    std::string fileName = dayFile_ ? dayFile_->fileName : channel_ + ".txt";
+    dayText_ = outcome.dayText;
+    shows_ = outcome.shows;
+    if (!outcome.problem.empty()) {
+        problem_.guideProblem = outcome.problem;
+        problem_.url = guideSource_;
+        // What a failed fetch leaves: the file of an empty page.
+        std::string guideText = text::ReplaceEvery(
+            ScrapeListingPage("", channel_, listingId_, lastDayEnd_, platform::Now()).guideText, "[category]",
+            "N/A");
+        bool written = false;
+        if (dayFile_) {
+            platform::CreateFolder(dayFile_->folder);
+            written = platform::ReplaceFile(dayFile_->folder + dayFile_->fileName, guideText + "\r\n");
+        } else {
+            written = WriteGuideCacheFile(channel_, guideText);
+        }
+        if (!written) writeError_ = platform::LastFileError();
+    } else if (!outcome.written) {
+        writeError_ = platform::LastFileError();
+    }
     if (core::LogLevel1AndAbove())
         core::WriteLogEntry(core::TimeStamp() + " " + fileName + " for " + dayText_ + " oprettet");
     finished_ = true;

@@ -2,12 +2,17 @@
 // pages of the enabled categories a few at a time, then the cache file.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/http.h"
+
+namespace guide::xmltv {
+class SourceRead;
+}
 
 namespace guide {
 
@@ -24,8 +29,11 @@ struct DownloadProblem {
     platform::HttpFailure failure;  // of the listing page
     bool noListing = false;         // a whole page with neither a day text nor a show
     bool empty = false;             // the listing page came empty
-    std::string url;                // the listing page's address
-    bool Any() const { return failure.kind != platform::HttpFailureKind::None || noListing || empty; }
+    std::string url;                // the listing page's address, or the XMLTV guide's
+    std::string guideProblem;       // why the XMLTV guide gave no listing of the channel
+    bool Any() const {
+        return failure.kind != platform::HttpFailureKind::None || noListing || empty || !guideProblem.empty();
+    }
 };
 
 // How many category pages are under way at once, in all downloads
@@ -53,6 +61,9 @@ public:
     // `target` (its folder made when missing) instead of the cache file,
     // with the last show's end as its LastDayEnd.
     ChannelDownload(std::string channel, const std::string& dayOffset, DayFile target);
+    ~ChannelDownload();
+    ChannelDownload(const ChannelDownload&) = delete;
+    ChannelDownload& operator=(const ChannelDownload&) = delete;
 
     // Moves the download on as far as what has arrived allows: once the
     // listing page is in, scrapes it, drops it and reads the category
@@ -66,8 +77,9 @@ public:
 
     const std::string& Channel() const { return channel_; }
     const std::string& ListingId() const { return listingId_; }
-    // True when the listing page came empty (a failed fetch) once finished.
-    bool ListingPageEmpty() const { return finished_ && listingPageEmpty_; }
+    // True when the listing page came empty (a failed fetch) once finished;
+    // never for a download from an XMLTV guide, which has no page.
+    bool ListingPageEmpty() const { return finished_ && guideSource_.empty() && listingPageEmpty_; }
     // Once finished: why its file could not be written, or nothing when it was.
     const std::optional<std::string>& WriteError() const { return writeError_; }
     // Why the listing page gave no listing, once finished (Any() false when
@@ -104,12 +116,15 @@ private:
     void PlanCategoryPages();
     void MoveCategoryPagesOn();
     void Finish();
+    void FinishFromGuide();
 
     std::string channel_;
     std::string lastDayEnd_;
     std::string dayOffset_;  // as fetched, after the morning rule
     std::string listingId_;
     std::optional<DayFile> dayFile_;  // nothing: the meters' cache file
+    std::string guideSource_;         // the XMLTV guide read in place of the site, when set
+    std::unique_ptr<xmltv::SourceRead> guideRead_;
     platform::HttpTransferPtr listingTransfer_;
     bool listingPageIn_ = false;
     bool listingPageEmpty_ = false;

@@ -1,11 +1,14 @@
 #include "guide/listings_host.h"
 
-#ifndef SENDORA_LISTINGS_HOST
-#error "SENDORA_LISTINGS_HOST must name the listings site"
-#endif
+#include "settings/settings_store.h"
 
 namespace guide {
 
-std::string_view ListingsHost() { return SENDORA_LISTINGS_HOST; }
+std::string ListingsHost() {
+    static const std::string name = "ListingsHost";
+    std::string host = settings::ReadSourceSetting(name);
+    if (settings::IsListingsHostName(host)) return host;
+    return settings::DefaultOf(name);
+}
 
 }  // namespace guide

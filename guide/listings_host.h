@@ -1,11 +1,14 @@
-// The host name (with an optional :port) of the TV-listings site, fixed at
-// build time.
+// The host name (with an optional :port) of the TV-listings site: the
+// ListingsHost setting, else the build's default.
 #pragma once
 
-#include <string_view>
+#include <string>
 
 namespace guide {
 
-std::string_view ListingsHost();
+// Read at every call, so a changed setting applies to the next request and
+// link; a value that is not a host name (settings::IsListingsHostName) is
+// passed over for the default.
+std::string ListingsHost();
 
 }  // namespace guide

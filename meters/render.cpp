@@ -199,7 +199,7 @@ std::string ReplaceInOrder(std::string text, std::span<const Placeholder> placeh
 std::string ChannelPageAddress(int32_t programId, std::string_view prefix) {
     // Built in one piece: a stale "Program Oversigt" makes it every time.
     constexpr std::string_view scheme = "http://", path = "/tv/?Periode=2&Dato=0&KanalID=";
-    const std::string_view host = guide::ListingsHost();
+    const std::string host = guide::ListingsHost();
     char digits[12];
     const auto written = std::to_chars(digits, digits + sizeof digits, programId);
     std::string address;

@@ -28,6 +28,14 @@ LocalTime UtcNow();
 // Denmark's time whatever the machine's zone; the library never sets it.
 void SetLocalClock(LocalTime (*clock)());
 
+// The local date and time at the UTC moment `utc`, in the zone that Now()
+// reads: the machine's, or the one set with SetLocalZone.
+LocalTime LocalTimeAt(const LocalTime& utc);
+
+// From now on LocalTimeAt answers `timeOf(utc)`; nullptr gives the
+// machine's zone back. Set beside SetLocalClock, with the same zone.
+void SetLocalZone(LocalTime (*timeOf)(const LocalTime& utc));
+
 // Milliseconds from some fixed moment, never going backwards: for measuring
 // how long something has taken, whatever is done to the wall clock.
 uint64_t SteadyMilliseconds();

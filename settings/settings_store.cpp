@@ -30,6 +30,19 @@ const std::array<SettingRow, 9> SettingsTable = {{
     {"AdvancedDownload", "0"},
 }};
 
+#ifndef SENDORA_LISTINGS_HOST
+#error "SENDORA_LISTINGS_HOST must name the listings site"
+#endif
+
+// Where the listings come from: read when set, never written back.
+const std::array<SettingRow, 5> SourceSettingsTable = {{
+    {"ListingsHost", SENDORA_LISTINGS_HOST},
+    {"ListingsSource", ""},
+    {"XmltvChannels", ""},
+    {"Languages", "da,en"},
+    {"Zone", ""},
+}};
+
 // The keys as texts made once: every setting read passes one.
 const std::string& SettingsKeyText() {
     static const std::string key = SettingsKey;
@@ -77,6 +90,8 @@ const std::string& DefaultOf(const std::string& name) {
     static const std::string none;
     for (const SettingRow& row : SettingsTable)
         if (row.name == name) return row.defaultValue;
+    for (const SettingRow& row : SourceSettingsTable)
+        if (row.name == name) return row.defaultValue;
     return none;  // the category settings and unknown names
 }
 
@@ -87,6 +102,44 @@ std::string GetSetting(const std::string& name) {
         WriteRegistryText(RegistryRoot::CurrentUser, SettingsKeyText(), name, value);
     }
     return value;
+}
+
+std::vector<std::string> SourceSettingNames() {
+    std::vector<std::string> names;
+    for (const SettingRow& row : SourceSettingsTable) names.emplace_back(row.name);
+    return names;
+}
+
+std::string ReadSourceSetting(const std::string& name) {
+    std::string value = ReadRegistryText(RegistryRoot::CurrentUser, SettingsKeyText(), name);
+    return value.empty() ? DefaultOf(name) : value;
+}
+
+bool IsListingsHostName(const std::string& host) {
+    auto isNameByte = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+               c == '-' || c == '_';
+    };
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    size_t at = 0;
+    if (!host.empty() && host[0] == '[') {
+        size_t close = host.find(']');
+        if (close == std::string::npos || close < 3) return false;
+        for (size_t i = 1; i < close; ++i) {
+            char c = host[i];
+            if (!(isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':' || c == '.'))
+                return false;
+        }
+        at = close + 1;
+    } else {
+        while (at < host.size() && isNameByte(host[at])) ++at;
+        if (at == 0) return false;
+    }
+    if (at == host.size()) return true;
+    if (host[at] != ':' || at + 1 == host.size() || host.size() - at - 1 > 5) return false;
+    for (size_t i = at + 1; i < host.size(); ++i)
+        if (!isDigit(host[i])) return false;
+    return true;
 }
 
 std::string GetHostSetting(const std::string& name) {

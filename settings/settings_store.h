@@ -44,12 +44,29 @@ std::vector<std::string> RegistryValueNames(RegistryRoot root, const std::string
 std::vector<std::string> SettingNames();
 
 // The default of a setting: exact, case-sensitive match on the table of
-// settings; the empty text for a name not in the table.
+// settings or the table of source settings; the empty text for a name in
+// neither.
 const std::string& DefaultOf(const std::string& name);
 
 // The setting under SettingsKey; when it reads empty, its default is written
 // back and returned.
 std::string GetSetting(const std::string& name);
+
+// The settings of where the listings come from (ListingsHost, ListingsSource,
+// XmltvChannels, Languages, Zone), in their table's order. They are read when
+// they are there and never written as defaults, so a registry that never had
+// them stays as it was.
+std::vector<std::string> SourceSettingNames();
+
+// A source setting under SettingsKey, or its default when it reads empty;
+// nothing is written.
+std::string ReadSourceSetting(const std::string& name);
+
+// True when `host` is a host name or address with an optional ":port" and
+// nothing else (letters, digits, ".", "-", "_", one ":" before digits, or an
+// IPv6 address in brackets): nothing in it can change the path or the query
+// of the addresses built from it.
+bool IsListingsHostName(const std::string& host);
 
 // One of the host's own values under HostSettingsKey; never written.
 std::string GetHostSetting(const std::string& name);

@@ -19,6 +19,11 @@ LocalTime UtcNow() { return S().now; }
 
 void SetLocalClock(LocalTime (*clock)()) { S().localClock = clock; }
 
+// The doubles' machine zone is UTC, as their UtcNow reads.
+LocalTime LocalTimeAt(const LocalTime& utc) { return S().localZone != nullptr ? S().localZone(utc) : utc; }
+
+void SetLocalZone(LocalTime (*timeOf)(const LocalTime& utc)) { S().localZone = timeOf; }
+
 uint64_t SteadyMilliseconds() { return S().steadyMilliseconds; }
 
 }  // namespace platform

@@ -59,6 +59,7 @@ struct State {
     std::function<int64_t(const platform::HttpGet&)> delay;
     std::function<platform::HttpFailure(const platform::HttpGet&)> failure;
     platform::LocalTime (*localClock)() = nullptr;  // SetLocalClock's
+    platform::LocalTime (*localZone)(const platform::LocalTime&) = nullptr;  // SetLocalZone's
     platform::TerminalOutput terminal;
     std::function<void()> pollHook;
     bool inPollHook = false;

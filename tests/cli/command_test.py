@@ -1414,6 +1414,97 @@ class SlowSite(CommandTest):
         self.assertFalse(os.path.exists(self.cache_file("UENDELIG.txt")))
 
 
+class XmltvSource(unittest.TestCase):
+    """The round trip: a week of the site written by `sendora xmltv`, then
+    read back as the listings source (ListingsSource) in a home of its own,
+    gives the answers that the site's pages give, at pinned moments; the
+    clock-change nights included."""
+
+    CHANNELS = ("DR1", "TV2", "DR2")
+
+    def answers(self, home, at):
+        """What the command answers at `at`, each command's output and status."""
+        commands = [("now", "DR1"), ("now", "dr1", "--next", "2", "--format", "%start-%slut %program|%station",
+                                     "--link"),
+                    ("rest", "DR1"), ("rest", "TV2"), ("now", "DR2", "--raw"), ("waybar", "TV2"),
+                    ("guide", *self.CHANNELS, "--next", "2"), ("find", "nyhederne", *self.CHANNELS, "--days", "3")]
+        got = []
+        for command in commands:
+            result = sendora(home, *command, at=at)
+            got.append((command, result.status, result.out, result.err))
+        return got
+
+    def test_a_week_written_and_read_back_answers_as_the_site(self):
+        # On the night summer time begins the site's pages list clock times
+        # of the hour that does not come (02:20); the document gives each its
+        # instant, which the clock reads an hour on (03:20); a show so moved
+        # past the next one's start is no longer the site's. That night DR1's
+        # rest of the day, which has one such show, is compared with the
+        # site's so moved.
+        moments = [("2026-12-23 05:00:00", 0), ("2026-12-23 14:00:00", 0), ("2026-12-24 00:00:30", 0),
+                   ("2026-12-31 23:59:30", 0), ("2027-01-01 00:00:30", 0), ("2026-10-25 02:30:00", 0),
+                   ("2026-10-25 02:30:00", 1), ("2027-03-28 01:59:30", 0), ("2027-03-28 03:00:30", 0)]
+        for local, fold in moments:
+            spring = local.startswith("2027-03-28")
+            with self.subTest(moment=local, fold=fold):
+                site_home = tempfile.mkdtemp(prefix="sendora-home-")
+                guide_home = tempfile.mkdtemp(prefix="sendora-home-")
+                self.addCleanup(shutil.rmtree, site_home, True)
+                self.addCleanup(shutil.rmtree, guide_home, True)
+                document = os.path.join(site_home, "guide.xml")
+                with Moment(local, fold) as at:
+                    written = sendora(site_home, "xmltv", *self.CHANNELS, "--days", "7", "--output", document,
+                                      at=at)
+                    self.assertEqual((written.status, written.err), (0, ""))
+                    expected = self.answers(site_home, at)
+                    self.assertEqual(sendora(guide_home, "config", "ListingsSource", document).status, 0)
+                    before = len(requests_log())
+                    got = self.answers(guide_home, at)
+                    self.assertEqual(listing_requests(requests_log()[before:]), [])
+                self.assertEqual(len(got), len(expected))
+                for want, have in zip(expected, got):
+                    if not spring:
+                        self.assertEqual(have, want)
+                    elif want[0] == ("rest", "DR1"):
+                        moved = re.sub(r"(?m)^02:", "03:", want[2])
+                        self.assertEqual(have, (want[0], want[1], moved, want[3]))
+                        self.assertNotEqual(moved, want[2])  # the night has such a show
+
+    def test_zone_local_reads_the_guide_in_the_machines_zone(self):
+        """On a machine in UTC the guide's times read as Denmark's, an hour
+        ahead in winter; with Zone=local as the machine's own."""
+        site_home = tempfile.mkdtemp(prefix="sendora-home-")
+        self.addCleanup(shutil.rmtree, site_home, True)
+        document = os.path.join(site_home, "guide.xml")
+
+        def in_utc(home, at, *arguments):
+            environment = at.own_clock(clean_environment(home))
+            environment["TZ"] = "UTC"
+            return Result(subprocess.run(at.command([SENDORA, *arguments]), env=environment, capture_output=True,
+                                         timeout=300))
+
+        with Moment("2026-12-23 14:00:00") as at:
+            self.assertEqual(sendora(site_home, "xmltv", "DR1", "--days", "2", "--output", document, at=at).status, 0)
+            danish = sendora(site_home, "rest", "DR1", at=at)
+            for zone, shift in (("", 0), ("local", -1)):
+                with self.subTest(zone=zone):
+                    home = tempfile.mkdtemp(prefix="sendora-home-")
+                    self.addCleanup(shutil.rmtree, home, True)
+                    sendora(home, "config", "ListingsSource", document)
+                    sendora(home, "config", "Zone", zone)
+                    rest = in_utc(home, at, "rest", "DR1")
+                    self.assertEqual((rest.status, rest.err), (0, ""))
+                    starts = [line[:5] for line in rest.lines]
+                    # The same shows, each start moved by the zone's hour; in
+                    # UTC the listing day ends an hour later, with the first
+                    # show of Denmark's next one.
+                    moved = ["%02d:%s" % ((int(line[:2]) + shift) % 24, line[3:5]) for line in danish.lines]
+                    self.assertIn(starts[0], moved)
+                    offset = moved.index(starts[0])
+                    self.assertEqual(starts[:len(moved) - offset], moved[offset:])
+                    self.assertEqual(len(starts) - (len(moved) - offset), -shift)
+
+
 def main():
     global SENDORA, ADDRESS, STATE, RUN_AT
     parser = argparse.ArgumentParser()

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "cli/command_support.h"
 #include "cli/config_command.h"
@@ -392,13 +393,38 @@ TEST_F(CommandTest, ChannelsListsTheStoredTableWithTheUsersRows) {
     EXPECT_EQ(Out().substr(Out().size() - 14), "\nMinKanal\t300\n");
 }
 
+// With an XMLTV guide as the source, channels lists the guide's channels
+// and the keys of the table that answer to each; a guide that cannot be
+// read is told.
+TEST_F(CommandTest, ChannelsListsTheGuidesChannelsWithTheKeysThatAnswerToThem) {
+    const std::string guide = folder_ + "/guide.xml";
+    std::ofstream(guide, std::ios::binary)
+        << "<?xml version=\"1.0\"?><tv><channel id=\"dr1.dk\"><display-name>DR 1</display-name></channel>"
+           "<channel id=\"x9\"><display-name>TV 2 \xC3\x98st</display-name></channel>"
+           "<channel id=\"sv1.se\"><display-name>SVT1</display-name></channel></tv>";
+    fake::RegistrySet(settings::SettingsKey, "ListingsSource", guide);
+    fake::RegistrySet(settings::SettingsKey, "XmltvChannels", "TV2=x9");
+    EXPECT_EQ(Run({"channels"}), cli::ExitAnswer);
+    EXPECT_EQ(Out(), "dr1.dk\tDR 1\tDR1\nx9\tTV 2 \xC3\x98st\tTV2,TV2\xC3\x98ST\nsv1.se\tSVT1\t-\n");
+    std::ofstream(guide, std::ios::binary) << "<html></html>";
+    EXPECT_EQ(Run({"channels"}), cli::ExitFailed);
+    EXPECT_NE(Err().find("could not be read: not an XMLTV guide: its root element is <html>"),
+              std::string::npos)
+        << Err();
+}
+
 TEST_F(CommandTest, ConfigListsPrintsAndSetsSettingsByTheirNameInAnyLetterCase) {
     fake::RegistrySet(settings::SettingsKey, "Film", "1");
     fake::RegistrySet(settings::HostSettingsKey, "ProxyUsername", "søren");
     EXPECT_EQ(Run({"config"}), cli::ExitAnswer);
     std::string out = Out();
-    // The table's settings, the 22 categories, the command's Channels, the host's two.
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 9 + 22 + 1 + 2);
+    // The table's settings, the 22 categories, the five source settings, the
+    // command's Channels, the host's two.
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 9 + 22 + 5 + 1 + 2);
+    EXPECT_NE(out.find("\n\xC3\x98konomi=\nListingsHost=" + std::string(guide::ListingsHost()) +
+                       "\nListingsSource=\nXmltvChannels=\nLanguages=da,en\nZone=\nChannels=\n"),
+              std::string::npos)
+        << out;
     EXPECT_NE(out.find("\nChannels=\n"), std::string::npos) << out;
     EXPECT_EQ(out.rfind("Log=0\nDefaultString=%start %program %kategori\n", 0), 0u) << out;
     for (const char* line :
@@ -418,6 +444,19 @@ TEST_F(CommandTest, ConfigListsPrintsAndSetsSettingsByTheirNameInAnyLetterCase) 
     EXPECT_EQ(fake::RegistryValue(settings::HostSettingsKey, "ProxyUsername"), "bo");
     EXPECT_EQ(Run({"config", "DefaultString", std::string(3000, 'x')}), cli::ExitAnswer);
     EXPECT_EQ(fake::RegistryValue(settings::SettingsKey, "DefaultString"), std::string(2047, 'x'));
+
+    EXPECT_EQ(Run({"config", "listingshost", "tv.example.dk:8080"}), cli::ExitAnswer);
+    EXPECT_EQ(fake::RegistryValue(settings::SettingsKey, "ListingsHost"), "tv.example.dk:8080");
+    EXPECT_EQ(guide::ListingsHost(), "tv.example.dk:8080");
+    // A path or a query in it would change every request: refused, kept.
+    for (const char* bad : {"tv.example.dk/x?", "a b", "host:port", "http://tv.example.dk"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(Run({"config", "ListingsHost", bad}), cli::ExitUsage);
+        EXPECT_NE(Err().find("ListingsHost takes a host name"), std::string::npos) << Err();
+        EXPECT_EQ(fake::RegistryValue(settings::SettingsKey, "ListingsHost"), "tv.example.dk:8080");
+    }
+    EXPECT_EQ(Run({"config", "ListingsHost", ""}), cli::ExitAnswer);  // back to the default
+    EXPECT_EQ(guide::ListingsHost(), settings::DefaultOf("ListingsHost"));
 
     EXPECT_EQ(Run({"config", "Sendora", "1"}), cli::ExitUsage);
     EXPECT_NE(Err().find("no setting \"Sendora\""), std::string::npos) << Err();

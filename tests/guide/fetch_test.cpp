@@ -26,6 +26,19 @@ TEST(ListingUrl, JoinsThePiecesInOrder) {
               "http://" + Host() + "/tv/listning.php?Periode=1&Dato=0&KanalID= 1 2&5");
 }
 
+TEST(ListingUrl, TakesTheListingsHostSettingAndPassesOverOneThatIsNoHost) {
+    fake::Reset();
+    const std::string buildHost = settings::DefaultOf("ListingsHost");
+    fake::RegistrySet(SettingsKey, "ListingsHost", "tv.example.dk:8080");
+    EXPECT_EQ(guide::ListingUrl("0", "1", std::nullopt, 9),
+              "http://tv.example.dk:8080/tv/listning.php?Periode=1&Dato=0&KanalID=1&9");
+    fake::RegistrySet(SettingsKey, "ListingsHost", "evil.example/x?");
+    EXPECT_EQ(guide::ListingUrl("0", "1", std::nullopt, 9),
+              "http://" + buildHost + "/tv/listning.php?Periode=1&Dato=0&KanalID=1&9");
+    EXPECT_EQ(fake::RegistryValue(SettingsKey, "ListingsHost"), "evil.example/x?");  // left as it was
+    fake::Reset();
+}
+
 // The number is day + month + year + R with R from 1 to N, N being 100 plus
 // the seconds since midnight, rounded half to even. Over many draws with a
 // small N both ends of the range turn up, and nothing beyond them.

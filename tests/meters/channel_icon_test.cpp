@@ -40,10 +40,10 @@ TEST_F(ChannelIcon, NamesTheLogoOfTheShapeAndTheChannelPage) {
     }
 }
 
-TEST_F(ChannelIcon, EachEvaluationLooksTheChannelUpOnceAndTheErrorTextOnce) {
+TEST_F(ChannelIcon, EachEvaluationLooksTheChannelAndTheHostUpOnceAndTheErrorTextOnce) {
     int reads = fake::RegistryReads();
     meters::ChannelIcon(1, "TV2", "rund");
-    EXPECT_EQ(fake::RegistryReads(), reads + 1);
+    EXPECT_EQ(fake::RegistryReads(), reads + 2);  // the channel's id, the ListingsHost setting
     fake::RegistrySet(settings::SettingsKey, "ErrorGetProgramID", "Kanalen findes ikke");
     reads = fake::RegistryReads();
     EXPECT_EQ(meters::ChannelIcon(2, "XYZ", "rund"), "Kanalen findes ikke");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/paths.h"
+#include "meters/meter_functions.h"
 #include "settings/settings_store.h"
 #include "tests/meters/meter_test_support.h"
 #include "text/text.h"
@@ -234,6 +235,33 @@ TEST_F(RenderNames, AValueCompletesANameTheTemplateBegan) {
         meters::ShowFields show{row.start, row.end, "Natfilm", "Om natten", "Film"};
         meters::TimeFigures figures{75, 50, 25, 67, 33};
         EXPECT_EQ(meters::RenderFoundShow(row.showTemplate, show, figures, "TV2", "http://x"), row.expected);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The channel page of "%l" and of the logo follows the ListingsHost setting
+// at the next call; a value that is no host name leaves the build's.
+TEST_F(MeterTest, ChannelPagesFollowTheListingsHostSetting) {
+    const std::string buildHost = settings::DefaultOf("ListingsHost");
+    struct Row {
+        const char* stored;
+        std::string host;
+    };
+    const Row rows[] = {
+        {"tv.example.dk:8080", "tv.example.dk:8080"},
+        {"[::1]", "[::1]"},
+        {"tv.example.dk/x", buildHost},
+        {"", buildHost},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.stored);
+        fake::RegistrySet(settings::SettingsKey, "ListingsHost", row.stored);
+        EXPECT_EQ(meters::ChannelPageAddress(7, "%l"),
+                  "%lhttp://" + row.host + "/tv/?Periode=2&Dato=0&KanalID=7");
+        EXPECT_EQ(meters::IconPageAddress("23"), "http://" + row.host + "/tv/?Periode=2&KanalID=23");
     }
 }
 

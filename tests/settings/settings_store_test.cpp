@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "platform/fake/fakes.h"
@@ -83,6 +84,79 @@ TEST_F(SettingsStore, SettingNamesAreTheTableThenTheCategoriesEachWithItsDefault
         SCOPED_TRACE(names[i]);
         EXPECT_EQ(settings::DefaultOf(names[i]).empty(), i >= 9);
     }
+}
+
+TEST_F(SettingsStore, SourceSettingsAreReadWhenSetAndNeverWrittenAsDefaults) {
+    // The host's default is the build's: a host name, not empty.
+    const std::string buildHost = settings::DefaultOf("ListingsHost");
+    EXPECT_TRUE(settings::IsListingsHostName(buildHost)) << buildHost;
+    struct Row {
+        const char* name;
+        const char* stored;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"ListingsHost", nullptr, buildHost.c_str()},
+        {"ListingsHost", "", buildHost.c_str()},
+        {"ListingsHost", "tv.example.dk", "tv.example.dk"},
+        {"ListingsSource", nullptr, ""},
+        {"ListingsSource", "/srv/tv/guide.xml.gz", "/srv/tv/guide.xml.gz"},
+        {"XmltvChannels", nullptr, ""},
+        {"Languages", nullptr, "da,en"},
+        {"Languages", "sv", "sv"},
+        {"Zone", nullptr, ""},
+        {"Zone", "local", "local"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + "=" + (row.stored ? row.stored : "(missing)"));
+        fake::Reset();
+        if (row.stored) fake::RegistrySet(SettingsKey, row.name, row.stored);
+        EXPECT_EQ(settings::ReadSourceSetting(row.name), row.expected);
+        // What was there stays exactly as it was: nothing is written back.
+        EXPECT_EQ(fake::RegistryHas(SettingsKey, row.name), row.stored != nullptr);
+        if (row.stored) {
+            EXPECT_EQ(fake::RegistryValue(SettingsKey, row.name), row.stored);
+        }
+    }
+    EXPECT_EQ(
+        settings::SourceSettingNames(),
+        (std::vector<std::string>{"ListingsHost", "ListingsSource", "XmltvChannels", "Languages", "Zone"}));
+    for (const std::string& name : settings::SourceSettingNames()) {
+        const std::vector<std::string> written = settings::SettingNames();
+        EXPECT_EQ(std::count(written.begin(), written.end(), name), 0) << name;
+    }
+}
+
+TEST(ListingsHostName, TakesAHostWithAPortAndNothingThatReachesThePath) {
+    struct Row {
+        const char* host;
+        bool valid;
+    };
+    const Row rows[] = {
+        {"127.0.0.1:47080", true},
+        {"tv.example.dk", true},
+        {"tv-guide_2.example.dk:80", true},
+        {"[::1]:8080", true},
+        {"[2001:db8::7]", true},
+        {"localhost", true},
+        {"", false},
+        {":80", false},
+        {"tv.example.dk:", false},
+        {"tv.example.dk:8o", false},
+        {"tv.example.dk:123456", false},
+        {"tv.example.dk/tv", false},
+        {"tv.example.dk?x=1", false},
+        {"tv.example.dk#", false},
+        {"a b", false},
+        {"user@tv.example.dk", false},
+        {"http://tv.example.dk", false},
+        {"[::1", false},
+        {"[]", false},
+        {"[::1]x", false},
+        {"tv\r\nHost: x", false},
+        {"tv%2F", false},
+    };
+    for (const Row& row : rows) EXPECT_EQ(settings::IsListingsHostName(row.host), row.valid) << row.host;
 }
 
 TEST_F(SettingsStore, ValueNamesComeFromTheStore) {

@@ -289,6 +289,38 @@ TEST_F(Guide, AFailedFetchWritesTheFileOfNoShow) {
     }
 }
 
+// ListingsHost names the site of every request, the source line and the
+// links; the registry keeps the value as it was written, and a first load
+// adds no value of the source settings.
+TEST_F(Guide, TheListingsHostSettingNamesTheSiteOfTheRequestsTheSourceLineAndTheLinks) {
+    {
+        HostProcess host(folder_);
+        EXPECT_EQ(host.Call({"init"}), "Program Oversigt|Ikon|ToolTip");
+    }
+    for (const char* name : {"ListingsHost", "ListingsSource", "XmltvChannels", "Languages", "Zone"})
+        EXPECT_FALSE(ReadValue(SettingsKey, name)) << name;
+
+    // A port nothing listens on: the site sees no request.
+    const std::string elsewhere = "127.0.0.1:1";
+    WriteText(SettingsKey, "ListingsHost", elsewhere);
+    RequestLog log;
+    HostProcess host(folder_);
+    Download(host, "DR1");
+    EXPECT_TRUE(log.Since().empty());
+    std::string file = CacheFile("DR1");
+    EXPECT_EQ(file.rfind("[Data fra http://" + elsewhere + "/tv/ for DR1 ", 0), 0u) << file;
+    EXPECT_EQ(host.Call({"Ikon", "1", "DR1", "rund"}),
+              folder_.Path() + "Skins\\TvIkoner\\Round\\DR1.png%lhttp://" + elsewhere + "/tv/?Periode=2&KanalID=3");
+    EXPECT_EQ(ReadValue(SettingsKey, "ListingsHost")->data, elsewhere);
+
+    // Back to the site under a value that is no host name: the build's host.
+    WriteText(SettingsKey, "ListingsHost", SiteAddress() + "/x?");
+    Download(host, "TV2");
+    ASSERT_EQ(log.ListingRequestsSince().size(), 1u);
+    ExpectListingTarget(log.ListingRequestsSince()[0], "0", "1");
+    ExpectSourceLine(SplitSourceLine(CacheFile("TV2")).first, "TV2", DayText(ExpectedGuide("1", "0")));
+}
+
 TEST_F(Guide, AnErrorPageIsScrapedLikeAnyPage) {
     AddProgramId("FEJLSIDE", fault_id::NotFound);
     HostProcess host(folder_);

@@ -1,0 +1,90 @@
+// The library with an XMLTV guide as its listings source, as the host runs
+// it: sendora-host.exe in a fresh host folder, ListingsSource in the real
+// registry naming a guide file beside it, read through XmlLite. The guide
+// is written around the real clock, in UTC, so that a show is on now.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/windows/support/day_turns.h"
+#include "tests/windows/support/host_folder.h"
+#include "tests/windows/support/listings_site.h"
+#include "tests/windows/support/registry_access.h"
+
+namespace {
+
+using namespace wintest;
+
+// "YYYYMMDDhhmm00 +0000" of the UTC time `minutes` from now, to the minute.
+std::string UtcIn(int minutes) {
+    FILETIME file;
+    GetSystemTimeAsFileTime(&file);
+    ULARGE_INTEGER at;
+    at.LowPart = file.dwLowDateTime;
+    at.HighPart = file.dwHighDateTime;
+    at.QuadPart = at.QuadPart / 600000000ull * 600000000ull +
+                  static_cast<ULONGLONG>(static_cast<LONGLONG>(minutes) * 600000000ll);
+    file.dwLowDateTime = at.LowPart;
+    file.dwHighDateTime = at.HighPart;
+    SYSTEMTIME t;
+    FileTimeToSystemTime(&file, &t);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d00 +0000", t.wYear, t.wMonth, t.wDay, t.wHour,
+                  t.wMinute);
+    return text;
+}
+
+class XmltvSource : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClearRegistry();
+        StayClearOfDayTurns();
+    }
+    std::string WriteGuide(const std::string& document) {
+        folder_.Write("guide.xml", document);
+        std::string path = folder_.Path() + "guide.xml";
+        WriteText(SettingsKey, "ListingsSource", path);
+        return path;
+    }
+    HostFolder folder_;
+};
+
+TEST_F(XmltvSource, TheMetersAnswerFromTheGuideWithoutTheSite) {
+    std::string path = WriteGuide(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n<tv>"
+        "<channel id=\"dr1.dk\"><display-name>DR1</display-name></channel>"
+        "<programme start=\"" +
+        UtcIn(-1) + "\" stop=\"" + UtcIn(30) +
+        "\" channel=\"dr1.dk\">"
+        "<title>Nu i guiden</title><sub-title>\xC3\x86r\xC3\xB8 &amp; Fan\xC3\xB8</sub-title></programme>"
+        "<programme start=\"" +
+        UtcIn(30) + "\" stop=\"" + UtcIn(60) +
+        "\" channel=\"dr1.dk\">"
+        "<title>Bagefter</title></programme></tv>\n");
+    RequestLog log;
+    HostProcess host(folder_);
+    const std::string link = "%lhttp://" + SiteAddress() + "/tv/?Periode=2&Dato=0&KanalID=3";
+    EXPECT_EQ(host.Call({"Program Oversigt", "1", "DR1", "0", "%program"}),
+              "Nu i guiden: \xC6r\xF8 &amp; Fan\xF8" + link);
+    EXPECT_EQ(host.Call({"Program Oversigt", "2", "DR1", "1", "%program"}), "Bagefter" + link);
+    EXPECT_TRUE(log.Since().empty());
+    std::string file = folder_.Read("Sendora\\DR1.txt");
+    EXPECT_EQ(file.rfind("[Data fra " + path + " for DR1 ", 0), 0u) << file;
+    EXPECT_EQ(ReadValue(SettingsKey, "ListingsSource")->data, path);
+}
+
+TEST_F(XmltvSource, AGuideThatDeclaresEntitiesGivesTheFailedDownloadFile) {
+    WriteGuide("<?xml version=\"1.0\"?><!DOCTYPE tv [<!ENTITY a \"x\">]><tv>&a;</tv>");
+    RequestLog log;
+    HostProcess host(folder_);
+    EXPECT_EQ(host.Call({"Program Oversigt", "1", "DR1", "0", "%program"})
+                  .rfind("Ingen Nuv\xE6rende Udsendelse", 0),
+              0u);
+    EXPECT_TRUE(log.Since().empty());
+    std::string file = folder_.Read("Sendora\\DR1.txt");
+    EXPECT_NE(file.find("\r\n==##00:35##N/A####N/A##KanalID=3###\r\n"), std::string::npos) << file;
+}
+
+}  // namespace
