@@ -4,6 +4,7 @@
 
 #include "cli/output.h"
 #include "guide/downloads.h"
+#include "guide/xmltv/document_bytes.h"
 #include "guide/run_bound.h"
 #include "meters/meter_functions.h"
 #include "meters/parameters.h"
@@ -86,34 +87,37 @@ std::string CutReason(const std::string& reason) {
     return reason.size() <= MostReasonBytes ? reason : reason.substr(0, MostReasonBytes) + "\x85";
 }
 
-}  // namespace
+// Who failed to send what: the listings site a page, or the XMLTV guide's
+// server the guide.
+struct Sender {
+    std::string server;
+    std::string body;
+    uint64_t mostBytes;
+};
 
-std::string ProblemText(const guide::DownloadProblem& problem) {
+std::string FailureText(const platform::HttpFailure& failure, const Sender& from) {
     using platform::HttpFailureKind;
-    const platform::HttpFailure& failure = problem.failure;
     switch (failure.kind) {
         case HttpFailureKind::None:
             break;
         case HttpFailureKind::NotStarted:
             return "the request could not be made";
         case HttpFailureKind::Unreachable:
-            return "the listings site could not be reached (refused or unreachable)";
+            return from.server + " could not be reached (refused or unreachable)";
         case HttpFailureKind::TimedOut:
-            return "the listings site did not answer in time";
+            return from.server + " did not answer in time";
         case HttpFailureKind::CutOff:
-            return "the listings site's answer was cut off before the page was whole";
+            return from.server + "'s answer was cut off before " + from.body + " was whole";
         case HttpFailureKind::Status: {
-            std::string status = "the listings site answered " + std::to_string(failure.code);
+            std::string status = from.server + " answered " + std::to_string(failure.code);
             return failure.reason.empty() ? status : status + " " + CutReason(failure.reason);
         }
         case HttpFailureKind::PageTooLarge:
-            return "the page was larger than " +
-                   std::to_string(
-                       (failure.code > 0 ? static_cast<size_t>(failure.code) : platform::MostPageBytes) >>
-                       20) +
+            return from.body + " was larger than " +
+                   std::to_string((failure.code > 0 ? static_cast<uint64_t>(failure.code) : from.mostBytes) >> 20) +
                    " MiB";
         case HttpFailureKind::DeadlinePassed:
-            return "the page had not come whole after " +
+            return from.body + " had not come whole after " +
                    std::to_string(platform::TransferDeadlineMilliseconds / 1000) + " s";
         case HttpFailureKind::RequestObject: {
             static const char hex[] = "0123456789ABCDEF";
@@ -122,8 +126,22 @@ std::string ProblemText(const guide::DownloadProblem& problem) {
                 code += hex[(static_cast<unsigned long>(failure.code) >> shift) & 15];
             return "the request object failed with error " + code;
         }
+        case HttpFailureKind::BodyFile:
+            return from.body + " could not be kept in the cache folder: " + CutReason(failure.reason);
         case HttpFailureKind::Other:
             return "the transfer failed: " + CutReason(failure.reason);
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string ProblemText(const guide::DownloadProblem& problem) {
+    if (problem.failure.kind != platform::HttpFailureKind::None) {
+        if (problem.fromGuide)
+            return "the XMLTV guide could not be fetched: " +
+                   FailureText(problem.failure, {"its server", "the guide", guide::xmltv::MostDocumentBytes});
+        return FailureText(problem.failure, {"the listings site", "the page", platform::MostPageBytes});
     }
     if (!problem.guideProblem.empty()) return "the XMLTV guide gave no listing: " + problem.guideProblem;
     if (problem.empty) return "the listings site answered with an empty page";

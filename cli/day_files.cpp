@@ -3,20 +3,15 @@
 #include "core/paths.h"
 #include "guide/cache_file.h"
 #include "platform/folders.h"
+#include "text/danish_weekdays.h"
 #include "xmltv/cache_day.h"
 #include "xmltv/programme_times.h"
 
 namespace cli {
 
-std::string DayFileFolder() { return platform::SubFolder(core::Paths().CacheFolder, "Dage"); }
-
-std::string DayFileName(const std::string& channelKey, int offset) {
-    return guide::SafeFileName(channelKey) + "." + std::to_string(offset) + ".txt";
-}
-
 std::optional<xmltv::CivilDate> ListingDateOf(std::string_view fileText, int dayNumber) {
     xmltv::CachedDay day = xmltv::ReadCachedDay(fileText);
-    if (!day.downloaded || !xmltv::WeekdayOfDanishName(day.day)) return std::nullopt;
+    if (!day.downloaded || !text::WeekdayOfDanishName(day.day)) return std::nullopt;
     return xmltv::ListingDate(*day.downloaded, day.day, dayNumber);
 }
 

@@ -19,15 +19,6 @@ inline constexpr double DayFileMaxAgeSeconds = 12 * 3600;
 // The days after the current one a channel may have files for.
 inline constexpr int MostDayOffsets = 6;
 
-// "Dage" in the cache folder, with its separator.
-std::string DayFileFolder();
-
-// The file of the listing day `offset` (1 to 6) days after the channel's
-// current one: its cache file's safe name, a dot and the offset, ".txt"
-// (channel "TV2", offset 2: "TV2.2.txt"). The safe name escapes every "%"
-// and never ends with a dot, so no two channels and offsets share a file.
-std::string DayFileName(const std::string& channelKey, int offset);
-
 // The listing date a file in the cache-file format holds, as the XMLTV
 // document dates it (its download date and its Day's weekday, `dayNumber`
 // days on from the download, 1 for the first); nothing when the file has no

@@ -11,6 +11,7 @@
 #include "cli/show_search.h"
 #include "cli/xmltv_command.h"
 #include "platform/console.h"
+#include "text/danish_weekdays.h"
 #include "text/text.h"
 #include "xmltv/danish_time.h"
 #include "xmltv/xml_text.h"
@@ -60,7 +61,7 @@ int RunFind(const Arguments& arguments) {
     for (const FoundShow& show : found) {
         xmltv::CivilDate date = xmltv::DateFromDays(LocalOf(show.start) / 1440);
         weekdayWidth = std::max(
-            weekdayWidth, DisplayWidth(xmltv::ReadableUtf8(xmltv::DanishWeekdayName(xmltv::Weekday(date)))));
+            weekdayWidth, DisplayWidth(xmltv::ReadableUtf8(text::DanishWeekdayName(xmltv::Weekday(date)))));
         channelWidth = std::max(channelWidth, DisplayWidth(show.channel));
         titleWidth = std::max(titleWidth, DisplayWidth(show.title));
     }
@@ -72,7 +73,7 @@ int RunFind(const Arguments& arguments) {
     for (const FoundShow& show : found) {
         xmltv::CivilDate date = xmltv::DateFromDays(LocalOf(show.start) / 1440);
         std::string description = FirstLineOf(show.description);
-        std::string weekday = xmltv::ReadableUtf8(xmltv::DanishWeekdayName(xmltv::Weekday(date)));
+        std::string weekday = xmltv::ReadableUtf8(text::DanishWeekdayName(xmltv::Weekday(date)));
         std::string line =
             padded(weekday, weekdayWidth) + " " + text::TwoDigits(date.day) + "." +
             text::TwoDigits(date.month) + "  " + DanishClockText(show.start) + "\xE2\x80\x93" +

@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "text/danish_weekdays.h"
 #include "text/text.h"
 #include "xmltv/cache_day.h"
 #include "xmltv/programme_times.h"
@@ -127,7 +128,7 @@ int WriteGridPage(const std::vector<std::string>& keys, const GridRequest& reque
     GridWindow window = GridWindowOf(channels, now, at, request.hours);
     xmltv::Minutes evening = xmltv::InstantOfDanishLocal(xmltv::MinutesAt(*date, 20 * 60), std::nullopt).utc;
     if (window.start <= evening && evening < window.stop) window.evening = evening;
-    window.dayName = std::string(xmltv::DanishWeekdayName(xmltv::Weekday(*date))) + " " +
+    window.dayName = std::string(text::DanishWeekdayName(xmltv::Weekday(*date))) + " " +
                      text::TwoDigits(date->day) + "." + text::TwoDigits(date->month);
 
     if (WriteWholeOutput(path, GridPage(channels, window)))

@@ -44,7 +44,7 @@ std::optional<std::string> ReadFile(const std::string& path) {
 // days that have begun, downloads the ones that are due, and waits for them.
 // False when a download fetched an empty page.
 bool UpdateDayFiles(const std::vector<std::string>& keys, int days, bool mayDownload) {
-    const std::string folder = DayFileFolder();
+    const std::string folder = guide::DayFileFolder();
     if (mayDownload && days > 1) {
         platform::CreateFolder(core::Paths().CacheFolder);  // each fails when it exists, which is fine
         platform::CreateFolder(folder);
@@ -54,7 +54,7 @@ bool UpdateDayFiles(const std::vector<std::string>& keys, int days, bool mayDown
     for (const std::string& key : keys) {
         xmltv::CivilDate current = CurrentListingDate(now, ReadFile(guide::CacheFilePath(key)).value_or(""));
         for (int offset = 1; offset <= MostDayOffsets; ++offset) {
-            std::string name = DayFileName(key, offset);
+            std::string name = guide::DayFileName(key, offset);
             FoundDayFile found;
             if (std::optional<std::string> contents = ReadFile(folder + name)) {
                 found.exists = true;
@@ -103,7 +103,7 @@ std::optional<std::string> ListingDayText(const std::string& key, int offset) {
     std::optional<std::string> current = ReadFile(guide::CacheFilePath(key));
     if (offset == 0) return current;
     xmltv::CivilDate currentDate = CurrentListingDate(platform::Now(), current.value_or(""));
-    std::optional<std::string> later = ReadFile(DayFileFolder() + DayFileName(key, offset));
+    std::optional<std::string> later = ReadFile(guide::DayFileFolder() + guide::DayFileName(key, offset));
     return later && HoldsDay(*later, currentDate, offset) ? later : std::nullopt;
 }
 
@@ -113,7 +113,7 @@ std::vector<std::string> ListingDayTexts(const std::string& key, int days) {
     if (current) texts.push_back(*current);
     xmltv::CivilDate currentDate = CurrentListingDate(platform::Now(), current.value_or(""));
     for (int offset = 1; offset < days; ++offset) {
-        std::optional<std::string> later = ReadFile(DayFileFolder() + DayFileName(key, offset));
+        std::optional<std::string> later = ReadFile(guide::DayFileFolder() + guide::DayFileName(key, offset));
         if (later && HoldsDay(*later, currentDate, offset)) texts.push_back(*later);
     }
     return texts;

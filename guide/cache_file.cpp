@@ -5,6 +5,7 @@
 
 #include "core/paths.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "text/text.h"
 
 namespace guide {
@@ -77,6 +78,12 @@ std::optional<std::string> ChannelOfSafeFileName(std::string_view fileName) {
 
 std::string CacheFilePath(const std::string& channel) {
     return core::Paths().CacheFolder + SafeFileName(channel) + ".txt";
+}
+
+std::string DayFileFolder() { return platform::SubFolder(core::Paths().CacheFolder, "Dage"); }
+
+std::string DayFileName(const std::string& channel, int offset) {
+    return SafeFileName(channel) + "." + std::to_string(offset) + ".txt";
 }
 
 bool WriteGuideCacheFile(const std::string& channel, const std::string& guideText) {

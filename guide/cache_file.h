@@ -1,4 +1,5 @@
-// The guide cache file: one listing day of one channel, in CacheFolder.
+// The guide cache file: one listing day of one channel, in CacheFolder;
+// and the files of the later listing days, in a folder of their own.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +26,17 @@ std::optional<std::string> ChannelOfSafeFileName(std::string_view fileName);
 
 // CacheFolder + the channel name made safe as a file name + ".txt".
 std::string CacheFilePath(const std::string& channel);
+
+// "Dage" in the cache folder, with its separator: the later listing days,
+// one file per channel and day, so that the meters' cache files are never
+// touched by them.
+std::string DayFileFolder();
+
+// The file of the listing day `offset` (1 to 6) days after the channel's
+// current one: its cache file's safe name, a dot and the offset, ".txt"
+// (channel "TV2", offset 2: "TV2.2.txt"). The safe name escapes every "%"
+// and never ends with a dot, so no two channels and offsets share a file.
+std::string DayFileName(const std::string& channel, int offset);
 
 // Creates the cache folder when missing and replaces the channel's file in
 // one step with `guideText` followed by CR LF. False when it could not be

@@ -26,7 +26,8 @@ struct DayFile {
 // Why a download gave no listing, for a person to read; the meters never
 // look at it.
 struct DownloadProblem {
-    platform::HttpFailure failure;  // of the listing page
+    platform::HttpFailure failure;  // of the listing page, or of the XMLTV guide's fetch
+    bool fromGuide = false;         // the failure is the guide's fetch
     bool noListing = false;         // a whole page with neither a day text nor a show
     bool empty = false;             // the listing page came empty
     std::string url;                // the listing page's address, or the XMLTV guide's

@@ -1,10 +1,9 @@
 #include "meters/listing_day.h"
 
-#include <array>
-
 #include "core/log.h"
 #include "meters/guide_records.h"
 #include "text/clock_time.h"
+#include "text/danish_weekdays.h"
 #include "text/text.h"
 
 namespace meters {
@@ -31,17 +30,9 @@ ListingDayValues ReadListingDayValues(std::string_view guideText) {
     return values;
 }
 
-// Danish letters as Windows-1252 escapes: the bytes are the same whatever
-// the compiler's execution character set (clang has UTF-8 only).
-const std::string& WeekdayName(int weekday) {
-    static const std::array<std::string, 7> names = {"S\xF8ndag",  "Mandag", "Tirsdag", "Onsdag",
-                                                     "Torsdag", "Fredag", "L\xF8rdag"};
-    return names[static_cast<size_t>(((weekday % 7) + 7) % 7)];
-}
-
 std::string ExpectedListingDay(const ListingDayValues& values, std::string_view now, int weekday) {
-    const std::string& today = WeekdayName(weekday);
-    const std::string& yesterday = WeekdayName(weekday + 6);
+    const std::string today(text::DanishWeekdayName(weekday));
+    const std::string yesterday(text::DanishWeekdayName(weekday + 6));
     // A day that is neither today's nor yesterday's (in any letter case) is
     // over whatever its last end says: a page's end of "99:35" would keep it
     // for good.

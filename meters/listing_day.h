@@ -20,8 +20,6 @@ struct ListingDayValues {
 
 ListingDayValues ReadListingDayValues(std::string_view guideText);
 
-// The Danish name of a weekday, 0 Sunday ("Søndag") to 6 Saturday ("Lørdag").
-const std::string& WeekdayName(int weekday);
 
 // The name of the listing day that ought to be on at `now` (HH:MM) on
 // `weekday`: yesterday's while the cached day still runs past midnight,

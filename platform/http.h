@@ -34,6 +34,12 @@ struct HttpGet {
     // The bounds above; only the tests of the platform layers make them smaller.
     int64_t deadlineMilliseconds = TransferDeadlineMilliseconds;
     size_t mostBodyBytes = MostPageBytes;
+    // When set, the body's bytes go to this file as they are, never decoded
+    // (a compressed document stays so), and the transfer has no text: a
+    // body far larger than a page, which memory should not hold. The file
+    // is replaced at the start and holds what came, whatever the outcome;
+    // the caller looks at the failure before using it.
+    std::string bodyFile;
 };
 
 // One GET under way. Each platform defines it; its owner destroys it, which
@@ -57,7 +63,8 @@ HttpTransferPtr StartHttpGet(const HttpGet& request);
 bool HttpTransferEnded(HttpTransfer& transfer);
 
 // The page of an ended transfer in Windows-1252 (characters the code page
-// lacks become "?"); the empty text on any failure or before the end.
+// lacks become "?"); the empty text on any failure, before the end and for
+// a body written to its file.
 std::string HttpTransferText(HttpTransfer& transfer);
 
 // Why a transfer gave no page, or a page that was not a plain answer. The
@@ -70,9 +77,10 @@ enum class HttpFailureKind {
     TimedOut,       // no answer, or a body that stalled, within the bound
     CutOff,         // the connection ended before the whole body had come
     Status,         // an answer with an HTTP status other than 200
-    PageTooLarge,   // the body ran past the page size bound (code: the bound in bytes, when known)
+    PageTooLarge,   // the body ran past the size bound, or announced a length past it
     DeadlinePassed, // the body had not come whole at the transfer's deadline
     RequestObject,  // the Windows request object's own error, as its code
+    BodyFile,       // the body's file could not be written (reason: the system's words)
     Other,          // anything else the client reports, in its words
 };
 

@@ -1,6 +1,5 @@
 #include "xmltv/danish_time.h"
 
-#include <array>
 #include <chrono>
 
 namespace xmltv {
@@ -46,20 +45,6 @@ CivilDate DateFromDays(long long days) {
 CivilDate AddDays(const CivilDate& date, long long days) { return DateFromDays(DaysSinceEpoch(date) + days); }
 
 int Weekday(const CivilDate& date) { return static_cast<int>(chrono::weekday{SysDays(date)}.c_encoding()); }
-
-// Spelled with byte escapes so the Windows-1252 "ø" holds in every build,
-// whatever execution character set the compiler uses.
-std::string_view DanishWeekdayName(int weekday) {
-    static const std::array<std::string_view, 7> names = {"S\xF8ndag", "Mandag", "Tirsdag",  "Onsdag",
-                                                          "Torsdag",   "Fredag", "L\xF8rdag"};
-    return names[static_cast<size_t>(((weekday % 7) + 7) % 7)];
-}
-
-std::optional<int> WeekdayOfDanishName(std::string_view name) {
-    for (int weekday = 0; weekday < 7; ++weekday)
-        if (DanishWeekdayName(weekday) == name) return weekday;
-    return std::nullopt;
-}
 
 std::optional<int> ReadClockText(std::string_view hhmm) {
     auto digit = [&](size_t i) { return hhmm[i] >= '0' && hhmm[i] <= '9'; };

@@ -31,11 +31,6 @@ CivilDate AddDays(const CivilDate& date, long long days);
 // 0 Sunday to 6 Saturday.
 int Weekday(const CivilDate& date);
 
-// The Danish name of a weekday in Windows-1252, 0 Sunday ("Søndag") to
-// 6 Saturday ("Lørdag"); the weekday of an exact name, or nothing.
-std::string_view DanishWeekdayName(int weekday);
-std::optional<int> WeekdayOfDanishName(std::string_view name);
-
 // Minutes since 1970-01-01 00:00 of a clock, UTC or local as the name says.
 using Minutes = long long;
 

@@ -1,5 +1,7 @@
 #include "xmltv/programme_times.h"
 
+#include "text/danish_weekdays.h"
+
 namespace xmltv {
 namespace {
 
@@ -15,7 +17,7 @@ bool IsSecondPassOfRepeatedHour(Minutes local, Minutes earliest) {
 }  // namespace
 
 CivilDate ListingDate(const DownloadStamp& downloaded, std::string_view dayName, int dayNumber) {
-    if (std::optional<int> weekday = WeekdayOfDanishName(dayName)) {
+    if (std::optional<int> weekday = text::WeekdayOfDanishName(dayName)) {
         CivilDate guess = AddDays(downloaded.date, dayNumber - 1);
         int ahead = ((*weekday - Weekday(guess)) % 7 + 7) % 7;
         return AddDays(guess, ahead > 3 ? ahead - 7 : ahead);

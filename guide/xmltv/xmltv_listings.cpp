@@ -14,6 +14,7 @@
 
 #include "guide/listing_scraper.h"
 #include "text/codec.h"
+#include "text/danish_weekdays.h"
 #include "text/text.h"
 
 namespace guide::xmltv {
@@ -57,9 +58,6 @@ long long ListingDayOf(const platform::LocalTime& local) {
 std::string Clock(int minutesOfDay) {
     return text::TwoDigits(minutesOfDay / 60) + ":" + text::TwoDigits(minutesOfDay % 60);
 }
-
-const char* const DanishWeekdays[7] = {"S\xF8ndag", "Mandag", "Tirsdag",  "Onsdag",
-                                       "Torsdag",   "Fredag", "L\xF8rdag"};
 
 struct Choice {
     std::string text;
@@ -324,7 +322,7 @@ std::vector<ConvertedDay> DaysOf(std::vector<Programme>& programmes, const std::
     for (ConvertedDay& day : days) {
         long long endMinutes = day.lastEndMinutes;
         platform::LocalTime date = TimeOf((currentDay + day.dayNumber) * 86400);
-        std::string dayText = DanishWeekdays[date.weekday];
+        std::string dayText(text::DanishWeekdayName(date.weekday));
         std::string lastEnd = text::TwoDigits(static_cast<int>(endMinutes / 60)) + ":" +
                               text::TwoDigits(static_cast<int>(endMinutes % 60));
         day.guideText = SourceLine(request.sourceName, key, dayText, request.now) + day.guideText +

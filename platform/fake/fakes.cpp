@@ -10,6 +10,7 @@
 
 #include "platform/console.h"
 #include "platform/fake/fake_state.h"
+#include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/host_layout.h"
 #include "platform/process.h"
@@ -333,6 +334,7 @@ struct HttpTransfer {
     int resets;     // the Reset count at its start: a transfer from before it has no record now
     size_t record;  // index into the transfer records
     std::string text;
+    std::string bodyFile;  // where the text goes at the end, when the request names a file
     uint64_t endsAt = 0;
     uint64_t deadline = 0;
     bool endsNever = false;
@@ -369,6 +371,7 @@ HttpTransferPtr StartHttpGet(const HttpGet& request) {
     transfer->endsNever = delay < 0;
     transfer->endsAt = S().steadyMilliseconds + static_cast<uint64_t>(delay < 0 ? 0 : delay);
     transfer->deadline = S().steadyMilliseconds + static_cast<uint64_t>(request.deadlineMilliseconds);
+    transfer->bodyFile = request.bodyFile;
     return transfer;
 }
 
@@ -394,6 +397,11 @@ bool HttpTransferEnded(HttpTransfer& transfer) {
         transfer.ended = true;
         S().transfers[transfer.record].endedAt = now;
         --S().transfersUnderWay;
+        if (!transfer.bodyFile.empty()) {
+            if (!ReplaceFile(transfer.bodyFile, transfer.text) && transfer.failure.kind == HttpFailureKind::None)
+                transfer.failure = {HttpFailureKind::BodyFile, 0, LastFileError()};
+            transfer.text.clear();
+        }
     }
     return transfer.ended;
 }

@@ -12,9 +12,12 @@
 // the multi handle is not shared between threads.
 #include "platform/http.h"
 
+#include <errno.h>
 #include <poll.h>
+#include <stdio.h>
 #include <string.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <string_view>
 
@@ -36,6 +39,9 @@ struct HttpTransfer {
     std::string origin;  // where the server credentials may go: the first URL's scheme, host and port
     std::string body;
     std::string page;
+    FILE* bodyFile = nullptr;  // where the body goes when the request names a file
+    uint64_t bodyFileBytes = 0;
+    std::string bodyFileProblem;  // why the file could not be written
     // Why it failed, for the command: curl's code, the last status line.
     CURLcode result = CURLE_OK;
     bool notStarted = false;
@@ -73,9 +79,19 @@ CURLM* Multi() {
 size_t AppendBody(char* data, size_t size, size_t count, void* to) {
     HttpTransfer& transfer = *static_cast<HttpTransfer*>(to);
     size_t bytes = size * count;
-    if (bytes > transfer.mostBodyBytes - transfer.body.size()) {
+    uint64_t kept = transfer.bodyFile != nullptr ? transfer.bodyFileBytes : transfer.body.size();
+    if (bytes > transfer.mostBodyBytes - kept) {
         transfer.failure = HttpFailureKind::PageTooLarge;
         return CURL_WRITEFUNC_ERROR;
+    }
+    if (transfer.bodyFile != nullptr) {
+        if (fwrite(data, 1, bytes, transfer.bodyFile) != bytes) {
+            transfer.failure = HttpFailureKind::BodyFile;
+            transfer.bodyFileProblem = strerror(errno);
+            return CURL_WRITEFUNC_ERROR;
+        }
+        transfer.bodyFileBytes += bytes;
+        return bytes;
     }
     transfer.body.append(data, bytes);
     return bytes;
@@ -178,6 +194,15 @@ void Configure(HttpTransfer& transfer, const HttpGet& request) {
     transfer.deadline = platform::SteadyMilliseconds() + static_cast<uint64_t>(request.deadlineMilliseconds);
     Calls().easySetopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request.deadlineMilliseconds));
     transfer.mostBodyBytes = request.mostBodyBytes;
+    if (!request.bodyFile.empty()) {
+        // A length announced past the bound is refused before the body.
+        Calls().easySetopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.mostBodyBytes));
+        transfer.bodyFile = fopen(request.bodyFile.c_str(), "wbe");
+        if (transfer.bodyFile == nullptr) {
+            transfer.failure = HttpFailureKind::BodyFile;
+            transfer.bodyFileProblem = strerror(errno);
+        }
+    }
     Calls().easySetopt(easy, CURLOPT_USERAGENT, "Mozilla/4.0 (compatible; Sendora)");
     // Mode 1 connects directly: the empty proxy overrides http_proxy. Every
     // other mode leaves curl's default, the computer's proxy configuration
@@ -187,11 +212,24 @@ void Configure(HttpTransfer& transfer, const HttpGet& request) {
     transfer.origin = OriginOf(request.url.c_str());
 }
 
+// Closes the body's file; a failed close (the disk full at the last write)
+// fails a transfer that had not failed.
+void CloseBodyFile(HttpTransfer& transfer) {
+    if (transfer.bodyFile == nullptr) return;
+    bool closed = fclose(transfer.bodyFile) == 0;
+    transfer.bodyFile = nullptr;
+    if (!closed && transfer.failure == HttpFailureKind::None) {
+        transfer.failure = HttpFailureKind::BodyFile;
+        transfer.bodyFileProblem = strerror(errno);
+    }
+}
+
 void End(HttpTransfer& transfer, bool succeeded) {
     if (transfer.inMulti) Calls().multiRemoveHandle(Multi(), transfer.easy);
     transfer.inMulti = false;
     transfer.ended = true;
-    transfer.succeeded = succeeded;
+    CloseBodyFile(transfer);
+    transfer.succeeded = succeeded && transfer.failure == HttpFailureKind::None;
     transfer.body.clear();
     transfer.body.shrink_to_fit();
 }
@@ -215,6 +253,13 @@ bool FollowRedirect(HttpTransfer& transfer, const std::string& location) {
     }
     Calls().easySetopt(transfer.easy, CURLOPT_TIMEOUT_MS, static_cast<long>(transfer.deadline - now));
     transfer.body.clear();
+    if (transfer.bodyFile != nullptr) {
+        // The file holds the last hop's body only.
+        fflush(transfer.bodyFile);
+        if (ftruncate(fileno(transfer.bodyFile), 0) != 0) return false;
+        rewind(transfer.bodyFile);
+        transfer.bodyFileBytes = 0;
+    }
     if (Calls().multiAddHandle(Multi(), transfer.easy) != CURLM_OK) return false;
     transfer.inMulti = true;
     return true;
@@ -288,6 +333,7 @@ void HttpTransferRelease::operator()(HttpTransfer* transfer) const {
     // Removing a handle under way aborts it and closes its connection.
     if (transfer->inMulti) Calls().multiRemoveHandle(Multi(), transfer->easy);
     if (transfer->easy != nullptr) Calls().easyCleanup(transfer->easy);
+    if (transfer->bodyFile != nullptr) fclose(transfer->bodyFile);
     delete transfer;
 }
 
@@ -301,6 +347,10 @@ HttpTransferPtr StartHttpGet(const HttpGet& request) {
         return transfer;
     }
     Configure(*transfer, request);
+    if (transfer->failure == HttpFailureKind::BodyFile) {
+        End(*transfer, false);
+        return transfer;
+    }
     if (Calls().multiAddHandle(multi, transfer->easy) != CURLM_OK) {
         transfer->ended = true;
         transfer->notStarted = true;
@@ -322,7 +372,7 @@ std::string HttpTransferText(HttpTransfer& transfer) {
 HttpFailure HttpTransferFailure(HttpTransfer& transfer) {
     if (!transfer.ended) return {};
     // The page bound and the deadline, which this layer enforces itself.
-    if (transfer.failure != HttpFailureKind::None) return {transfer.failure, 0, {}};
+    if (transfer.failure != HttpFailureKind::None) return {transfer.failure, 0, transfer.bodyFileProblem};
     if (transfer.notStarted) return {HttpFailureKind::NotStarted, 0, {}};
     if (transfer.tooManyRedirects) return {HttpFailureKind::Other, 0, "more than 10 redirects"};
     switch (transfer.result) {

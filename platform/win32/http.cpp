@@ -139,6 +139,7 @@ struct HttpTransfer {
     uint64_t startedAt = 0;
     uint64_t deadlineMilliseconds = TransferDeadlineMilliseconds;
     size_t mostBodyBytes = MostPageBytes;
+    std::string bodyFile;
     bool headersArrived = false;
     bool ended = false;
     HttpFailureKind failure = HttpFailureKind::None;
@@ -148,6 +149,7 @@ struct HttpTransfer {
     bool notStarted = false;
     bool timedOut = false;
     HRESULT error = S_OK;
+    std::string bodyFileProblem;
 
     void Abort() { Call(object.p, L"Abort", DISPATCH_METHOD, {}, nullptr); }
     // Ends the transfer, taking the page when the response came whole and
@@ -159,6 +161,10 @@ struct HttpTransfer {
         ended = true;
         if (!complete) {
             failure = why;
+            return;
+        }
+        if (!bodyFile.empty()) {
+            WriteBodyFile();
             return;
         }
         Variant body;
@@ -174,6 +180,54 @@ struct HttpTransfer {
             page = Narrow(body.v.bstrVal, length);
         }
     }
+    // The body's bytes as they came, from the object's stream into the
+    // request's file a piece at a time, within the bound.
+    void WriteBodyFile() {
+        Variant response;
+        HRESULT hr = Call(object.p, L"ResponseStream", DISPATCH_PROPERTYGET, {}, &response.v);
+        ComPtr<IStream> stream;
+        if (SUCCEEDED(hr)) {
+            IUnknown* unknown = response.v.vt == VT_UNKNOWN || response.v.vt == VT_DISPATCH ? response.v.punkVal : nullptr;
+            hr = unknown == nullptr ? E_NOINTERFACE
+                                    : unknown->QueryInterface(IID_IStream, reinterpret_cast<void**>(&stream.p));
+        }
+        if (FAILED(hr)) {
+            error = hr;
+            return;
+        }
+        HANDLE file = CreateFileA(bodyFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                  nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            FailBodyFile();
+            return;
+        }
+        std::vector<char> piece(64 * 1024);
+        uint64_t written = 0;
+        for (;;) {
+            ULONG got = 0;
+            hr = stream.p->Read(piece.data(), static_cast<ULONG>(piece.size()), &got);
+            if (FAILED(hr)) {
+                error = hr;
+                break;
+            }
+            if (got == 0) break;
+            if (got > mostBodyBytes - written) {
+                failure = HttpFailureKind::PageTooLarge;
+                break;
+            }
+            DWORD put = 0;
+            if (!WriteFile(file, piece.data(), got, &put, nullptr) || put != got) {
+                FailBodyFile();
+                break;
+            }
+            written += got;
+        }
+        CloseHandle(file);
+    }
+    void FailBodyFile() {
+        failure = HttpFailureKind::BodyFile;
+        bodyFileProblem = "system error " + std::to_string(GetLastError());
+    }
 };
 
 void HttpTransferRelease::operator()(HttpTransfer* transfer) const {
@@ -187,6 +241,18 @@ HttpTransferPtr StartHttpGet(const HttpGet& request) {
     transfer->deadlineMilliseconds =
         request.deadlineMilliseconds < 0 ? 0 : static_cast<uint64_t>(request.deadlineMilliseconds);
     transfer->mostBodyBytes = request.mostBodyBytes;
+    transfer->bodyFile = request.bodyFile;
+    if (!transfer->bodyFile.empty()) {
+        // Replaced at the start: a failed transfer leaves it empty.
+        HANDLE file = CreateFileA(request.bodyFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            transfer->FailBodyFile();
+            transfer->ended = true;
+            return transfer;
+        }
+        CloseHandle(file);
+    }
     CLSID clsid;
     if (FAILED(CLSIDFromProgID(L"WinHttp.WinHttpRequest.5.1", &clsid)) ||
         FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IDispatch,
@@ -277,7 +343,7 @@ constexpr HRESULT WinHttpInvalidResponse = static_cast<HRESULT>(0x80072F78);  //
 HttpFailure HttpTransferFailure(HttpTransfer& transfer) {
     if (!transfer.ended) return {};
     // The page bound and the deadline, which this layer enforces itself.
-    if (transfer.failure != HttpFailureKind::None) return {transfer.failure, 0, {}};
+    if (transfer.failure != HttpFailureKind::None) return {transfer.failure, 0, transfer.bodyFileProblem};
     if (transfer.notStarted) return {HttpFailureKind::NotStarted, 0, {}};
     if (transfer.timedOut || transfer.error == WinHttpTimeout) return {HttpFailureKind::TimedOut, 0, {}};
     if (transfer.error == WinHttpCannotConnect || transfer.error == WinHttpNameNotResolved)

@@ -16,6 +16,7 @@
 #include "meters/listing_day.h"
 #include "platform/fake/fakes.h"
 #include "settings/settings_store.h"
+#include "text/danish_weekdays.h"
 #include "text/text.h"
 
 namespace cli_test {
@@ -66,7 +67,7 @@ protected:
             int siteWeekday =
                 now.hour * 3600 + now.minute * 60 + now.second > 5 * 3600 ? now.weekday : now.weekday + 6;
             std::string page = FixturePage("listing_basic.html");
-            return text::ReplaceEvery(page, "Fredag", meters::WeekdayName(siteWeekday + offset));
+            return text::ReplaceEvery(page, "Fredag", std::string(text::DanishWeekdayName(siteWeekday + offset)));
         });
     }
 

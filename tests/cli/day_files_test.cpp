@@ -4,8 +4,6 @@
 
 #include <string>
 
-#include "core/paths.h"
-#include "platform/fake/fakes.h"
 
 namespace {
 
@@ -35,20 +33,6 @@ platform::LocalTime Friday(int hour, int minute = 0, int second = 0) {
 }
 
 const CivilDate Oct18{2024, 10, 18};
-
-TEST(DayFiles, NamesAreTheSafeNameTheOffsetAndTxtInDage) {
-    fake::Reset();
-    fake::SetHostExecutablePath("C:\\Host\\host.exe");
-    core::CACHEPATHS();
-    EXPECT_EQ(cli::DayFileFolder(), "C:\\Host\\Sendora\\Dage\\");
-    EXPECT_EQ(cli::DayFileName("TV2", 2), "TV2.2.txt");
-    EXPECT_EQ(cli::DayFileName("TV2ØST", 6), "TV2ØST.6.txt");
-    // Names that end in a dot or a digit stay apart from the offset.
-    EXPECT_EQ(cli::DayFileName("TV2.", 1), "TV2%2E.1.txt");
-    EXPECT_EQ(cli::DayFileName("TV2.1", 1), "TV2.1.1.txt");
-    EXPECT_EQ(cli::DayFileName("CON", 1), "%43ON.1.txt");
-    EXPECT_EQ(cli::DayFileName("100%", 1), "100%25.1.txt");
-}
 
 TEST(DayFiles, TheSiteCountsFromTodayOnlyAfterFiveInTheMorning) {
     EXPECT_EQ(cli::SiteDay(Friday(5, 0, 1)), Oct18);

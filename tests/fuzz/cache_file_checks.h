@@ -14,6 +14,7 @@
 #include "meters/show_lookup.h"
 #include "meters/tooltip.h"
 #include "tests/fuzz/fuzz_input.h"
+#include "text/danish_weekdays.h"
 #include "text/text.h"
 #include "xmltv/cache_day.h"
 
@@ -63,8 +64,8 @@ inline void CheckListingDay(const std::string& guide, const platform::LocalTime&
     std::vector<long> records = CheckRecords(guide, values);
     std::string nowText = meters::ClockText(now);
     std::string expected = meters::ExpectedListingDay(values, nowText, now.weekday);
-    Require(expected == values.day || expected == meters::WeekdayName(now.weekday) ||
-            expected == meters::WeekdayName(now.weekday + 6));
+    Require(expected == values.day || expected == std::string(text::DanishWeekdayName(now.weekday)) ||
+            expected == std::string(text::DanishWeekdayName(now.weekday + 6)));
     bool sameDay = meters::SameDayMatching(values, nowText);
     if (!searched) return;
     if (long found = meters::FindShowRecord(guide, nowText, n, sameDay); found != 0) {

@@ -122,6 +122,17 @@ TEST_F(GuideCacheFile, PathIsTheCacheFolderTheSafeNameAndTxt) {
     EXPECT_EQ(guide::CacheFilePath("a:b"), core::Paths().CacheFolder + "a%3Ab.txt");
 }
 
+TEST_F(GuideCacheFile, DayFilesAreTheSafeNameTheOffsetAndTxtInDage) {
+    EXPECT_EQ(guide::DayFileFolder(), core::Paths().CacheFolder + "Dage" + core::Paths().CacheFolder.back());
+    EXPECT_EQ(guide::DayFileName("TV2", 2), "TV2.2.txt");
+    EXPECT_EQ(guide::DayFileName("TV2ØST", 6), "TV2ØST.6.txt");
+    // Names that end in a dot or a digit stay apart from the offset.
+    EXPECT_EQ(guide::DayFileName("TV2.", 1), "TV2%2E.1.txt");
+    EXPECT_EQ(guide::DayFileName("TV2.1", 1), "TV2.1.1.txt");
+    EXPECT_EQ(guide::DayFileName("CON", 1), "%43ON.1.txt");
+    EXPECT_EQ(guide::DayFileName("100%", 1), "100%25.1.txt");
+}
+
 TEST_F(GuideCacheFile, WriteCreatesTheFolderAndWritesTheTextWithOneCrLf) {
     ASSERT_FALSE(std::filesystem::exists(folder_ + "/Sendora"));
     guide::WriteGuideCacheFile("TV2", "[a]\r\n==x###\r\n[b]");

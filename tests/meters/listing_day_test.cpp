@@ -39,13 +39,6 @@ TEST(ListingDayValues, AMissingClosingMarkerGivesAnEmptyValue) {
     EXPECT_EQ(values.day, "");
 }
 
-TEST(WeekdayName, RunsFromSundayToSaturday) {
-    EXPECT_EQ(meters::WeekdayName(0), "Søndag");
-    EXPECT_EQ(meters::WeekdayName(1), "Mandag");
-    EXPECT_EQ(meters::WeekdayName(6), "Lørdag");
-    EXPECT_EQ(meters::WeekdayName(0 + 6), "Lørdag");  // yesterday of a Sunday
-}
-
 TEST(ExpectedListingDay, FollowsTheCachedDayPastMidnightUntilItsLastShowEnds) {
     struct Row {
         const char* name;

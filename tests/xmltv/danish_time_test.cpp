@@ -56,17 +56,6 @@ TEST(CivilDates, EveryDayOfFourCenturiesRoundTrips) {
     }
 }
 
-TEST(DanishWeekdays, NamesAreWindows1252AndMatchExactly) {
-    EXPECT_EQ(xmltv::DanishWeekdayName(0), "S\xF8ndag");
-    EXPECT_EQ(xmltv::DanishWeekdayName(6), "L\xF8rdag");
-    EXPECT_EQ(xmltv::DanishWeekdayName(5), "Fredag");
-    EXPECT_EQ(xmltv::WeekdayOfDanishName("Lørdag"), 6);  // the literal is Windows-1252 in this build
-    EXPECT_EQ(xmltv::WeekdayOfDanishName("Mandag"), 1);
-    EXPECT_EQ(xmltv::WeekdayOfDanishName("mandag"), std::nullopt);
-    EXPECT_EQ(xmltv::WeekdayOfDanishName("L\xC3\xB8rdag"), std::nullopt);  // UTF-8 is not the file's text
-    EXPECT_EQ(xmltv::WeekdayOfDanishName(""), std::nullopt);
-}
-
 TEST(ClockTexts, OnlyTwoDigitHoursUpTo24AndMinutesUpTo59) {
     struct Row {
         const char* text;
