@@ -13,6 +13,13 @@ namespace {
 // its display name, a tab and the keys that answer to it (none: "-").
 int RunSourceChannels(const std::string& source) {
     guide::xmltv::SourceChannels found = guide::xmltv::ReadSourceChannels(source);
+    if (found.fetchFailure.kind != platform::HttpFailureKind::None) {
+        guide::DownloadProblem problem;
+        problem.failure = found.fetchFailure;
+        problem.fromGuide = true;
+        PrintError(ProblemText(problem) + " (" + source + ")");
+        return ExitFailed;
+    }
     if (!found.problem.empty()) {
         PrintError("the XMLTV guide " + source + " could not be read: " + found.problem);
         return ExitFailed;

@@ -196,6 +196,8 @@ void ChannelDownload::FinishFromGuide() {
     shows_ = outcome.shows;
     if (!outcome.problem.empty()) {
         problem_.guideProblem = outcome.problem;
+        problem_.failure = outcome.fetchFailure;
+        problem_.fromGuide = outcome.fetchFailure.kind != platform::HttpFailureKind::None;
         problem_.url = guideSource_;
         // What a failed fetch leaves: the file of an empty page.
         std::string guideText = text::ReplaceEvery(

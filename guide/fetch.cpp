@@ -3,8 +3,10 @@
 #include <chrono>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "guide/listings_host.h"
+#include "guide/xmltv/document_bytes.h"
 #include "platform/http.h"
 #include "settings/settings_store.h"
 #include "text/text.h"
@@ -40,10 +42,11 @@ std::string ListingUrl(const std::string& dayOffset, const std::string& listingI
     return url.append("&").append(std::to_string(cacheBuster));
 }
 
-platform::HttpTransferPtr StartListingFetch(const std::string& dayOffset, const std::string& listingId,
-                                            const std::optional<std::string>& categoryNumber,
-                                            std::string* url) {
-    // Read at every fetch, so a changed proxy setting applies to the next one.
+namespace {
+
+// A GET with the proxy and credential settings read afresh, so that a
+// changed setting applies to the next fetch.
+platform::HttpGet SetUpGet(std::string url) {
     static const std::string proxySetting = "ProxySetting", proxyCredentials = "ProxyCredentials",
                              proxyUsername = "ProxyUsername", proxyPassword = "ProxyPassword";
     platform::HttpGet request;
@@ -51,8 +54,32 @@ platform::HttpTransferPtr StartListingFetch(const std::string& dayOffset, const 
     request.credentialsFlags = settings::GetSetting(proxyCredentials);
     request.user = settings::GetHostSetting(proxyUsername);
     request.password = settings::GetHostSetting(proxyPassword);
-    request.url = ListingUrl(dayOffset, listingId, categoryNumber, CacheBustingNumber(platform::Now()));
+    request.url = std::move(url);
+    return request;
+}
+
+// Credentials for the proxy ("1") only.
+constexpr const char* ProxyCredentialsOnly = "1";
+
+}  // namespace
+
+platform::HttpTransferPtr StartListingFetch(const std::string& dayOffset, const std::string& listingId,
+                                            const std::optional<std::string>& categoryNumber,
+                                            std::string* url) {
+    platform::HttpGet request =
+        SetUpGet(ListingUrl(dayOffset, listingId, categoryNumber, CacheBustingNumber(platform::Now())));
     if (url != nullptr) *url = request.url;
+    return platform::StartHttpGet(request);
+}
+
+platform::HttpTransferPtr StartGuideFetch(const std::string& address, const std::string& bodyFile) {
+    platform::HttpGet request = SetUpGet(address);
+    if (request.credentialsFlags != ProxyCredentialsOnly) {
+        request.user.clear();
+        request.password.clear();
+    }
+    request.mostBodyBytes = static_cast<size_t>(xmltv::MostDocumentBytes);
+    request.bodyFile = bodyFile;
     return platform::StartHttpGet(request);
 }
 

@@ -25,6 +25,12 @@ platform::HttpTransferPtr StartListingFetch(const std::string& dayOffset, const 
                                             const std::optional<std::string>& categoryNumber,
                                             std::string* url = nullptr);
 
+// Starts the fetch of the XMLTV guide at `address`, its body written to
+// `bodyFile` as it comes, within the bound on a document: the proxy
+// settings as for a page, and the credentials only when they are the
+// proxy's, for the site's own are not the guide's server's to see.
+platform::HttpTransferPtr StartGuideFetch(const std::string& address, const std::string& bodyFile);
+
 // The page of a transfer, waiting for it to end without a limit of its own:
 // the transfer's time-outs bound the wait.
 std::string AwaitPage(platform::HttpTransfer& transfer);

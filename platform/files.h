@@ -34,6 +34,10 @@ bool AppendToFile(const std::string& path, const std::string& data);
 // Deletes one file; false when it could not be removed (also when missing).
 bool RemoveFile(const std::string& path);
 
+// Moves the file `from` over `to` (replacing it) in one step, within one
+// folder; false when it could not be moved, `to` then as it was.
+bool RenameFile(const std::string& from, const std::string& to);
+
 // How many seconds ago the file was last written, by the wall clock (negative
 // when its time lies ahead); false when the file's time cannot be read.
 bool FileAgeSeconds(const std::string& path, double& seconds);

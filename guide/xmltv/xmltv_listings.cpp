@@ -18,17 +18,24 @@
 #include "text/text.h"
 
 namespace guide::xmltv {
-namespace {
 
-using Seconds = long long;
-
-Seconds SecondsOf(const platform::LocalTime& t) {
+long long SecondsOf(const platform::LocalTime& t) {
     using namespace std::chrono;
     sys_days day = year_month_day{year{t.year}, month{static_cast<unsigned>(t.month)},
                                   std::chrono::day{static_cast<unsigned>(t.day)}};
-    return static_cast<Seconds>(day.time_since_epoch().count()) * 86400 + t.hour * 3600 + t.minute * 60 +
+    return static_cast<long long>(day.time_since_epoch().count()) * 86400 + t.hour * 3600 + t.minute * 60 +
            t.second;
 }
+
+long long DayNumberOf(const platform::LocalTime& t) { return SecondsOf({t.year, t.month, t.day}) / 86400; }
+
+long long CurrentListingDay(const platform::LocalTime& now) {
+    return DayNumberOf(now) - (now.hour * 3600 + now.minute * 60 + now.second > 5 * 3600 ? 0 : 1);
+}
+
+namespace {
+
+using Seconds = long long;
 
 platform::LocalTime TimeOf(Seconds seconds) {
     using namespace std::chrono;
@@ -46,8 +53,6 @@ platform::LocalTime TimeOf(Seconds seconds) {
     t.second = static_cast<int>(rest % 60);
     return t;
 }
-
-long long DayNumberOf(const platform::LocalTime& t) { return SecondsOf({t.year, t.month, t.day}) / 86400; }
 
 // The calendar day of the listing day in which a local time lies.
 long long ListingDayOf(const platform::LocalTime& local) {
@@ -90,10 +95,7 @@ public:
             auto mapped = request.channelMap.find(text::UpperAscii(key));
             if (mapped != request.channelMap.end()) Match(key, mapped->second);
         }
-        // The meters' rule: the day that began yesterday is current until
-        // the clock is later than 05:00:00.
-        const platform::LocalTime& now = request.now;
-        currentDay_ = DayNumberOf(now) - (now.hour * 3600 + now.minute * 60 + now.second > 5 * 3600 ? 0 : 1);
+        currentDay_ = CurrentListingDay(request.now);
     }
 
     // Reads up to `mostNodes` nodes: true once the document has ended or

@@ -28,6 +28,16 @@ std::string FoldedName(std::string_view utf8);
 // the registry matches keys) to id; entries without "=" are left out.
 std::map<std::string, std::string> ChannelMap(std::string_view setting);
 
+// Seconds since 1970-01-01 00:00 of a calendar time, counted as UTC; and
+// the days, of its date.
+long long SecondsOf(const platform::LocalTime& t);
+long long DayNumberOf(const platform::LocalTime& t);
+
+// The day number of the listing day current at `now` by the meters' rule:
+// the day that began yesterday is current until the clock is later than
+// 05:00:00.
+long long CurrentListingDay(const platform::LocalTime& now);
+
 // The Languages setting as a list ("da,en" when empty).
 std::vector<std::string> LanguageList(std::string_view setting);
 

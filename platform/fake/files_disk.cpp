@@ -97,6 +97,12 @@ bool RemoveFile(const std::string& path) {
     return std::filesystem::remove(NativePath(path), error);
 }
 
+bool RenameFile(const std::string& from, const std::string& to) {
+    std::error_code error;
+    std::filesystem::rename(NativePath(from), NativePath(to), error);
+    return !error;
+}
+
 bool FileAgeSeconds(const std::string& path, double& seconds) {
     std::error_code error;
     auto written = std::filesystem::last_write_time(NativePath(path), error);

@@ -132,6 +132,15 @@ bool AppendToFile(const std::string& path, const std::string& data) {
 
 bool RemoveFile(const std::string& path) { return Files().files.erase(Normalised(path)) != 0; }
 
+bool RenameFile(const std::string& from, const std::string& to) {
+    auto file = Files().files.find(Normalised(from));
+    if (file == Files().files.end()) return false;
+    MemoryFileEntry entry = std::move(file->second);
+    Files().files.erase(file);
+    Files().files[Normalised(to)] = std::move(entry);
+    return true;
+}
+
 bool FileAgeSeconds(const std::string& path, double& seconds) {
     auto file = Files().files.find(Normalised(path));
     if (file == Files().files.end()) return false;
