@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,11 @@ bool ReadWholeFile(const std::string& path, std::string& contents, size_t mostBy
 // Opens `path` for appending without sharing (creating it when missing),
 // writes `data` at its end and closes it; false when nothing could be written.
 bool AppendToFile(const std::string& path, const std::string& data);
+
+// Opens the file for reading its bytes a piece at a time with C's stdio:
+// a file far larger than ReadWholeFile should hold. Null when it cannot be
+// opened; the caller closes it.
+std::FILE* OpenFileToRead(const std::string& path);
 
 // Deletes one file; false when it could not be removed (also when missing).
 bool RemoveFile(const std::string& path);

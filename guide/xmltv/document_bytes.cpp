@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "platform/files.h"
+
 namespace guide::xmltv {
 
 struct DocumentBytes::Inflater {
@@ -22,7 +24,7 @@ std::string SizeText(uint64_t bytes) { return std::to_string(bytes / (1024 * 102
 }  // namespace
 
 DocumentBytes::DocumentBytes(const std::string& path, uint64_t mostBytes)
-    : file_(std::fopen(path.c_str(), "rb")), mostBytes_(mostBytes) {
+    : file_(platform::OpenFileToRead(path)), mostBytes_(mostBytes) {
     if (file_ == nullptr) {
         problem_ = "the guide file could not be opened";
         return;

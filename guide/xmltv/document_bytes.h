@@ -46,8 +46,8 @@ private:
     size_t ReadFile(void* buffer, size_t size);
     bool Failed() const;
 
-    // C's stdio: the one file reading that both builds have without a
-    // seam of their own, and in the Windows build without the iostreams.
+    // C's stdio, opened by the platform: in the Windows build without the
+    // iostreams.
     std::FILE* file_ = nullptr;
     std::string_view memory_;  // without a file: the bytes still to read
     uint64_t mostBytes_;

@@ -97,6 +97,8 @@ bool RemoveFile(const std::string& path) {
     return std::filesystem::remove(NativePath(path), error);
 }
 
+std::FILE* OpenFileToRead(const std::string& path) { return std::fopen(NativePath(path).c_str(), "rb"); }
+
 bool RenameFile(const std::string& from, const std::string& to) {
     std::error_code error;
     std::filesystem::rename(NativePath(from), NativePath(to), error);

@@ -132,6 +132,9 @@ bool AppendToFile(const std::string& path, const std::string& data) {
 
 bool RemoveFile(const std::string& path) { return Files().files.erase(Normalised(path)) != 0; }
 
+// The memory's files are no stdio files: none can be opened so.
+std::FILE* OpenFileToRead(const std::string&) { return nullptr; }
+
 bool RenameFile(const std::string& from, const std::string& to) {
     auto file = Files().files.find(Normalised(from));
     if (file == Files().files.end()) return false;

@@ -74,6 +74,8 @@ bool AppendToFile(const std::string& path, const std::string& data) {
     return posix::WriteAll(file.Get(), data) || Failed();
 }
 
+std::FILE* OpenFileToRead(const std::string& path) { return fopen(path.c_str(), "rbe"); }
+
 bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 
 bool RenameFile(const std::string& from, const std::string& to) {

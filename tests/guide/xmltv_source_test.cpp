@@ -10,8 +10,12 @@
 #include <fstream>
 #include <string>
 
+#include "cli/command_support.h"
+#include "guide/cache_file.h"
 #include "guide/channel_download.h"
 #include "guide/xmltv/document_bytes.h"
+#include "guide/xmltv/kept_guide.h"
+#include "guide/xmltv/xmltv_listings.h"
 #include "tests/guide/guide_test_support.h"
 
 namespace {
@@ -133,6 +137,170 @@ TEST_F(XmltvSource, ALargeGuideIsReadOverSeveralAdvancesAndGivesTheSameFile) {
     EXPECT_NE(
         ReadCacheFile("DR1.txt").find("\r\n==19:00##20:00##Aftenshowet##N/A##Magasin##KanalID=3###\r\n"),
         std::string::npos);
+}
+
+// A guide at an address, served by the doubles: fetched into the cache
+// folder, kept there, and read from there while it serves.
+class GuideAddress : public XmltvSource {
+protected:
+    static constexpr const char* Address = "http://127.0.0.1:9/guide.xml.gz";
+    void SetUp() override {
+        XmltvSource::SetUp();
+        fake::RegistrySet(settings::SettingsKey, "ListingsSource", Address);
+        Answer(Gzip(Guide));
+    }
+    void Answer(const std::string& bytes) {
+        fake::SetHttpResponder([bytes](const platform::HttpGet&) { return bytes; });
+    }
+    size_t Fetches() const { return fake::HttpRequests().size(); }
+    // Downloads DR1 afresh at `now` and says whether the guide was fetched.
+    bool FetchedFor(const platform::LocalTime& now) {
+        fake::SetNow(now);
+        std::filesystem::remove(CacheFile("DR1.txt"));
+        size_t before = Fetches();
+        EXPECT_FALSE(Download("DR1").Any());
+        EXPECT_NE(ReadCacheFile("DR1.txt").find("\r\n==19:00##20:00##"), std::string::npos);
+        return Fetches() > before;
+    }
+};
+
+TEST_F(GuideAddress, IsFetchedIntoTheCacheFolderAsItCameAndKeptForTwelveHours) {
+    EXPECT_TRUE(FetchedFor(Noon));
+    ASSERT_EQ(Fetches(), 1u);
+    const platform::HttpGet& request = fake::HttpRequests()[0];
+    EXPECT_EQ(request.url, Address);
+    EXPECT_EQ(request.bodyFile, guide::xmltv::FetchingGuidePath());
+    EXPECT_EQ(request.mostBodyBytes, static_cast<size_t>(guide::xmltv::MostDocumentBytes));
+    EXPECT_EQ(ReadCacheFile("xmltv-guide"), Gzip(Guide));  // compressed, as it came
+    EXPECT_FALSE(CacheFileExists("xmltv-guide.part"));
+    EXPECT_EQ(ReadCacheFile("xmltv-guide.note"),
+              std::string("address=") + Address + "\nfetched=" + std::to_string(guide::xmltv::SecondsOf(Noon)) +
+                  "\nlastday=" + std::to_string(guide::xmltv::DayNumberOf({2027, 1, 16})) + "\n");
+    // The source line names the address, as it names a guide's path.
+    const std::string sourceLine = std::string("[Data fra ") + Address + " for DR1 ";
+    EXPECT_EQ(ReadCacheFile("DR1.txt").substr(0, sourceLine.size()), sourceLine);
+
+    struct Row {
+        const char* name;
+        platform::LocalTime now;
+        bool fetched;
+    };
+    const Row rows[] = {
+        {"an hour on", {2027, 1, 15, 5, 13, 0, 0, 0}, false},
+        {"11:59:59 on", {2027, 1, 15, 5, 23, 59, 59, 0}, false},
+        {"twelve hours on", {2027, 1, 16, 6, 0, 0, 0, 0}, true},
+        {"an hour after that fetch", {2027, 1, 16, 6, 1, 0, 0, 0}, false},
+        {"a clock put back before that fetch", {2027, 1, 15, 5, 23, 0, 0, 0}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(FetchedFor(row.now), row.fetched);
+    }
+}
+
+TEST_F(GuideAddress, AKeptGuideThatNoLongerHoldsTheListingDayOrNamesAnotherAddressIsFetchedAgain) {
+    // The guide's last listing day is 16 January: at 05:00:01 on the 17th
+    // its copy of five hours before holds the day no more.
+    EXPECT_TRUE(FetchedFor({2027, 1, 17, 0, 0, 0, 0, 0}));  // the 16th's listing day until 05:00
+    fake::SetNow({2027, 1, 17, 0, 5, 0, 1, 0});
+    size_t before = Fetches();
+    Download("DR1");
+    EXPECT_EQ(Fetches(), before + 1);
+
+    fake::RegistrySet(settings::SettingsKey, "ListingsSource", "https://127.0.0.1:9/other.xml");
+    EXPECT_TRUE(FetchedFor(Noon));
+    EXPECT_NE(ReadCacheFile("xmltv-guide.note").find("address=https://127.0.0.1:9/other.xml\n"),
+              std::string::npos);
+}
+
+TEST_F(GuideAddress, DownloadsUnderWayShareOneFetchAndOneRead) {
+    fake::SetHttpDelay([](const platform::HttpGet&) { return int64_t{1500}; });
+    guide::ChannelDownload first("DR1", "0", "0");
+    guide::ChannelDownload second("TV2", "0", "0");
+    guide::ChannelDownload unknown("ZULU", "0", "0");  // in no table: taken on while the fetch is under way
+    guide::ChannelDownload later("DR1", "1", guide::DayFile{guide::DayFileFolder(), guide::DayFileName("DR1", 1)});
+    bool done = false;
+    while (!done) {
+        done = first.Advance() & second.Advance() & unknown.Advance() & later.Advance();
+        platform::WaitForHttpProgress(10);
+    }
+    EXPECT_EQ(Fetches(), 1u);
+    EXPECT_FALSE(first.Problem().Any());
+    EXPECT_FALSE(second.Problem().Any());
+    EXPECT_FALSE(later.Problem().Any());
+    EXPECT_EQ(later.DayText(), "L\xF8rdag");
+    EXPECT_NE(unknown.Problem().guideProblem.find("no channel that answers to ZULU"), std::string::npos);
+    // A download that starts once the read is done reads the kept copy.
+    std::filesystem::remove(CacheFile("TV2.txt"));
+    EXPECT_FALSE(Download("TV2").Any());
+    EXPECT_EQ(Fetches(), 1u);
+}
+
+TEST_F(GuideAddress, AFailedFetchLeavesTheFailedFileUnlessAKeptCopyStillHoldsTheDay) {
+    using platform::HttpFailureKind;
+    struct Row {
+        const char* name;
+        std::string body;
+        platform::HttpFailure failure;
+        const char* reason;  // what the command says
+    };
+    const Row rows[] = {
+        {"a 500 page", "<html>Fejl</html>", {HttpFailureKind::Status, 500, "Internal Server Error"},
+         "the XMLTV guide could not be fetched: its server answered 500 Internal Server Error"},
+        {"no answer", "", {HttpFailureKind::Unreachable, 0, {}},
+         "the XMLTV guide could not be fetched: its server could not be reached"},
+        {"a body past the bound", "", {HttpFailureKind::PageTooLarge, 0, {}},
+         "the XMLTV guide could not be fetched: the guide was larger than 2048 MiB"},
+        {"an error page sent as a 200", "<html><body>Midlertidigt nede</body></html>", {},
+         "the XMLTV guide gave no listing: not an XMLTV guide: its root element is <html>"},
+        {"a truncated guide", Gzip(Guide).substr(0, 60), {}, "the XMLTV guide gave no listing: "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all(folder_ + "/Sendora");
+        Answer(row.body);
+        fake::SetHttpFailure([&row](const platform::HttpGet&) { return row.failure; });
+        guide::DownloadProblem problem = Download("DR1");
+        EXPECT_EQ(cli::ProblemText(problem).substr(0, std::string(row.reason).size()), row.reason)
+            << cli::ProblemText(problem);
+        EXPECT_EQ(problem.url, Address);
+        EXPECT_NE(ReadCacheFile("DR1.txt").find("==##00:35##N/A####N/A##KanalID="), std::string::npos);
+        EXPECT_FALSE(CacheFileExists("xmltv-guide"));
+        EXPECT_FALSE(CacheFileExists("xmltv-guide.part"));
+        EXPECT_FALSE(CacheFileExists("xmltv-guide.note"));
+
+        // With a copy fetched thirteen hours before, which holds the day, the
+        // meters read that copy, and it stays as it was.
+        fake::SetHttpFailure(nullptr);
+        Answer(Gzip(Guide));
+        fake::SetNow({2027, 1, 14, 4, 23, 0, 0, 0});
+        Download("DR1");  // no show on the 14th, but the copy holds the 15th and the 16th
+        ASSERT_TRUE(CacheFileExists("xmltv-guide.note"));
+        fake::SetNow(Noon);
+        Answer(row.body);
+        fake::SetHttpFailure([&row](const platform::HttpGet&) { return row.failure; });
+        size_t before = Fetches();
+        EXPECT_FALSE(Download("DR1").Any());
+        EXPECT_EQ(Fetches(), before + 1);
+        EXPECT_NE(ReadCacheFile("DR1.txt").find("==19:00##20:00##Aftenshowet##"), std::string::npos);
+        EXPECT_EQ(ReadCacheFile("xmltv-guide"), Gzip(Guide));
+        EXPECT_FALSE(CacheFileExists("xmltv-guide.part"));
+    }
+}
+
+TEST_F(GuideAddress, GetsTheProxyCredentialsButNeverTheSites) {
+    fake::RegistrySet(settings::HostSettingsKey, "ProxyUsername", "bruger");
+    fake::RegistrySet(settings::HostSettingsKey, "ProxyPassword", "hemmelig");
+    for (const char* flags : {"0", "1"}) {
+        SCOPED_TRACE(flags);
+        std::filesystem::remove_all(folder_ + "/Sendora");
+        fake::RegistrySet(settings::SettingsKey, "ProxyCredentials", flags);
+        Download("DR1");
+        const platform::HttpGet& request = fake::HttpRequests().back();
+        bool proxy = std::string(flags) == "1";
+        EXPECT_EQ(request.user, proxy ? "bruger" : "");
+        EXPECT_EQ(request.password, proxy ? "hemmelig" : "");
+    }
 }
 
 TEST(DocumentBytes, AGzipThatExpandsPastTheBoundStopsThere) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -404,6 +406,65 @@ TEST_F(Http, ABodyLongerThanTheBoundIsRefusedWithOrWithoutItsLength) {
         EXPECT_EQ(outcome.text.size(), row.refused ? 0 : row.bytes);
         EXPECT_EQ(outcome.failure, row.refused ? platform::HttpFailureKind::PageTooLarge : platform::HttpFailureKind::None);
     }
+}
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// A body written to a file: its bytes as they came, never decoded, the
+// bound and a length announced past it, the last hop's body after a
+// redirect, and a file that cannot be written.
+TEST_F(Http, ABodyWrittenToAFileKeepsItsBytesWithinTheBound) {
+    posix_test::TempFolder folder;
+    const std::string file = folder.Path() + "/guide.part";
+    const std::string gzipLike("\x1F\x8B\x08\x00\xE6\xF8\x00\r\n\x80", 10);
+    constexpr size_t Bound = 100000;
+    struct Row {
+        const char* name;
+        Reply reply;
+        std::string path;
+        platform::HttpFailureKind failure;
+        std::string kept;  // the file's bytes afterwards
+    };
+    Reply announced = Page(std::string(1000, 'x'), {"Content-Length: 3221225472"});
+    announced.withLength = false;
+    Reply pouring = Page(std::string(Bound + 1, 'x'));
+    pouring.withLength = false;
+    const Row rows[] = {
+        {"bytes that are no text", Page(gzipLike, {"Content-Type: text/xml; charset=utf-8"}), file,
+         platform::HttpFailureKind::None, gzipLike},
+        {"a length announced past the bound", announced, file, platform::HttpFailureKind::PageTooLarge, ""},
+        {"a body that runs past it", pouring, file, platform::HttpFailureKind::PageTooLarge, ""},
+        {"an error page", [] { Reply r = Page("<html>500</html>"); r.status = 500; r.reason = "Fejl"; return r; }(),
+         file, platform::HttpFailureKind::Status, "<html>500</html>"},
+        {"a folder that is not there", Page("data"), folder.Path() + "/none/guide.part",
+         platform::HttpFailureKind::BodyFile, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::ofstream(file, std::ios::binary) << "left from before";
+        LoopbackServer server([&row](const ReceivedRequest&) { return row.reply; });
+        platform::HttpGet request = Get(server.Url("/guide.xml.gz"));
+        request.mostBodyBytes = Bound;
+        request.bodyFile = row.path;
+        Outcome outcome = Fetch(request);
+        EXPECT_TRUE(outcome.ended);
+        EXPECT_EQ(outcome.text, "");
+        EXPECT_EQ(outcome.failure, row.failure);
+        if (row.path == file && row.failure != platform::HttpFailureKind::PageTooLarge)
+            EXPECT_EQ(FileBytes(file), row.kept);
+        if (row.failure == platform::HttpFailureKind::PageTooLarge) EXPECT_LE(FileBytes(file).size(), Bound);
+    }
+
+    LoopbackServer server([](const ReceivedRequest& received) {
+        return received.target == "/moved" ? Redirect(302, "/guide.xml", "a redirect's own body") : Page("<tv/>");
+    });
+    platform::HttpGet request = Get(server.Url("/moved"));
+    request.bodyFile = file;
+    EXPECT_EQ(Fetch(request).failure, platform::HttpFailureKind::None);
+    EXPECT_EQ(FileBytes(file), "<tv/>");
 }
 
 TEST_F(Http, ABodyThatTricklesForEverEndsAtTheDeadline) {

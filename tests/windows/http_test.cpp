@@ -157,6 +157,47 @@ TEST_F(HttpTransfer, APageOverTheSizeBoundIsRefusedWhetherItsLengthIsKnownOrNot)
     EXPECT_TRUE(Fetch(atTheBound) == ExpectedPage("1", "0"));
 }
 
+// A body written to a file: its bytes as they came from the object's
+// stream, the bound measured on them, and a file that cannot be written.
+TEST_F(HttpTransfer, ABodyWrittenToAFileKeepsItsBytesWithinTheBound) {
+    char folder[MAX_PATH];
+    GetTempPathA(MAX_PATH, folder);
+    const std::string file = std::string(folder) + "sendora-body-" + std::to_string(GetCurrentProcessId());
+    const std::string page = ExpectedPage("1", "0");
+    struct Row {
+        const char* name;
+        std::string path;
+        size_t bound;
+        platform::HttpFailureKind failure;
+    };
+    const Row rows[] = {
+        {"a page at the bound", file, page.size(), platform::HttpFailureKind::None},
+        {"one byte over", file, page.size() - 1, platform::HttpFailureKind::PageTooLarge},
+        {"a folder that is not there", std::string(folder) + "sendora-none\\body", page.size(),
+         platform::HttpFailureKind::BodyFile},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        platform::HttpGet request = Request("1");
+        request.mostBodyBytes = row.bound;
+        request.bodyFile = row.path;
+        platform::HttpFailureKind failure = platform::HttpFailureKind::None;
+        EXPECT_EQ(Fetch(request, &failure), "");
+        EXPECT_EQ(failure, row.failure);
+        if (row.failure == platform::HttpFailureKind::None) {
+            std::string kept;
+            HANDLE handle = CreateFileA(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+            char buffer[4096];
+            DWORD got = 0;
+            while (ReadFile(handle, buffer, sizeof buffer, &got, nullptr) && got > 0) kept.append(buffer, got);
+            CloseHandle(handle);
+            EXPECT_TRUE(kept == page) << kept.size() << " bytes, not " << page.size();
+        }
+    }
+    DeleteFileA(file.c_str());
+}
+
 TEST_F(HttpTransfer, ABodyThatNeverEndsEndsAtTheDeadline) {
     // A byte every 5 s keeps the object's own stall bound from ever ending
     // it; a deadline of 12 s here (the product's is 120 s) does.
