@@ -19,7 +19,7 @@ struct DocumentBytes::Inflater {
 
 namespace {
 
-std::string SizeText(uint64_t bytes) { return std::to_string(bytes / (1024 * 1024)) + " MB"; }
+std::string SizeText(uint64_t bytes) { return std::to_string(bytes / (1024 * 1024)) + " MiB"; }
 
 }  // namespace
 

@@ -1505,6 +1505,134 @@ class XmltvSource(unittest.TestCase):
                     self.assertEqual(len(starts) - (len(moved) - offset), -shift)
 
 
+def guide_requests(lines):
+    return [line for line in lines if "/xmltv/" in line]
+
+
+def spring_forward_night():
+    """True on the listing day whose night skips 02:00 to 03:00, where the
+    site's guide writes a page's 02:xx as 03:00, the moment of the change."""
+    now = danish_now()
+    day = now.date() - datetime.timedelta(days=1 if now.hour < 5 else 0)
+    night = day + datetime.timedelta(days=1)
+    return night.month == 3 and night == listings_site.last_sunday(night.year, 3)
+
+
+def as_the_guide_reads(text):
+    return re.sub(r"\b02:[0-5]\d\b", "03:00", text) if spring_forward_night() else text
+
+
+class XmltvAddress(CommandTest):
+    """The site's own XMLTV guide at its address as the listings source:
+    one fetch for every channel, kept in the cache folder, and the answers
+    that the site's pages give."""
+
+    CHANNELS = ("DR1", "TV2", "DR2")
+
+    def answers(self, home):
+        commands = [("now", "DR1", "--next", "3", "--format", "%start-%slut %program|"),
+                    ("now", "TV2", "--next", "2", "--format", "%start %program|%station"),
+                    ("rest", "DR2"),
+                    ("guide", *self.CHANNELS, "--next", "1"),
+                    ("find", "nyhederne", *self.CHANNELS, "--days", "3")]
+        return [(command, sendora(home, *command)) for command in commands]
+
+    def guide_home(self, address):
+        home = tempfile.mkdtemp(prefix="sendora-home-")
+        self.addCleanup(shutil.rmtree, home, True)
+        self.assertEqual(sendora(home, "config", "ListingsSource", address).status, 0)
+        return home
+
+    def test_the_sites_guide_answers_as_its_pages_from_one_fetch(self):
+        expected = self.answers(self.home)
+        for name in ("guide.xml.gz", "guide.xml"):
+            with self.subTest(name):
+                address = "http://%s/xmltv/%s" % (ADDRESS, name)
+                home = self.guide_home(address)
+                before = len(requests_log())
+                got = self.answers(home)
+                requests = requests_log()[before:]
+                self.assertEqual(listing_requests(requests), [])
+                self.assertEqual(len(guide_requests(requests)), 1, requests)
+                for (command, want), (_, have) in zip(expected, got):
+                    with self.subTest(command=command):
+                        self.assertEqual((have.status, have.err), (0, ""))
+                        self.assertEqual(have.out, as_the_guide_reads(want.out))
+                cache = os.path.join(home, "Sendora")
+                kept = read_bytes(os.path.join(cache, "xmltv-guide"))
+                self.assertEqual(kept[:2] == b"\x1f\x8b", name.endswith(".gz"))  # as it came
+                note = read_bytes(os.path.join(cache, "xmltv-guide.note")).decode("ascii")
+                self.assertTrue(note.startswith("address=%s\nfetched=" % address), note)
+                self.assertFalse(os.path.exists(os.path.join(cache, "xmltv-guide.part")))
+                head = read_bytes(os.path.join(cache, "DR1.txt")).split(b"\r\n")[0]
+                self.assertTrue(head.startswith(b"[Data fra " + address.encode() + b" for DR1 "), head)
+
+    def test_a_kept_guide_serves_the_next_downloads_and_a_new_address_is_fetched(self):
+        address = "http://%s/xmltv/guide.xml.gz" % ADDRESS
+        home = self.guide_home(address)
+        self.assertEqual(sendora(home, "fetch", "DR1").status, 0)
+        before = len(requests_log())
+        for channel in ("DR1", "TV2"):
+            os.remove(os.path.join(home, "Sendora", channel + ".txt"))
+        fetched = sendora(home, "fetch", "DR1", "TV2")
+        self.assertEqual((fetched.status, fetched.err), (0, ""))
+        self.assertEqual(sendora(home, "now", "TV2").status, 0)
+        self.assertEqual(requests_log()[before:], [])
+        # Another address is no copy of the kept one.
+        self.assertEqual(sendora(home, "config", "ListingsSource", address.replace(".gz", "")).status, 0)
+        self.assertEqual(sendora(home, "fetch", "DR1").status, 0)
+        self.assertEqual(len(guide_requests(requests_log()[before:])), 1)
+        channels = sendora(home, "channels")
+        self.assertEqual((channels.status, channels.err), (0, ""))
+        self.assertIn("dr1.dk\tDR1\tDR1", channels.lines)
+
+
+class GuideFaults(CommandTest):
+    """Each of the site's guide faults gives the failed-download file, the
+    sentence the command prints, and nothing else in the cache folder."""
+
+    ROWS = (
+        # fault, the guide's name, the sentence
+        ("truncated", "guide.xml.gz", "the XMLTV guide gave no listing: the gzip is truncated"),
+        ("truncated", "guide.xml", "the XMLTV guide gave no listing: not well-formed XML"),
+        ("notxml", "guide.xml", "the XMLTV guide gave no listing: not well-formed XML"),
+        ("oversized", "guide.xml.gz", "the XMLTV guide could not be fetched: the guide was larger than 2048 MiB"),
+        ("bomb", "guide.xml.gz", "the XMLTV guide gave no listing: the gzip expands past 2048 MiB"),
+        ("entities", "guide.xml", "the XMLTV guide gave no listing: the document declares entities"),
+        ("servererror", "guide.xml.gz",
+         "the XMLTV guide could not be fetched: its server answered 500 Internal Server Error"),
+        ("silent", "guide.xml.gz", "the XMLTV guide could not be fetched: its server did not answer in time"),
+    )
+
+    def test_each_fault_is_told_and_leaves_the_failed_file(self):
+        for fault, name, sentence in self.ROWS:
+            with self.subTest(fault=fault, guide=name):
+                home = tempfile.mkdtemp(prefix="sendora-home-")
+                self.addCleanup(shutil.rmtree, home, True)
+                address = "http://%s/xmltv/%s/%s" % (ADDRESS, fault, name)
+                self.assertEqual(sendora(home, "config", "ListingsSource", address).status, 0)
+                before = len(requests_log())
+                fetched = sendora(home, "fetch", "DR1")
+                self.assertEqual(fetched.status, 1, fetched.err)
+                self.assertTrue(fetched.err.startswith("sendora: DR1: " + sentence), fetched.err)
+                self.assertTrue(fetched.err.endswith(" (%s)\n" % address), fetched.err)
+                data = read_bytes(os.path.join(home, "Sendora", "DR1.txt"))
+                self.assertIn(b"==##00:35##N/A####N/A##KanalID=3###", data)
+                self.assertEqual(sorted(os.listdir(os.path.join(home, "Sendora"))), ["DR1.txt"])
+                self.assertEqual(sorted(os.listdir(home)), ["Sendora", "settings.ini"])
+                requests = requests_log()[before:]
+                self.assertEqual(len(guide_requests(requests)), 1, requests)  # no entity fetched, no retry
+
+    def test_a_slow_guide_comes_whole(self):
+        home = tempfile.mkdtemp(prefix="sendora-home-")
+        self.addCleanup(shutil.rmtree, home, True)
+        self.assertEqual(sendora(home, "config", "ListingsSource",
+                                 "http://%s/xmltv/slow/guide.xml.gz" % ADDRESS).status, 0)
+        fetched = sendora(home, "fetch", "DR1")
+        self.assertEqual((fetched.status, fetched.err), (0, ""))
+        self.assertIn(b"\r\n==", read_bytes(os.path.join(home, "Sendora", "DR1.txt")))
+
+
 def main():
     global SENDORA, ADDRESS, STATE, RUN_AT
     parser = argparse.ArgumentParser()

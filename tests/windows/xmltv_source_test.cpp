@@ -87,4 +87,45 @@ TEST_F(XmltvSource, AGuideThatDeclaresEntitiesGivesTheFailedDownloadFile) {
     EXPECT_NE(file.find("\r\n==##00:35##N/A####N/A##KanalID=3###\r\n"), std::string::npos) << file;
 }
 
+// The site's own guide at its address: the first meter's download fetches
+// it once for every channel and keeps it in the host's cache folder; the
+// meters answer the site's pages' shows, without a listing page's request.
+TEST_F(XmltvSource, AGuideAtAnAddressIsFetchedOnceAndAnswersAsTheSitesPages) {
+    // A download may be under way when the call's bound runs out: the answer
+    // comes at a later call, as it would on the desktop.
+    auto settled = [](HostProcess& host, const std::vector<std::string>& call) {
+        std::string answer = host.Call(call);
+        for (int i = 0; i < 20 && answer.rfind("Ingen", 0) == 0; ++i) {
+            Sleep(500);
+            answer = host.Call(call);
+        }
+        return answer;
+    };
+    const std::vector<std::vector<std::string>> calls = {
+        {"Program Oversigt", "1", "DR1", "0", "%program"},
+        {"Program Oversigt", "2", "DR1", "1", "%program"},
+        {"Program Oversigt", "3", "TV2", "0", "%program"},
+    };
+    std::vector<std::string> fromPages;
+    {
+        HostFolder pages;
+        HostProcess host(pages);
+        for (const auto& call : calls) fromPages.push_back(settled(host, call));
+    }
+    const std::string address = "http://" + SiteAddress() + "/xmltv/guide.xml.gz";
+    WriteText(SettingsKey, "ListingsSource", address);
+    RequestLog log;
+    HostProcess host(folder_);
+    for (size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(settled(host, calls[i]), fromPages[i]);
+    EXPECT_TRUE(log.ListingRequestsSince().empty());
+    std::vector<SiteRequest> requests = log.Since();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].target, "/xmltv/guide.xml.gz");
+    EXPECT_EQ(folder_.Read("Sendora\\xmltv-guide").substr(0, 2), "\x1F\x8B");  // as it came
+    EXPECT_EQ(folder_.Read("Sendora\\xmltv-guide.note").rfind("address=" + address + "\n", 0), 0u);
+    EXPECT_FALSE(folder_.Exists("Sendora\\xmltv-guide.part"));
+    std::string file = folder_.Read("Sendora\\TV2.txt");
+    EXPECT_EQ(file.rfind("[Data fra " + address + " for TV2 ", 0), 0u) << file;
+}
+
 }  // namespace
