@@ -539,10 +539,11 @@ OVERSIZED_SENT = 8 * 1024
 BOMB_EXPANDED = 2 * 1024 ** 3 + 16 * 1024 ** 2
 # The bomb's filler: one empty element with a long attribute, repeated
 # without blanks between. Each is a node of its own that a streaming reader
-# takes and drops (a comment or a text run would pile up: libxml2's reader
-# keeps the comments of an open element, and joins blanks into one text
-# node); the long attribute keeps the nodes few, so that a reader gets
-# through 2 GiB in seconds, at about 300 times the compressed size.
+# takes and drops: comments would pile up (libxml2's reader, as in
+# `xmllint --stream`, keeps the comments of the open element: 5 GB for
+# 200 MB of them), and blanks between elements make text nodes. The long
+# attribute keeps the nodes few, so that a reader gets through the 2 GiB in
+# seconds; the gzip is about 1/290 of the expansion.
 BOMB_ELEMENT = b'<filler pad="' + b"x" * 112 + b'"/>'
 BOMB_CHUNK = BOMB_ELEMENT * 8192
 BOMB_HEAD = (GUIDE_HEAD.format(subset="") + GUIDE_TV + '  <channel id="dr1.dk">\n    <display-name lang="da">DR1'
