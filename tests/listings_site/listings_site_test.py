@@ -156,7 +156,7 @@ class PageShape(unittest.TestCase):
             self.assertEqual(fields[5], "KanalID=1")
 
 
-class ServedSite(unittest.TestCase):
+class SiteProcess(unittest.TestCase):
     """The site as a process on a free loopback port."""
 
     def setUp(self):
@@ -200,6 +200,20 @@ class ServedSite(unittest.TestCase):
         with open(os.path.join(self.state, "requests.log"), encoding="utf-8") as f:
             return f.read().splitlines()
 
+    def raw_get(self, target):
+        """The head and body of a GET, read from the socket until the site
+        closes it, whatever the headers announce."""
+        host, port = self.address.rsplit(":", 1)
+        with socket.create_connection((host, int(port)), timeout=30) as sock:
+            sock.sendall(f"GET {target} HTTP/1.1\r\nHost: x\r\n\r\n".encode("ascii"))
+            response = b""
+            while chunk := sock.recv(65536):
+                response += chunk
+        head, _, body = response.partition(b"\r\n\r\n")
+        return head.decode("latin-1"), body
+
+
+class ServedSite(SiteProcess):
     def test_the_now_file_fixes_the_listing_day(self):
         def guide():
             return self.get("/expected/guide?KanalID=1&Dato=0")[2]

@@ -7,23 +7,37 @@ TV-listings site that Sendora scrapes, with fault modes for tests.
     listings_site.py --print-guide ID DATE [--category N ...]
 
 Sections: the data of a listing day; page building; fault modes; the
-request handler; the listening loop; the command line. README.md beside
-this file describes the pages, the fault modes and the reserved channel ids.
+XMLTV guide; the request handler; the listening loop; the command line.
+README.md beside this file describes the pages, the fault modes, the
+reserved channel ids and the guide.
+
+The XMLTV guide: GET /xmltv/guide.xml (application/xml) and
+/xmltv/guide.xml.gz (application/gzip), every built-in channel over seven
+listing days. Its faults by path, /xmltv/FAULT/guide.xml[.gz], with FAULT
+one of truncated, notxml, oversized, bomb, entities, servererror, slow,
+silent; or for every guide request by the same word (notfound too) in the
+mode file.
 """
 
 import argparse
 import base64
 import datetime
 import errno
+import gzip
+import html
 import os
 import random
+import re
 import select
 import signal
 import socket
+import struct
 import sys
 import threading
 import time
 import urllib.parse
+import xml.sax.saxutils
+import zlib
 
 # ---------------------------------------------------------------- listing day
 
@@ -400,6 +414,205 @@ def expected_guide(mode, channel_id, day, categories):
     return expected_text("".join(line + "\r\n" for line in lines))
 
 
+# ---------------------------------------------------------------- XMLTV guide
+
+# The guide at /xmltv/guide.xml (and .xml.gz) holds, for every channel of
+# Sendora's built-in program-ID table, the shows of that channel's listing
+# pages over the current listing day and the six after it.
+GUIDE_DAYS = 7
+# As Sendora reads a page: the last show ends 35 minutes after its start.
+LAST_SHOW_MINUTES = 35
+PROGRAM_ID_TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "settings",
+                                "program_id_table.cpp")
+GUIDE_HEAD = '<?xml version="1.0" encoding="UTF-8"?>\n<!DOCTYPE tv SYSTEM "xmltv.dtd"{subset}>\n'
+GUIDE_TV = '<tv generator-info-name="Sendora sample listings site">\n'
+# The ASCII spelling of the letters of a channel key that an XMLTV id holds.
+ID_SPELLING = {"+": "plus", "Æ": "ae", "Ø": "oe", "Å": "aa", "-": "-"}
+
+
+def program_id_rows():
+    """The built-in program-ID table's (channel key, site id) rows, read
+    from the table's own source so that the guide never lists other
+    channels than Sendora's defaults. Keys as text (Danish letters
+    decoded from their Windows-1252 escapes)."""
+    with open(PROGRAM_ID_TABLE, encoding="ascii") as f:
+        source = f.read()
+    table = source[source.index("ProgramIdTable = {{"):source.index("}};")]
+    rows = []
+    for literals, site_id in re.findall(r'\{((?:\s*"(?:[^"\\]|\\.)*")+)\s*,\s*"(\d+)"\}', table):
+        escaped = "".join(re.findall(r'"((?:[^"\\]|\\.)*)"', literals))
+        key = re.sub(r"\\x([0-9A-Fa-f]{2})", lambda m: bytes([int(m.group(1), 16)]).decode("cp1252"), escaped)
+        rows.append((key, site_id))
+    return rows
+
+
+class GuideChannel:
+    def __init__(self, key, site_id):
+        self.key = key
+        self.site_id = site_id
+        # "DR1" -> "dr1.dk", "3+" -> "3plus.dk", "TV2ØST" -> "tv2oest.dk": the
+        # part before the dot folds as the key does wherever the key is ASCII.
+        self.xmltv_id = "".join(ID_SPELLING.get(c, c.lower() if c.isalnum() else "") for c in key) + ".dk"
+        # The name the site's pages give the channel, else the key itself.
+        self.name = CHANNEL_NAMES.get(site_id, key)
+
+
+def guide_channels():
+    return [GuideChannel(key, site_id) for key, site_id in program_id_rows()]
+
+
+def xmltv_time(local):
+    """A Danish clock time (a naive datetime) as XMLTV writes it, with
+    Denmark's offset of that moment: +0200 from 03:00 on the last Sunday of
+    March to 03:00 on the last Sunday of October, else +0100. The hour that
+    comes twice in October reads as its first pass (+0200). A clock time in
+    the hour that never comes in March (02:00-02:59) is written as the
+    moment of the change, 03:00 +0200: the meters read a page's times as
+    clock texts, and every such text is passed when the clock jumps to
+    03:00, so a show listed at 02:20 is on from then, and one that starts
+    and ends in that hour is never on. The document's shows are thus on
+    when the page's are, and none stops before it starts."""
+    spring = datetime.datetime.combine(last_sunday(local.year, 3), datetime.time(2))
+    if spring <= local < spring + datetime.timedelta(hours=1):
+        local = spring + datetime.timedelta(hours=1)
+    summer_from = spring + datetime.timedelta(hours=1)
+    summer_to = datetime.datetime.combine(last_sunday(local.year, 10), datetime.time(3))
+    return f"{local:%Y%m%d%H%M%S} +0{2 if summer_from <= local < summer_to else 1}00"
+
+
+def show_moment(day, hhmm):
+    """The Danish clock time of a show's start on a listing day: times
+    before 05:00 belong to the next morning."""
+    minute = int(hhmm[:2]) * 60 + int(hhmm[3:])
+    date = day + datetime.timedelta(days=1) if minute < DAY_START else day
+    return datetime.datetime.combine(date, datetime.time(minute // 60, minute % 60))
+
+
+def guide_text(text):
+    """A page's field (HTML entities as the page holds them) as XML text."""
+    return xml.sax.saxutils.escape(html.unescape(text))
+
+
+def programme_xml(channel, show, start, stop):
+    names = {number: name for name, number, _ in CATEGORIES}
+    parts = [f'  <programme start="{xmltv_time(start)}" stop="{xmltv_time(stop)}" channel="{channel.xmltv_id}">\n',
+             f'    <title lang="da">{guide_text(show.title)}</title>\n']
+    if show.description:
+        parts.append(f'    <desc lang="da">{guide_text(show.description)}</desc>\n')
+    parts.append(f'    <category lang="da">{guide_text(names[show.category])}</category>\n  </programme>\n')
+    return "".join(parts)
+
+
+def guide_xml(now, subset=""):
+    """The guide as UTF-8 bytes for the site's clock `now`, with `subset`
+    (an internal DTD subset) in its DOCTYPE."""
+    channels = guide_channels()
+    parts = [GUIDE_HEAD.format(subset=subset), GUIDE_TV]
+    parts += [f'  <channel id="{c.xmltv_id}">\n    <display-name lang="da">{guide_text(c.name)}</display-name>\n'
+              "  </channel>\n" for c in channels]
+    days = [listing_day(offset, now) for offset in range(GUIDE_DAYS)]
+    for channel in channels:
+        for day in days:
+            shows = make_shows(channel.site_id, day)
+            starts = [show_moment(day, show.start) for show in shows]
+            stops = starts[1:] + [starts[-1] + datetime.timedelta(minutes=LAST_SHOW_MINUTES)]
+            parts += [programme_xml(channel, show, start, stop) for show, start, stop in zip(shows, starts, stops)]
+    parts.append("</tv>\n")
+    return "".join(parts).encode("utf-8")
+
+
+def gzipped(data):
+    # No name and no time in the gzip header: the same document always
+    # gives the same bytes.
+    return gzip.compress(data, mtime=0)
+
+
+# The guide's fault modes, by the path /xmltv/<fault>/guide.xml[.gz] or by
+# the same word in the state folder's mode file.
+GUIDE_FAULTS = ["truncated", "notxml", "oversized", "bomb", "entities", "servererror", "slow", "silent",
+                "notfound"]
+# The length that the oversized answer announces, 3 GiB: above the 2 GiB
+# that Sendora takes of a document. Only its first OVERSIZED_SENT bytes come.
+OVERSIZED_LENGTH = 3 * 1024 ** 3
+OVERSIZED_SENT = 8 * 1024
+# The bomb expands to this many bytes, 2 GiB + 16 MiB.
+BOMB_EXPANDED = 2 * 1024 ** 3 + 16 * 1024 ** 2
+# The bomb's filler: one empty element with a long attribute, repeated
+# without blanks between. Each is a node of its own that a streaming reader
+# takes and drops: comments would pile up (libxml2's reader, as in
+# `xmllint --stream`, keeps the comments of the open element: 5 GB for
+# 200 MB of them), and blanks between elements make text nodes. The long
+# attribute keeps the nodes few, so that a reader gets through the 2 GiB in
+# seconds; the gzip is about 1/290 of the expansion.
+BOMB_ELEMENT = b'<filler pad="' + b"x" * 112 + b'"/>'
+BOMB_CHUNK = BOMB_ELEMENT * 8192
+BOMB_HEAD = (GUIDE_HEAD.format(subset="") + GUIDE_TV + '  <channel id="dr1.dk">\n    <display-name lang="da">DR1'
+             "</display-name>\n  </channel>\n").encode("utf-8")
+BOMB_TAIL = b"\n</tv>\n"
+# A proxy's or a portal's error page in place of the file, answered with
+# 200: HTML that is not XML either (an unclosed <meta>, <br>, &oslash;).
+NOT_XML_PAGE = ("<!DOCTYPE html>\n<html><head><meta charset=\"windows-1252\"><title>Tjenesten er utilg\u00e6ngelig"
+                "</title></head>\n<body><h1>Tjenesten er midlertidigt utilg\u00e6ngelig</h1>\n"
+                "<p>Pr&oslash;v igen senere.<br>Beklager ulejligheden.</p></body></html>\n")
+GUIDE_PATH = re.compile(r"/xmltv/(?:([a-z]+)/)?guide\.xml(\.gz)?")
+ENTITY_PATH = "/xmltv/entity.txt"
+# Ten levels of ten: 8 * 10**9 bytes if a reader expanded the title.
+LAUGHS = '<!ENTITY l0 "ha! ha! ">\n' + "".join(f'<!ENTITY l{n} "{f"&l{n - 1};" * 10}">\n' for n in range(1, 10))
+
+_bomb = None
+_bomb_lock = threading.Lock()
+
+
+def bomb_gzip():
+    """The bomb's gzip bytes, made on first use and kept (a few MB). Each
+    megabyte of filler is compressed once after a full flush, which leaves
+    the compressor without history, so the same bytes stand for every
+    megabyte after it; the trailer's CRC covers the whole expansion."""
+    global _bomb
+    with _bomb_lock:
+        if _bomb is not None:
+            return _bomb
+        filler = BOMB_EXPANDED - len(BOMB_HEAD) - len(BOMB_TAIL)
+        chunks, rest = divmod(filler, len(BOMB_CHUNK))
+        elements, blanks = divmod(rest, len(BOMB_ELEMENT))
+        last = BOMB_ELEMENT * elements + b" " * blanks + BOMB_TAIL
+        deflate = zlib.compressobj(9, zlib.DEFLATED, -15)
+        head = deflate.compress(BOMB_HEAD) + deflate.flush(zlib.Z_FULL_FLUSH)
+        chunk = deflate.compress(BOMB_CHUNK) + deflate.flush(zlib.Z_FULL_FLUSH)
+        again = deflate.compress(BOMB_CHUNK) + deflate.flush(zlib.Z_FULL_FLUSH)
+        assert chunk == again, "a full flush must leave the compressor as it was"
+        end = deflate.compress(last) + deflate.flush()
+        crc = zlib.crc32(BOMB_HEAD)
+        for _ in range(chunks):
+            crc = zlib.crc32(BOMB_CHUNK, crc)
+        crc = zlib.crc32(last, crc)
+        header = b"\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\xff"
+        trailer = struct.pack("<II", crc, BOMB_EXPANDED & 0xFFFFFFFF)
+        _bomb = header + head + chunk * chunks + end + trailer
+        return _bomb
+
+
+def entities_xml(now, address):
+    """The guide with entities declared in its DOCTYPE: a billion laughs in
+    the first programme's title, and an external entity on the site itself
+    in its description, whose fetch the request log would show."""
+    subset = f' [\n{LAUGHS}<!ENTITY remote SYSTEM "http://{address}{ENTITY_PATH}">\n]'
+    return re.sub(rb'<title lang="da">[^<]*</title>\n',
+                  b'<title lang="da">&l9;</title>\n    <desc lang="da">&remote;</desc>\n', guide_xml(now, subset), 1)
+
+
+def cut_mid_element(document):
+    """The plain document cut halfway, inside the start tag of a programme."""
+    at = document.index(b"<programme ", len(document) // 2)
+    return document[:at + len(b"<programme sta")]
+
+
+def cut_mid_stream(compressed):
+    """A gzip cut in the middle of its deflate stream: no end of stream, no
+    trailer."""
+    return compressed[:len(compressed) // 2]
+
+
 # -------------------------------------------------------------------- requests
 
 class Site:
@@ -510,8 +723,9 @@ class Connection:
 
     def send_head(self, status, reason, length, charset="windows-1252", content_type="text/html",
                   extra_headers=()):
+        """The status line and headers; `charset` None for a type without one."""
         head = [f"HTTP/1.1 {status} {reason}",
-                f"Content-Type: {content_type}; charset={charset}",
+                f"Content-Type: {content_type}" + (f"; charset={charset}" if charset else ""),
                 f"Content-Length: {length}",
                 "Connection: close"] + list(extra_headers)
         self.sock.sendall(("\r\n".join(head) + "\r\n\r\n").encode("latin-1"))
@@ -530,6 +744,10 @@ class Connection:
             self.listing(values, credentials)
         elif path in ("/expected/page", "/expected/guide"):
             self.expected(path, values)
+        elif GUIDE_PATH.fullmatch(path):
+            self.guide(*GUIDE_PATH.fullmatch(path).groups())
+        elif path == ENTITY_PATH:
+            self.respond(200, "OK", b"fetched\n", content_type="text/plain", charset="utf-8")
         else:
             body = error_html(404, "Not Found", "Siden findes ikke.").encode("cp1252")
             self.respond(404, "Not Found", body)
@@ -597,14 +815,57 @@ class Connection:
         while time.monotonic() < deadline:
             time.sleep(0.5)
 
-    def trickle(self, body, charset, wait_first, pieces, pause):
+    def trickle(self, body, charset, wait_first, pieces, pause, content_type="text/html"):
         time.sleep(wait_first)
-        self.send_head(200, "OK", len(body), charset=charset)
+        self.send_head(200, "OK", len(body), charset=charset, content_type=content_type)
         size = -(-len(body) // pieces)
         for start in range(0, len(body), size):
             self.sock.sendall(body[start:start + size])
             if start + size < len(body):
                 time.sleep(pause)
+
+    def guide(self, fault, gz):
+        """The XMLTV guide, plain or gzip-compressed as a file is served, in
+        the fault of its path or, when the mode file names a guide fault,
+        in that one."""
+        mode = self.site.mode()
+        fault = mode if mode in GUIDE_FAULTS else fault or "normal"
+        if fault not in GUIDE_FAULTS + ["normal"]:
+            fault = "notfound"
+        if fault == "silent":
+            self.hold_open()
+            return
+        if fault == "notxml":
+            self.respond(200, "OK", NOT_XML_PAGE.encode("cp1252"))
+            return
+        if fault in ("notfound", "servererror"):
+            status, reason, message = {"notfound": (404, "Not Found", "Siden findes ikke."),
+                                       "servererror": (500, "Internal Server Error", "Der opstod en fejl.")}[fault]
+            self.respond(status, reason, error_html(status, reason, message).encode("cp1252"))
+            return
+        kind = {"charset": None, "content_type": "application/gzip" if gz or fault == "bomb" else "application/xml"}
+        if fault == "bomb":
+            # Gzip bytes whatever the name: a reader tells them by their start.
+            self.respond(200, "OK", bomb_gzip(), **kind)
+            return
+        now = self.site.now()
+        if fault == "entities":
+            document = entities_xml(now, "%s:%d" % self.sock.getsockname()[:2])
+        else:
+            document = guide_xml(now)
+        body = gzipped(document) if gz else document
+        if fault == "truncated":
+            body = cut_mid_stream(body) if gz else cut_mid_element(body)
+        if fault == "oversized":
+            # The headers announce 3 GiB; a few KB come, then the connection closes.
+            self.send_head(200, "OK", OVERSIZED_LENGTH, **kind)
+            self.sock.sendall(body[:OVERSIZED_SENT])
+            self.sock.shutdown(socket.SHUT_RDWR)
+            return
+        if fault == "slow":
+            self.trickle(body, wait_first=2.0, pieces=8, pause=0.5, **kind)
+            return
+        self.respond(200, "OK", body, **kind)
 
     def expected(self, path, values):
         """What Sendora should end up with for a listing request with the
