@@ -47,7 +47,10 @@ void KeepError(void* context, xmlErrorPtr error) {
     auto* owner = static_cast<XmlReader*>(context);
     if (error == nullptr || error->level < XML_ERR_ERROR || !owner->problem.empty()) return;
     std::string message = error->message != nullptr ? error->message : "the document is not well-formed XML";
-    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+    // One line: the parser breaks some of its messages in two.
+    for (char& c : message)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    while (!message.empty() && message.back() == ' ') message.pop_back();
     owner->problem = "not well-formed XML at line " + std::to_string(error->line) + ": " + message;
 }
 

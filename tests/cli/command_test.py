@@ -1518,6 +1518,12 @@ def spring_forward_night():
     return night.month == 3 and night == listings_site.last_sunday(night.year, 3)
 
 
+def without_category(rest):
+    """`rest`'s lines without the category after each title (or the blank
+    that stands for none)."""
+    return re.sub(r" (\([^()\n]*\))?$", "", rest, flags=re.M)
+
+
 def as_the_guide_reads(text):
     return re.sub(r"\b02:[0-5]\d\b", "03:00", text) if spring_forward_night() else text
 
@@ -1557,7 +1563,13 @@ class XmltvAddress(CommandTest):
                 for (command, want), (_, have) in zip(expected, got):
                     with self.subTest(command=command):
                         self.assertEqual((have.status, have.err), (0, ""))
-                        self.assertEqual(have.out, as_the_guide_reads(want.out))
+                        want_out, have_out = as_the_guide_reads(want.out), have.out
+                        if command[0] == "rest":
+                            # The guide gives every show its category, which
+                            # the pages give only with the category downloads.
+                            want_out, have_out = without_category(want_out), without_category(have_out)
+                            self.assertIn(" (", have.out)
+                        self.assertEqual(have_out, want_out)
                 cache = os.path.join(home, "Sendora")
                 kept = read_bytes(os.path.join(cache, "xmltv-guide"))
                 self.assertEqual(kept[:2] == b"\x1f\x8b", name.endswith(".gz"))  # as it came
@@ -1616,6 +1628,7 @@ class GuideFaults(CommandTest):
                 self.assertEqual(fetched.status, 1, fetched.err)
                 self.assertTrue(fetched.err.startswith("sendora: DR1: " + sentence), fetched.err)
                 self.assertTrue(fetched.err.endswith(" (%s)\n" % address), fetched.err)
+                self.assertEqual(fetched.err.count("\n"), 1, fetched.err)  # one line
                 data = read_bytes(os.path.join(home, "Sendora", "DR1.txt"))
                 self.assertIn(b"==##00:35##N/A####N/A##KanalID=3###", data)
                 self.assertEqual(sorted(os.listdir(os.path.join(home, "Sendora"))), ["DR1.txt"])
