@@ -4,8 +4,8 @@
 
 #include "cli/output.h"
 #include "guide/downloads.h"
-#include "guide/xmltv/document_bytes.h"
 #include "guide/run_bound.h"
+#include "guide/xmltv/document_bytes.h"
 #include "meters/meter_functions.h"
 #include "meters/parameters.h"
 #include "meters/render.h"
@@ -114,7 +114,8 @@ std::string FailureText(const platform::HttpFailure& failure, const Sender& from
         }
         case HttpFailureKind::PageTooLarge:
             return from.body + " was larger than " +
-                   std::to_string((failure.code > 0 ? static_cast<uint64_t>(failure.code) : from.mostBytes) >> 20) +
+                   std::to_string((failure.code > 0 ? static_cast<uint64_t>(failure.code) : from.mostBytes) >>
+                                  20) +
                    " MiB";
         case HttpFailureKind::DeadlinePassed:
             return from.body + " had not come whole after " +

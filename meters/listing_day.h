@@ -20,7 +20,6 @@ struct ListingDayValues {
 
 ListingDayValues ReadListingDayValues(std::string_view guideText);
 
-
 // The name of the listing day that ought to be on at `now` (HH:MM) on
 // `weekday`: yesterday's while the cached day still runs past midnight,
 // today's once the cached day is over (a Day that is neither today's nor

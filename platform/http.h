@@ -71,17 +71,17 @@ std::string HttpTransferText(HttpTransfer& transfer);
 // library's meters never ask (an error page is scraped like any other);
 // the command tells a person.
 enum class HttpFailureKind {
-    None,           // a 200 answer, whole (or the transfer has not ended)
-    NotStarted,     // the client could not make the request
-    Unreachable,    // refused, or no route to the host or its name
-    TimedOut,       // no answer, or a body that stalled, within the bound
-    CutOff,         // the connection ended before the whole body had come
-    Status,         // an answer with an HTTP status other than 200
-    PageTooLarge,   // the body ran past the size bound, or announced a length past it
-    DeadlinePassed, // the body had not come whole at the transfer's deadline
-    RequestObject,  // the Windows request object's own error, as its code
-    BodyFile,       // the body's file could not be written (reason: the system's words)
-    Other,          // anything else the client reports, in its words
+    None,            // a 200 answer, whole (or the transfer has not ended)
+    NotStarted,      // the client could not make the request
+    Unreachable,     // refused, or no route to the host or its name
+    TimedOut,        // no answer, or a body that stalled, within the bound
+    CutOff,          // the connection ended before the whole body had come
+    Status,          // an answer with an HTTP status other than 200
+    PageTooLarge,    // the body ran past the size bound, or announced a length past it
+    DeadlinePassed,  // the body had not come whole at the transfer's deadline
+    RequestObject,   // the Windows request object's own error, as its code
+    BodyFile,        // the body's file could not be written (reason: the system's words)
+    Other,           // anything else the client reports, in its words
 };
 
 struct HttpFailure {

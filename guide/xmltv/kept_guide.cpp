@@ -53,9 +53,9 @@ std::optional<KeptGuideNote> ReadKeptGuideNote() {
 bool WriteKeptGuideNote(const KeptGuideNote& note) {
     // An address of more than one line could not be read back as it was.
     if (note.address.find_first_of("\r\n") != std::string::npos) return false;
-    return platform::ReplaceFile(KeptGuideNotePath(), "address=" + note.address + "\nfetched=" +
-                                                          std::to_string(note.fetchedAt) + "\nlastday=" +
-                                                          std::to_string(note.lastDay) + "\n");
+    return platform::ReplaceFile(KeptGuideNotePath(), "address=" + note.address +
+                                                          "\nfetched=" + std::to_string(note.fetchedAt) +
+                                                          "\nlastday=" + std::to_string(note.lastDay) + "\n");
 }
 
 bool KeptGuideServes(const KeptGuideNote& note, const std::string& address, long long nowUtc,

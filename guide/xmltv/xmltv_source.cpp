@@ -130,7 +130,8 @@ public:
         }
         const uint64_t start = platform::SteadyMilliseconds();
         for (int pieces = 0; !reading_->conversion.Step(ReadSliceNodes / 20);) {
-            if (platform::SteadyMilliseconds() - start >= static_cast<uint64_t>(ReadSliceMilliseconds)) return false;
+            if (platform::SteadyMilliseconds() - start >= static_cast<uint64_t>(ReadSliceMilliseconds))
+                return false;
             if (++pieces == 20) return false;
         }
         EndReading();
@@ -289,7 +290,8 @@ void SourceRead::Finish() {
             if (day.dayNumber != dayNumber_) continue;
             outcome_.written = read->Written(channel_, dayNumber_);
             // A file of the caller's own naming is written beside the guide's.
-            if (target_ && target_->folder + target_->fileName != DayFileFolder() + DayFileName(channel_, dayNumber_)) {
+            if (target_ &&
+                target_->folder + target_->fileName != DayFileFolder() + DayFileName(channel_, dayNumber_)) {
                 platform::CreateFolder(target_->folder);
                 outcome_.written =
                     platform::ReplaceFile(target_->folder + target_->fileName, day.guideText + "\r\n");

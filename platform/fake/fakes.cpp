@@ -398,7 +398,8 @@ bool HttpTransferEnded(HttpTransfer& transfer) {
         S().transfers[transfer.record].endedAt = now;
         --S().transfersUnderWay;
         if (!transfer.bodyFile.empty()) {
-            if (!ReplaceFile(transfer.bodyFile, transfer.text) && transfer.failure.kind == HttpFailureKind::None)
+            if (!ReplaceFile(transfer.bodyFile, transfer.text) &&
+                transfer.failure.kind == HttpFailureKind::None)
                 transfer.failure = {HttpFailureKind::BodyFile, 0, LastFileError()};
             transfer.text.clear();
         }

@@ -187,16 +187,18 @@ struct HttpTransfer {
         HRESULT hr = Call(object.p, L"ResponseStream", DISPATCH_PROPERTYGET, {}, &response.v);
         ComPtr<IStream> stream;
         if (SUCCEEDED(hr)) {
-            IUnknown* unknown = response.v.vt == VT_UNKNOWN || response.v.vt == VT_DISPATCH ? response.v.punkVal : nullptr;
-            hr = unknown == nullptr ? E_NOINTERFACE
-                                    : unknown->QueryInterface(IID_IStream, reinterpret_cast<void**>(&stream.p));
+            IUnknown* unknown =
+                response.v.vt == VT_UNKNOWN || response.v.vt == VT_DISPATCH ? response.v.punkVal : nullptr;
+            hr = unknown == nullptr
+                     ? E_NOINTERFACE
+                     : unknown->QueryInterface(IID_IStream, reinterpret_cast<void**>(&stream.p));
         }
         if (FAILED(hr)) {
             error = hr;
             return;
         }
-        HANDLE file = CreateFileA(bodyFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                  nullptr);
+        HANDLE file = CreateFileA(bodyFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             FailBodyFile();
             return;

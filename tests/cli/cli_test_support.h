@@ -67,7 +67,8 @@ protected:
             int siteWeekday =
                 now.hour * 3600 + now.minute * 60 + now.second > 5 * 3600 ? now.weekday : now.weekday + 6;
             std::string page = FixturePage("listing_basic.html");
-            return text::ReplaceEvery(page, "Fredag", std::string(text::DanishWeekdayName(siteWeekday + offset)));
+            return text::ReplaceEvery(page, "Fredag",
+                                      std::string(text::DanishWeekdayName(siteWeekday + offset)));
         });
     }
 

@@ -174,7 +174,8 @@ TEST_F(GuideAddress, IsFetchedIntoTheCacheFolderAsItCameAndKeptForTwelveHours) {
     EXPECT_EQ(ReadCacheFile("xmltv-guide"), Gzip(Guide));  // compressed, as it came
     EXPECT_FALSE(CacheFileExists("xmltv-guide.part"));
     EXPECT_EQ(ReadCacheFile("xmltv-guide.note"),
-              std::string("address=") + Address + "\nfetched=" + std::to_string(guide::xmltv::SecondsOf(Noon)) +
+              std::string("address=") + Address +
+                  "\nfetched=" + std::to_string(guide::xmltv::SecondsOf(Noon)) +
                   "\nlastday=" + std::to_string(guide::xmltv::DayNumberOf({2027, 1, 16})) + "\n");
     // The source line names the address, as it names a guide's path.
     const std::string sourceLine = std::string("[Data fra ") + Address + " for DR1 ";
@@ -218,7 +219,8 @@ TEST_F(GuideAddress, DownloadsUnderWayShareOneFetchAndOneRead) {
     guide::ChannelDownload first("DR1", "0", "0");
     guide::ChannelDownload second("TV2", "0", "0");
     guide::ChannelDownload unknown("ZULU", "0", "0");  // in no table: taken on while the fetch is under way
-    guide::ChannelDownload later("DR1", "1", guide::DayFile{guide::DayFileFolder(), guide::DayFileName("DR1", 1)});
+    guide::ChannelDownload later("DR1", "1",
+                                 guide::DayFile{guide::DayFileFolder(), guide::DayFileName("DR1", 1)});
     bool done = false;
     while (!done) {
         done = first.Advance() & second.Advance() & unknown.Advance() & later.Advance();
@@ -245,13 +247,21 @@ TEST_F(GuideAddress, AFailedFetchLeavesTheFailedFileUnlessAKeptCopyStillHoldsThe
         const char* reason;  // what the command says
     };
     const Row rows[] = {
-        {"a 500 page", "<html>Fejl</html>", {HttpFailureKind::Status, 500, "Internal Server Error"},
+        {"a 500 page",
+         "<html>Fejl</html>",
+         {HttpFailureKind::Status, 500, "Internal Server Error"},
          "the XMLTV guide could not be fetched: its server answered 500 Internal Server Error"},
-        {"no answer", "", {HttpFailureKind::Unreachable, 0, {}},
+        {"no answer",
+         "",
+         {HttpFailureKind::Unreachable, 0, {}},
          "the XMLTV guide could not be fetched: its server could not be reached"},
-        {"a body past the bound", "", {HttpFailureKind::PageTooLarge, 0, {}},
+        {"a body past the bound",
+         "",
+         {HttpFailureKind::PageTooLarge, 0, {}},
          "the XMLTV guide could not be fetched: the guide was larger than 2048 MiB"},
-        {"an error page sent as a 200", "<html><body>Midlertidigt nede</body></html>", {},
+        {"an error page sent as a 200",
+         "<html><body>Midlertidigt nede</body></html>",
+         {},
          "the XMLTV guide gave no listing: not an XMLTV guide: its root element is <html>"},
         {"a truncated guide", Gzip(Guide).substr(0, 60), {}, "the XMLTV guide gave no listing: "},
     };

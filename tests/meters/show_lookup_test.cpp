@@ -85,7 +85,8 @@ protected:
     // The start of the show found, or "none".
     std::string FoundStart(const std::vector<Show>& shows, const platform::LocalTime& now, int32_t n,
                            const std::string& lastDayEnd = "24:20") {
-        guide::SetGuideText(1, GuideText(shows, std::string(text::DanishWeekdayName(now.weekday)), lastDayEnd));
+        guide::SetGuideText(1,
+                            GuideText(shows, std::string(text::DanishWeekdayName(now.weekday)), lastDayEnd));
         meters::LookupResult result = LookUp(1, "TV2", n, "%start", now);
         return result.found ? std::string(result.show.start) : "none";
     }

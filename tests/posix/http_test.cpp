@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <iterator>
-#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -437,7 +437,13 @@ TEST_F(Http, ABodyWrittenToAFileKeepsItsBytesWithinTheBound) {
          platform::HttpFailureKind::None, gzipLike},
         {"a length announced past the bound", announced, file, platform::HttpFailureKind::PageTooLarge, ""},
         {"a body that runs past it", pouring, file, platform::HttpFailureKind::PageTooLarge, ""},
-        {"an error page", [] { Reply r = Page("<html>500</html>"); r.status = 500; r.reason = "Fejl"; return r; }(),
+        {"an error page",
+         [] {
+             Reply r = Page("<html>500</html>");
+             r.status = 500;
+             r.reason = "Fejl";
+             return r;
+         }(),
          file, platform::HttpFailureKind::Status, "<html>500</html>"},
         {"a folder that is not there", Page("data"), folder.Path() + "/none/guide.part",
          platform::HttpFailureKind::BodyFile, ""},
@@ -459,7 +465,8 @@ TEST_F(Http, ABodyWrittenToAFileKeepsItsBytesWithinTheBound) {
     }
 
     LoopbackServer server([](const ReceivedRequest& received) {
-        return received.target == "/moved" ? Redirect(302, "/guide.xml", "a redirect's own body") : Page("<tv/>");
+        return received.target == "/moved" ? Redirect(302, "/guide.xml", "a redirect's own body")
+                                           : Page("<tv/>");
     });
     platform::HttpGet request = Get(server.Url("/moved"));
     request.bodyFile = file;

@@ -190,7 +190,8 @@ TEST_F(HttpTransfer, ABodyWrittenToAFileKeepsItsBytesWithinTheBound) {
             ASSERT_NE(handle, INVALID_HANDLE_VALUE);
             char buffer[4096];
             DWORD got = 0;
-            while (ReadFile(handle, buffer, sizeof buffer, &got, nullptr) && got > 0) kept.append(buffer, got);
+            while (ReadFile(handle, buffer, sizeof buffer, &got, nullptr) && got > 0)
+                kept.append(buffer, got);
             CloseHandle(handle);
             EXPECT_TRUE(kept == page) << kept.size() << " bytes, not " << page.size();
         }

@@ -143,7 +143,8 @@ TEST_F(Meters, AFileOfAnotherDayWithAnEndPast24IsDownloadedAnew) {
     std::string good = ExpectedGuide("1", "0");
     std::string poisoned = good;
     size_t day = poisoned.find("Day = \"") + 7;
-    poisoned.replace(day, poisoned.find('"', day) - day, std::string(text::DanishWeekdayName(LocalNow().wDayOfWeek + 2)));
+    poisoned.replace(day, poisoned.find('"', day) - day,
+                     std::string(text::DanishWeekdayName(LocalNow().wDayOfWeek + 2)));
     size_t last = poisoned.rfind("\r\n==") + 4;
     poisoned.replace(last, 12, "99:00##99:35");
     ASSERT_TRUE(CreateDirectoryA((folder_.Path() + "Sendora").c_str(), nullptr));
