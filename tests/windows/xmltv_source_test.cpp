@@ -126,4 +126,27 @@ TEST_F(XmltvSource, AGuideAtAnAddressIsFetchedOnceForEveryChannelAndKept) {
     EXPECT_FALSE(folder_.Exists("Sendora\\xmltv-guide.part"));
 }
 
+// A guide its address did not give leaves the failed-download file, and the
+// meters keep their rule of one try a minute: the try's downloads (its
+// listing day and, that day failed, the next) fetch it, and the calls after
+// them ask its server nothing more.
+TEST_F(XmltvSource, AGuideItsAddressDidNotGiveIsTriedOnceAMinute) {
+    const std::string address = "http://" + SiteAddress() + "/xmltv/servererror/guide.xml.gz";
+    WriteText(SettingsKey, "ListingsSource", address);
+    RequestLog log;
+    HostProcess host(folder_);
+    for (int call = 0; call < 6; ++call) {
+        EXPECT_EQ(host.Call({"Program Oversigt", "1", "DR1", "0", "%program"}).rfind("Ingen Nuv\xE6rende", 0), 0u);
+        Sleep(300);
+    }
+    std::vector<SiteRequest> requests = log.Since();
+    ASSERT_GE(requests.size(), 1u);
+    EXPECT_LE(requests.size(), 2u);
+    for (const SiteRequest& request : requests) EXPECT_EQ(request.target, "/xmltv/servererror/guide.xml.gz");
+    std::string file = folder_.Read("Sendora\\DR1.txt");
+    EXPECT_NE(file.find("\r\n==##00:35##N/A####N/A##KanalID=3###\r\n"), std::string::npos) << file;
+    EXPECT_FALSE(folder_.Exists("Sendora\\xmltv-guide"));
+    EXPECT_FALSE(folder_.Exists("Sendora\\xmltv-guide.part"));
+}
+
 }  // namespace
