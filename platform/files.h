@@ -37,6 +37,10 @@ bool AppendToFile(const std::string& path, const std::string& data);
 // opened; the caller closes it.
 std::FILE* OpenFileToRead(const std::string& path);
 
+// The id of this process: a part of a file's name that no other process
+// running at the same time has.
+unsigned long ProcessId();
+
 // Deletes one file; false when it could not be removed (also when missing).
 bool RemoveFile(const std::string& path);
 

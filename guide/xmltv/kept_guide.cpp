@@ -30,7 +30,11 @@ constexpr size_t MostNoteBytes = 16 * 1024;
 }  // namespace
 
 std::string KeptGuidePath() { return core::Paths().CacheFolder + "xmltv-guide"; }
-std::string FetchingGuidePath() { return core::Paths().CacheFolder + "xmltv-guide.part"; }
+// Of this process's own: two programs that share the cache folder (two
+// commands started at once) each fetch into a file of their own.
+std::string FetchingGuidePath() {
+    return core::Paths().CacheFolder + "xmltv-guide." + std::to_string(platform::ProcessId()) + ".part";
+}
 std::string KeptGuideNotePath() { return core::Paths().CacheFolder + "xmltv-guide.note"; }
 
 std::optional<KeptGuideNote> ReadKeptGuideNote() {

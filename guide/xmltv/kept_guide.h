@@ -13,8 +13,8 @@ namespace guide::xmltv {
 // servers make theirs anew once or a few times a day.
 inline constexpr long long KeptGuideSeconds = 12 * 3600;
 
-// The files in the cache folder: the guide as it came, the one being
-// fetched until it has been read through, and the note.
+// The files in the cache folder: the guide as it came, the one this
+// process is fetching until it has been read through, and the note.
 std::string KeptGuidePath();
 std::string FetchingGuidePath();
 std::string KeptGuideNotePath();

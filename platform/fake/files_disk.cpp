@@ -97,6 +97,8 @@ bool RemoveFile(const std::string& path) {
     return std::filesystem::remove(NativePath(path), error);
 }
 
+unsigned long ProcessId() { return static_cast<unsigned long>(getpid()); }
+
 std::FILE* OpenFileToRead(const std::string& path) { return std::fopen(NativePath(path).c_str(), "rb"); }
 
 bool RenameFile(const std::string& from, const std::string& to) {

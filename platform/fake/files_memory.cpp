@@ -132,6 +132,8 @@ bool AppendToFile(const std::string& path, const std::string& data) {
 
 bool RemoveFile(const std::string& path) { return Files().files.erase(Normalised(path)) != 0; }
 
+unsigned long ProcessId() { return 4711; }
+
 // The memory's files are no stdio files: none can be opened so.
 std::FILE* OpenFileToRead(const std::string&) { return nullptr; }
 

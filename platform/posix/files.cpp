@@ -74,6 +74,8 @@ bool AppendToFile(const std::string& path, const std::string& data) {
     return posix::WriteAll(file.Get(), data) || Failed();
 }
 
+unsigned long ProcessId() { return static_cast<unsigned long>(getpid()); }
+
 std::FILE* OpenFileToRead(const std::string& path) { return fopen(path.c_str(), "rbe"); }
 
 bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }

@@ -63,6 +63,8 @@ bool AppendToFile(const std::string& path, const std::string& data) {
     return WriteAll(file.Get(), data);
 }
 
+unsigned long ProcessId() { return GetCurrentProcessId(); }
+
 std::FILE* OpenFileToRead(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
 
 bool RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }

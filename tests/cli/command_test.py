@@ -1575,7 +1575,7 @@ class XmltvAddress(CommandTest):
                 self.assertEqual(kept[:2] == b"\x1f\x8b", name.endswith(".gz"))  # as it came
                 note = read_bytes(os.path.join(cache, "xmltv-guide.note")).decode("ascii")
                 self.assertTrue(note.startswith("address=%s\nfetched=" % address), note)
-                self.assertFalse(os.path.exists(os.path.join(cache, "xmltv-guide.part")))
+                self.assertEqual([n for n in os.listdir(cache) if n.endswith(".part")], [])
                 head = read_bytes(os.path.join(cache, "DR1.txt")).split(b"\r\n")[0]
                 self.assertTrue(head.startswith(b"[Data fra " + address.encode() + b" for DR1 "), head)
 

@@ -172,7 +172,7 @@ TEST_F(GuideAddress, IsFetchedIntoTheCacheFolderAsItCameAndKeptForTwelveHours) {
     EXPECT_EQ(request.bodyFile, guide::xmltv::FetchingGuidePath());
     EXPECT_EQ(request.mostBodyBytes, static_cast<size_t>(guide::xmltv::MostDocumentBytes));
     EXPECT_EQ(ReadCacheFile("xmltv-guide"), Gzip(Guide));  // compressed, as it came
-    EXPECT_FALSE(CacheFileExists("xmltv-guide.part"));
+    EXPECT_FALSE(std::filesystem::exists(guide::xmltv::FetchingGuidePath()));
     EXPECT_EQ(ReadCacheFile("xmltv-guide.note"),
               std::string("address=") + Address +
                   "\nfetched=" + std::to_string(guide::xmltv::SecondsOf(Noon)) +
@@ -276,7 +276,7 @@ TEST_F(GuideAddress, AFailedFetchLeavesTheFailedFileUnlessAKeptCopyStillHoldsThe
         EXPECT_EQ(problem.url, Address);
         EXPECT_NE(ReadCacheFile("DR1.txt").find("==##00:35##N/A####N/A##KanalID="), std::string::npos);
         EXPECT_FALSE(CacheFileExists("xmltv-guide"));
-        EXPECT_FALSE(CacheFileExists("xmltv-guide.part"));
+        EXPECT_FALSE(std::filesystem::exists(guide::xmltv::FetchingGuidePath()));
         EXPECT_FALSE(CacheFileExists("xmltv-guide.note"));
 
         // With a copy fetched thirteen hours before, which holds the day, the
@@ -294,7 +294,7 @@ TEST_F(GuideAddress, AFailedFetchLeavesTheFailedFileUnlessAKeptCopyStillHoldsThe
         EXPECT_EQ(Fetches(), before + 1);
         EXPECT_NE(ReadCacheFile("DR1.txt").find("==19:00##20:00##Aftenshowet##"), std::string::npos);
         EXPECT_EQ(ReadCacheFile("xmltv-guide"), Gzip(Guide));
-        EXPECT_FALSE(CacheFileExists("xmltv-guide.part"));
+        EXPECT_FALSE(std::filesystem::exists(guide::xmltv::FetchingGuidePath()));
     }
 }
 

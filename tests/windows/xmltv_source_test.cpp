@@ -36,6 +36,15 @@ std::string UtcIn(int minutes) {
     return text;
 }
 
+// Whether a fetch left its file behind in the host's cache folder.
+bool AnyFetchLeftOver(const HostFolder& folder) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder.Path() + "Sendora\\xmltv-guide.*.part").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    FindClose(search);
+    return true;
+}
+
 class XmltvSource : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -123,7 +132,7 @@ TEST_F(XmltvSource, AGuideAtAnAddressIsFetchedOnceForEveryChannelAndKept) {
     EXPECT_EQ(requests[0].target, "/xmltv/guide.xml.gz");
     EXPECT_EQ(folder_.Read("Sendora\\xmltv-guide").substr(0, 2), "\x1F\x8B");  // as it came
     EXPECT_EQ(folder_.Read("Sendora\\xmltv-guide.note").rfind("address=" + address + "\n", 0), 0u);
-    EXPECT_FALSE(folder_.Exists("Sendora\\xmltv-guide.part"));
+    EXPECT_FALSE(AnyFetchLeftOver(folder_));
 }
 
 // A guide its address did not give leaves the failed-download file, and the
@@ -146,7 +155,7 @@ TEST_F(XmltvSource, AGuideItsAddressDidNotGiveIsTriedOnceAMinute) {
     std::string file = folder_.Read("Sendora\\DR1.txt");
     EXPECT_NE(file.find("\r\n==##00:35##N/A####N/A##KanalID=3###\r\n"), std::string::npos) << file;
     EXPECT_FALSE(folder_.Exists("Sendora\\xmltv-guide"));
-    EXPECT_FALSE(folder_.Exists("Sendora\\xmltv-guide.part"));
+    EXPECT_FALSE(AnyFetchLeftOver(folder_));
 }
 
 }  // namespace
