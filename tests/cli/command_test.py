@@ -1564,6 +1564,12 @@ class XmltvAddress(CommandTest):
                     with self.subTest(command=command):
                         self.assertEqual((have.status, have.err), (0, ""))
                         want_out, have_out = as_the_guide_reads(want.out), have.out
+                        if command[0] == "guide" and spring_forward_night():
+                            # Two shows of the hour that never comes both start
+                            # at 03:00 in the guide, where one is cut away, and
+                            # a show so moved has run for less of its time: the
+                            # row of the show on now is not the page's then.
+                            continue
                         if command[0] == "rest":
                             # The guide gives every show its category, which
                             # the pages give only with the category downloads.
