@@ -142,18 +142,6 @@ class RoundTripDesk:
         return answers, run
 
 
-def requests_since(start):
-    log = Path(os.environ["SENDORA_SITE_STATE"]) / "requests.log"
-    with log.open("rb") as f:
-        f.seek(start)
-        return f.read().decode("cp1252").splitlines()
-
-
-def log_size():
-    log = Path(os.environ["SENDORA_SITE_STATE"]) / "requests.log"
-    return log.stat().st_size if log.exists() else 0
-
-
 # ---------------------------------------------------------------------- the tests
 
 # On the night summer time begins the site's pages list clock times of the
@@ -192,10 +180,12 @@ class XmltvRoundTrip(unittest.TestCase):
         self.assertIn(b"<programme ", path.read_bytes())
 
     def round_trip(self, moment):
-        """Both desks' answers at the moment, and the requests of the second."""
+        """Both desks' answers at the moment; no request of the second's may
+        reach the site."""
         site_desk = RoundTripDesk(self.work / "site")
         guide_desk = RoundTripDesk(self.work / "guide")
         guide = self.work / "guide.xml"
+        requests = []
         for _ in range(4):
             minute = minute_now()
             delete_registry_key()
@@ -204,9 +194,9 @@ class XmltvRoundTrip(unittest.TestCase):
             if not guide.exists():
                 self.write_guide(moment, guide)
             set_registry("ListingsSource", wine_path(guide))
-            start = log_size()
+            watched = rainmeter.site_requests()
             got, guide_run = guide_desk.answers(moment, 3)
-            requests = requests_since(start)
+            requests += watched.since()
             if moment.pinned or minute_now() == minute:
                 break
         else:

@@ -22,14 +22,6 @@ namespace {
 
 using namespace wintest;
 
-std::string ClockNow() {
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    char text[8];
-    wsprintfA(text, "%02d:%02d", now.wHour, now.wMinute);
-    return text;
-}
-
 std::string PageLink(const std::string& listingId) {
     return "%lhttp://" + SiteAddress() + "/tv/?Periode=2&Dato=0&KanalID=" + listingId;
 }
@@ -56,14 +48,14 @@ protected:
     void ExpectSameAnswer(const std::wstring& arguments, const std::vector<std::string>& call,
                           const std::string& listingId) {
         for (int attempt = 0; attempt < 3; ++attempt) {
-            std::string before = ClockNow();
+            std::string before = LocalMinuteText();
             Finished command = RunCommand(folder_, arguments);
             std::string answer;
             {
                 HostProcess host(folder_);
                 answer = host.Call(call);
             }
-            if (ClockNow() != before) continue;
+            if (LocalMinuteText() != before) continue;
             EXPECT_EQ(command.status, 0u) << command.err;
             EXPECT_EQ(command.err, "");
             EXPECT_EQ(command.out, text::Cp1252ToUtf8(WithoutSuffix(answer, PageLink(listingId))) + "\n");
@@ -103,7 +95,7 @@ TEST_F(Command, ADanishChannelNameComesFromTheWideCommandLine) {
 TEST_F(Command, RestWaybarAndIconAnswerAsTheirMetersDo) {
     bool compared = false;
     for (int attempt = 0; attempt < 3 && !compared; ++attempt) {
-        std::string before = ClockNow();
+        std::string before = LocalMinuteText();
         Finished rest = RunCommand(folder_, L"rest DR1 --raw");
         Finished waybar = RunCommand(folder_, L"waybar DR1 --raw");
         std::string tooltip, overview;
@@ -112,7 +104,7 @@ TEST_F(Command, RestWaybarAndIconAnswerAsTheirMetersDo) {
             tooltip = host.Call({"ToolTip", "1", "DR1"});
             overview = host.Call({"Program Oversigt", "2", "DR1", "0", ""});
         }
-        if (ClockNow() != before) continue;
+        if (LocalMinuteText() != before) continue;
         std::string lines = text::Cp1252ToUtf8(text::ReplaceEvery(tooltip, "\r\n", "\n"));
         EXPECT_EQ(rest.out, lines + "\n");
         std::string shown = text::Cp1252ToUtf8(WithoutSuffix(overview, PageLink("3")));

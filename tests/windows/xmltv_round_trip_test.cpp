@@ -76,14 +76,6 @@ std::vector<std::string> AnswersIn(const HostFolder& folder) {
     return answers;
 }
 
-std::string LocalMinute() {
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    char text[8];
-    wsprintfA(text, "%02d:%02d", now.wHour, now.wMinute);
-    return text;
-}
-
 // What a person reads of a text of the site's: its character references
 // decoded once.
 std::string Readable(const std::string& text) { return xmltv::ReadableUtf8(text); }
@@ -127,7 +119,7 @@ TEST(XmltvRoundTrip, TheWeekReadBackFromTheGuideAnswersAsTheSite) {
         CopyFileA((BinFolder() + "sendora.exe").c_str(), (site.Path() + "sendora.exe").c_str(), FALSE));
 
     // The site's answers: the first call of each channel downloads its page.
-    std::string minute = LocalMinute();
+    std::string minute = LocalMinuteText();
     std::vector<std::string> fromSite = AnswersIn(site);
     Finished written = RunCommand(site, L"xmltv DR1 TV2 DR2 --days 7 --output guide.xml");
     ASSERT_EQ(written.status, 0u) << written.err;
@@ -141,12 +133,12 @@ TEST(XmltvRoundTrip, TheWeekReadBackFromTheGuideAnswersAsTheSite) {
 
     // A minute that turned between the two makes both answer again, from
     // the files they now hold.
-    for (int attempt = 0; attempt < 3 && LocalMinute() != minute; ++attempt) {
-        minute = LocalMinute();
+    for (int attempt = 0; attempt < 3 && LocalMinuteText() != minute; ++attempt) {
+        minute = LocalMinuteText();
         fromSite = AnswersIn(site);
         fromGuide = AnswersIn(guide);
     }
-    ASSERT_EQ(LocalMinute(), minute) << "the minute turned at every attempt";
+    ASSERT_EQ(LocalMinuteText(), minute) << "the minute turned at every attempt";
     EXPECT_TRUE(log.Since().empty());
 
     std::vector<std::vector<std::string>> calls = MeterCalls();
