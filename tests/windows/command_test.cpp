@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/windows/support/command_run.h"
 #include "tests/windows/support/day_turns.h"
 #include "tests/windows/support/host_folder.h"
 #include "tests/windows/support/listings_site.h"
@@ -20,73 +21,6 @@
 namespace {
 
 using namespace wintest;
-
-struct Finished {
-    DWORD status = 0xFFFFFFFF;
-    std::string out;  // UTF-8, as the command writes into a pipe
-    std::string err;
-};
-
-std::string ReadAll(HANDLE pipe) {
-    std::string all;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) all.append(buffer, got);
-    return all;
-}
-
-// Runs sendora.exe in `folder` with the wide `arguments`, `input` on its
-// standard input, and its output and error read from pipes.
-Finished RunCommand(const HostFolder& folder, const std::wstring& arguments, const std::string& input = "") {
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE inRead = nullptr, inWrite = nullptr, outRead = nullptr, outWrite = nullptr, errRead = nullptr,
-           errWrite = nullptr;
-    CreatePipe(&inRead, &inWrite, &inherit, 0);
-    CreatePipe(&outRead, &outWrite, &inherit, 0);
-    CreatePipe(&errRead, &errWrite, &inherit, 0);
-    for (HANDLE ours : {inWrite, outRead, errRead}) SetHandleInformation(ours, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = inRead;
-    startup.hStdOutput = outWrite;
-    startup.hStdError = errWrite;
-    PROCESS_INFORMATION info = {};
-    std::wstring folderW(folder.Path().begin(), folder.Path().end());  // the temporary folder is ASCII
-    std::wstring command = L"\"" + folderW + L"sendora.exe\" " + arguments;
-    Finished finished;
-    BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                  folderW.c_str(), &startup, &info);
-    CloseHandle(inRead);
-    CloseHandle(outWrite);
-    CloseHandle(errWrite);
-    if (!started) {
-        ADD_FAILURE() << "cannot start sendora.exe in " << folder.Path();
-        for (HANDLE ours : {inWrite, outRead, errRead}) CloseHandle(ours);
-        return finished;
-    }
-    DWORD written = 0;
-    if (!input.empty()) WriteFile(inWrite, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
-    CloseHandle(inWrite);
-    std::thread errors([&] { finished.err = ReadAll(errRead); });
-    finished.out = ReadAll(outRead);
-    errors.join();
-    WaitForSingleObject(info.hProcess, 120000);
-    GetExitCodeProcess(info.hProcess, &finished.status);
-    CloseHandle(info.hProcess);
-    CloseHandle(info.hThread);
-    CloseHandle(outRead);
-    CloseHandle(errRead);
-    return finished;
-}
-
-std::string ClockNow() {
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    char text[8];
-    wsprintfA(text, "%02d:%02d", now.wHour, now.wMinute);
-    return text;
-}
 
 std::string PageLink(const std::string& listingId) {
     return "%lhttp://" + SiteAddress() + "/tv/?Periode=2&Dato=0&KanalID=" + listingId;
@@ -114,14 +48,14 @@ protected:
     void ExpectSameAnswer(const std::wstring& arguments, const std::vector<std::string>& call,
                           const std::string& listingId) {
         for (int attempt = 0; attempt < 3; ++attempt) {
-            std::string before = ClockNow();
+            std::string before = LocalMinuteText();
             Finished command = RunCommand(folder_, arguments);
             std::string answer;
             {
                 HostProcess host(folder_);
                 answer = host.Call(call);
             }
-            if (ClockNow() != before) continue;
+            if (LocalMinuteText() != before) continue;
             EXPECT_EQ(command.status, 0u) << command.err;
             EXPECT_EQ(command.err, "");
             EXPECT_EQ(command.out, text::Cp1252ToUtf8(WithoutSuffix(answer, PageLink(listingId))) + "\n");
@@ -161,7 +95,7 @@ TEST_F(Command, ADanishChannelNameComesFromTheWideCommandLine) {
 TEST_F(Command, RestWaybarAndIconAnswerAsTheirMetersDo) {
     bool compared = false;
     for (int attempt = 0; attempt < 3 && !compared; ++attempt) {
-        std::string before = ClockNow();
+        std::string before = LocalMinuteText();
         Finished rest = RunCommand(folder_, L"rest DR1 --raw");
         Finished waybar = RunCommand(folder_, L"waybar DR1 --raw");
         std::string tooltip, overview;
@@ -170,7 +104,7 @@ TEST_F(Command, RestWaybarAndIconAnswerAsTheirMetersDo) {
             tooltip = host.Call({"ToolTip", "1", "DR1"});
             overview = host.Call({"Program Oversigt", "2", "DR1", "0", ""});
         }
-        if (ClockNow() != before) continue;
+        if (LocalMinuteText() != before) continue;
         std::string lines = text::Cp1252ToUtf8(text::ReplaceEvery(tooltip, "\r\n", "\n"));
         EXPECT_EQ(rest.out, lines + "\n");
         std::string shown = text::Cp1252ToUtf8(WithoutSuffix(overview, PageLink("3")));

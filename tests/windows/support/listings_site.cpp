@@ -133,6 +133,16 @@ SiteMode::~SiteMode() {
     if (!WaitUntil(true, folder + "ready")) ADD_FAILURE() << "the site did not come back";
 }
 
+SiteClock::SiteClock(const std::string& moment) {
+    // Written beside and moved into place, so the site never reads half of it.
+    std::string folder = SiteStateFolder();
+    std::ofstream(folder + "now.new", std::ios::binary) << moment << "\n";
+    if (!MoveFileExA((folder + "now.new").c_str(), (folder + "now").c_str(), MOVEFILE_REPLACE_EXISTING))
+        ADD_FAILURE() << "cannot set the site's clock in " << folder;
+}
+
+SiteClock::~SiteClock() { DeleteFileA((SiteStateFolder() + "now").c_str()); }
+
 std::string SiteGet(const std::string& target) {
     WSADATA wsa;
     WSAStartup(MAKEWORD(2, 2), &wsa);

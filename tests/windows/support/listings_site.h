@@ -86,6 +86,18 @@ public:
     SiteMode& operator=(const SiteMode&) = delete;
 };
 
+// Holds the site's clock at the local date and time `moment` ("YYYY-MM-DD
+// HH:MM:SS") for the lifetime of the object: the listing days it serves are
+// those of that moment (its pages depend on the date alone). The destructor
+// gives it its clock back.
+class SiteClock {
+public:
+    explicit SiteClock(const std::string& moment);
+    ~SiteClock();
+    SiteClock(const SiteClock&) = delete;
+    SiteClock& operator=(const SiteClock&) = delete;
+};
+
 // The body of a plain GET of `target` from the site, over a socket of its
 // own (not the request object under test); fails the test on any error.
 std::string SiteGet(const std::string& target);
