@@ -459,9 +459,12 @@ TEST_F(Http, ABodyWrittenToAFileKeepsItsBytesWithinTheBound) {
         EXPECT_TRUE(outcome.ended);
         EXPECT_EQ(outcome.text, "");
         EXPECT_EQ(outcome.failure, row.failure);
-        if (row.path == file && row.failure != platform::HttpFailureKind::PageTooLarge)
+        if (row.path == file && row.failure != platform::HttpFailureKind::PageTooLarge) {
             EXPECT_EQ(FileBytes(file), row.kept);
-        if (row.failure == platform::HttpFailureKind::PageTooLarge) EXPECT_LE(FileBytes(file).size(), Bound);
+        }
+        if (row.failure == platform::HttpFailureKind::PageTooLarge) {
+            EXPECT_LE(FileBytes(file).size(), Bound);
+        }
     }
 
     LoopbackServer server([](const ReceivedRequest& received) {
