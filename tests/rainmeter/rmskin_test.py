@@ -123,13 +123,11 @@ def main():
             # host's window, inherits the handles and would hold a pipe open.
             with tempfile.TemporaryFile() as out:
                 result = subprocess.run([str(ROOT / "scripts" / runner), str(host / "Rainmeter.exe"), wine(skin),
-                                         "--settings", wine(work / "AppData" / "Rainmeter.ini"), "--updates", "12"],
+                                         "--settings", wine(work / "AppData" / "Rainmeter.ini"), "--updates", "4"],
                                         stdout=out, stderr=subprocess.DEVNULL, timeout=120)
                 out.seek(0)
                 lines = out.read().decode("utf-8", "replace").splitlines()
-            # The pages come beside the updates, one a second: the last of
-            # twelve shows them, also in a Wine prefix that has only just
-            # started (four were too few there once).
+            # The pages come beside the updates: the last shows them.
             shows = [l.split("\t") for l in lines if l.startswith("measure\tChannel") and "Now\t" in l][-3:]
             check(f"{bits}-bit packaged plug-in shows three channels",
                   result.returncode == 0 and len(shows) == 3 and

@@ -165,6 +165,8 @@ class XmltvRoundTrip(unittest.TestCase):
         self.work = Path(tempfile.mkdtemp(prefix="roundtrip-", dir=ARGS.work))
 
     def tearDown(self):
+        # The prefix is the next tests' too: none of them is to read the guide.
+        delete_registry_key()
         shutil.rmtree(self.work, ignore_errors=True)
 
     def write_guide(self, moment, path):

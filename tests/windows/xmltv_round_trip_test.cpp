@@ -105,6 +105,10 @@ std::string ComparableFile(const std::string& file) {
 
 TEST(XmltvRoundTrip, TheWeekReadBackFromTheGuideAnswersAsTheSite) {
     ClearRegistry();
+    // The prefix is the next tests' too: none of them is to read the guide.
+    struct ClearedAtTheEnd {
+        ~ClearedAtTheEnd() { ClearRegistry(); }
+    } clearedAtTheEnd;
     StayClearOfDayTurns();
     SYSTEMTIME now;
     GetLocalTime(&now);

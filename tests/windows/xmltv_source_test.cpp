@@ -51,6 +51,8 @@ protected:
         ClearRegistry();
         StayClearOfDayTurns();
     }
+    // The prefix is the next tests' too: none of them is to read a guide.
+    void TearDown() override { ClearRegistry(); }
     std::string WriteGuide(const std::string& document) {
         folder_.Write("guide.xml", document);
         std::string path = folder_.Path() + "guide.xml";
