@@ -164,6 +164,17 @@ bool ChannelDownload::Advance() {
     return true;
 }
 
+void ChannelDownload::WriteOwnFile(const std::string& guideText) {
+    bool written = false;
+    if (dayFile_) {
+        platform::CreateFolder(dayFile_->folder);  // fails when it exists, which is fine
+        written = platform::ReplaceFile(dayFile_->folder + dayFile_->fileName, guideText + "\r\n");
+    } else {
+        written = WriteGuideCacheFile(channel_, guideText);
+    }
+    if (!written) writeError_ = platform::LastFileError();
+}
+
 void ChannelDownload::Finish() {
     // The source line dates the file by the moment its pages had all come.
     RedateSourceLine(guideText_, channel_, dayText_, scrapedAt_, platform::Now());
@@ -171,16 +182,8 @@ void ChannelDownload::Finish() {
     categoryPages_.clear();
     std::string guideText = text::ReplaceEvery(guideText_, "[category]", "N/A");
     guideText_ = std::string();
-    std::string fileName = channel_ + ".txt";
-    bool written = false;
-    if (dayFile_) {
-        platform::CreateFolder(dayFile_->folder);  // fails when it exists, which is fine
-        written = platform::ReplaceFile(dayFile_->folder + dayFile_->fileName, guideText + "\r\n");
-        fileName = dayFile_->fileName;
-    } else {
-        written = WriteGuideCacheFile(channel_, guideText);
-    }
-    if (!written) writeError_ = platform::LastFileError();
+    std::string fileName = dayFile_ ? dayFile_->fileName : channel_ + ".txt";
+    WriteOwnFile(guideText);
     if (core::LogLevel1AndAbove())
         core::WriteLogEntry(core::TimeStamp() + " " + fileName + " for " + dayText_ + " oprettet");
     finished_ = true;
@@ -203,14 +206,7 @@ void ChannelDownload::FinishFromGuide() {
         std::string guideText = text::ReplaceEvery(
             ScrapeListingPage("", channel_, listingId_, lastDayEnd_, platform::Now()).guideText, "[category]",
             "N/A");
-        bool written = false;
-        if (dayFile_) {
-            platform::CreateFolder(dayFile_->folder);
-            written = platform::ReplaceFile(dayFile_->folder + dayFile_->fileName, guideText + "\r\n");
-        } else {
-            written = WriteGuideCacheFile(channel_, guideText);
-        }
-        if (!written) writeError_ = platform::LastFileError();
+        WriteOwnFile(guideText);
     } else if (!outcome.written) {
         writeError_ = platform::LastFileError();
     }

@@ -118,6 +118,9 @@ private:
     void MoveCategoryPagesOn();
     void Finish();
     void FinishFromGuide();
+    // Writes this download's file (its day file, or the meters' cache file);
+    // a failed write keeps the old one and sets writeError_.
+    void WriteOwnFile(const std::string& guideText);
 
     std::string channel_;
     std::string lastDayEnd_;

@@ -138,7 +138,6 @@ public:
         return done_;
     }
 
-    const std::string& Source() const { return source_; }
     const Conversion& Result() const { return result_; }
     const platform::HttpFailure& FetchFailure() const { return fetchFailure_; }
     // Whether the key's day was written, once done.
