@@ -542,10 +542,13 @@ BOMB_EXPANDED = 2 * 1024 ** 3 + 16 * 1024 ** 2
 # takes and drops: comments would pile up (libxml2's reader, as in
 # `xmllint --stream`, keeps the comments of the open element: 5 GB for
 # 200 MB of them), and blanks between elements make text nodes. The long
-# attribute keeps the nodes few, so that a reader gets through the 2 GiB in
-# seconds; the gzip is about 1/290 of the expansion.
-BOMB_ELEMENT = b'<filler pad="' + b"x" * 112 + b'"/>'
-BOMB_CHUNK = BOMB_ELEMENT * 8192
+# attribute keeps the nodes few (1 KiB each, two million in all), so that a
+# reader gets through the 2 GiB in seconds, also built with the sanitizers:
+# 128-byte elements took over a minute there. 4 KiB ones made libxml2's
+# reader fail by itself ("growing input buffer") before the 2 GiB. The gzip
+# is about 1/460 of the expansion.
+BOMB_ELEMENT = b'<filler pad="' + b"x" * 1008 + b'"/>'
+BOMB_CHUNK = BOMB_ELEMENT * 1024  # a megabyte
 BOMB_HEAD = (GUIDE_HEAD.format(subset="") + GUIDE_TV + '  <channel id="dr1.dk">\n    <display-name lang="da">DR1'
              "</display-name>\n  </channel>\n").encode("utf-8")
 BOMB_TAIL = b"\n</tv>\n"
