@@ -5,6 +5,7 @@
 #include "cli/output.h"
 #include "guide/downloads.h"
 #include "guide/run_bound.h"
+#include "guide/xmltv/xmltv_source.h"
 #include "load/startup.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -17,13 +18,16 @@ namespace cli {
 namespace {
 
 // Tells on standard error which channels the run's deadline left without
-// their download.
+// their download, and what they waited for: the site's pages or the guide.
 bool ReportLeftOut(uint64_t runMilliseconds) {
     const std::vector<std::string>& channels = guide::LeftOutChannels();
     if (channels.empty()) return false;
     std::string names;
     for (const std::string& channel : channels) names += (names.empty() ? "" : ", ") + channel;
-    PrintError("the listings site had not sent every page after " + std::to_string(runMilliseconds / 1000) +
+    const char* waitedFor = guide::xmltv::ListingsSource().empty()
+                                ? "the listings site had not sent every page"
+                                : "the XMLTV guide had not been read";
+    PrintError(std::string(waitedFor) + " after " + std::to_string(runMilliseconds / 1000) +
                " s; left out: " + names);
     return true;
 }

@@ -233,6 +233,19 @@ TEST_F(CommandTest, ARunEndsItsDownloadsAtItsBound) {
     }
 }
 
+// A guide at an address that never finishes: the run's bound tells that it
+// was the guide the channels waited for, not the site's pages.
+TEST_F(CommandTest, ARunBoundOnTheGuideNamesTheGuide) {
+    fake::RegistrySet(settings::SettingsKey, "ListingsSource", "http://127.0.0.1:9/guide.xml.gz");
+    fake::SetHttpDelay([](const platform::HttpGet&) { return -1; });
+    EXPECT_EQ(Run({"fetch", "DR1", "DR2"}, 5000), cli::ExitFailed);
+    EXPECT_NE(Err().find("sendora: the XMLTV guide had not been read after 5 s; left out: DR1, DR2\n"),
+              std::string::npos)
+        << Err();
+    EXPECT_EQ(Err().find("listings site"), std::string::npos) << Err();
+    EXPECT_EQ(fake::TransfersUnderWay(), 0);
+}
+
 // Neither channels named nor a Channels setting: every channel with a
 // cache file, each once, and no other.
 TEST_F(CommandTest, GuideAndFindWithoutChannelsShowEveryChannelWithACacheFile) {
