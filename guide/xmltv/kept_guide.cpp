@@ -37,6 +37,16 @@ std::string FetchingGuidePath() {
 }
 std::string KeptGuideNotePath() { return core::Paths().CacheFolder + "xmltv-guide.note"; }
 
+void RemoveAbandonedGuideParts() {
+    const std::string folder = core::Paths().CacheFolder;
+    for (const std::string& name : platform::ListFiles(folder, ".part")) {
+        double age = 0;
+        if (name.rfind("xmltv-guide.", 0) == 0 && platform::FileAgeSeconds(folder + name, age) &&
+            age > AbandonedPartSeconds)
+            platform::RemoveFile(folder + name);
+    }
+}
+
 std::optional<KeptGuideNote> ReadKeptGuideNote() {
     std::string contents;
     if (!platform::ReadWholeFile(KeptGuideNotePath(), contents, MostNoteBytes)) return std::nullopt;

@@ -19,6 +19,14 @@ std::string KeptGuidePath();
 std::string FetchingGuidePath();
 std::string KeptGuideNotePath();
 
+// A part file of another process's fetch this old was left by a program
+// ended in mid-fetch: no fetch lasts an hour (a transfer's deadline is 120 s).
+inline constexpr double AbandonedPartSeconds = 3600;
+
+// Removes the part files that programs ended in mid-fetch left in the
+// cache folder, each as large as the guide had come.
+void RemoveAbandonedGuideParts();
+
 struct KeptGuideNote {
     std::string address;
     long long fetchedAt = 0;  // seconds since 1970, UTC

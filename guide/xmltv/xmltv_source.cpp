@@ -85,6 +85,7 @@ public:
             return;
         }
         platform::CreateFolder(core::Paths().CacheFolder);  // fails when it exists, which is fine
+        RemoveAbandonedGuideParts();
         fetch_ = StartGuideFetch(source_, FetchingGuidePath());
     }
     ~GuideRead() {

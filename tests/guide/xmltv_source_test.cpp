@@ -214,6 +214,34 @@ TEST_F(GuideAddress, AKeptGuideThatNoLongerHoldsTheListingDayOrNamesAnotherAddre
               std::string::npos);
 }
 
+// A program ended in mid-fetch (the host closed, the command killed) left
+// its part file: the next fetch removes it once it is an hour old, and
+// leaves the part files of fetches that may still be under way.
+TEST_F(GuideAddress, AFetchRemovesThePartFilesThatEndedProgramsLeft) {
+    std::filesystem::create_directories(folder_ + "/Sendora");
+    const auto now = std::filesystem::file_time_type::clock::now();
+    struct Row {
+        const char* name;
+        std::chrono::seconds age;
+        bool kept;
+    };
+    const Row rows[] = {
+        {"xmltv-guide.4242.part", std::chrono::hours(2), false},
+        {"xmltv-guide.4343.part", std::chrono::minutes(59), true},  // another program's fetch under way
+        {"xmltv-guide.4444.part", -std::chrono::hours(2), true},    // its time ahead of the clock
+        {"other.part", std::chrono::hours(2), true},                // not a guide's
+    };
+    for (const Row& row : rows) {
+        std::ofstream(CacheFile(row.name), std::ios::binary) << "<?xml";
+        std::filesystem::last_write_time(CacheFile(row.name), now - row.age);
+    }
+    EXPECT_TRUE(FetchedFor(Noon));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(CacheFileExists(row.name), row.kept);
+    }
+}
+
 TEST_F(GuideAddress, DownloadsUnderWayShareOneFetchAndOneRead) {
     fake::SetHttpDelay([](const platform::HttpGet&) { return int64_t{1500}; });
     guide::ChannelDownload first("DR1", "0", "0");
