@@ -6,11 +6,12 @@ one desk from the sample site's pages; the week that `sendora xmltv --days
 ListingsSource names that guide. Every measure's number and string must be
 the same, and no request may reach the site the second time.
 
-    xmltv_round_trip_test.py --standin DIR --wine RUNNER --skin FILE --work DIR --sendora COMMAND --bits N
+    xmltv_round_trip_test.py --standin DIR --wine RUNNER --skin FILE --work DIR --sendora COMMAND
+                             --address HOST:PORT --bits N
 
 --standin, --wine, --skin and --work are rainmeter_test.py's; COMMAND is
-the Linux `sendora` built for the same site, which writes the guide; N is
-the width of the plug-in and of its Wine.
+the Linux `sendora`, which writes the guide from the site at HOST:PORT (its
+ListingsHost setting); N is the width of the plug-in and of its Wine.
 
 The guide carries Denmark's offsets, as the site's times are Denmark's, so
 the Wine programs run in Denmark's zone (TZ: Wine takes its zone from its
@@ -176,6 +177,9 @@ class XmltvRoundTrip(unittest.TestCase):
         env = {"PATH": os.environ["PATH"], "HOME": str(home), "SENDORA_HOME": str(home), "LANG": "C.UTF-8"}
         env = moment.environment(env)
         del env["TZ"]  # the command reads Denmark's time whatever the machine's zone
+        configured = subprocess.run([ARGS.sendora, "config", "ListingsHost", ARGS.address], env=env,
+                                    capture_output=True, timeout=30)
+        self.assertEqual((configured.returncode, configured.stderr), (0, b""))
         written = subprocess.run([ARGS.sendora, "xmltv", "TV2", "DR1", "TV3", "--days", "7", "--output", str(path)],
                                  env=env, capture_output=True, timeout=120)
         self.assertEqual((written.returncode, written.stderr), (0, b""))
@@ -250,6 +254,7 @@ def main():
     parser.add_argument("--skin", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--sendora", required=True)
+    parser.add_argument("--address", required=True, help="host:port of the sample listings site")
     parser.add_argument("--bits", type=int, choices=(32, 64), required=True)
     ARGS, rest = parser.parse_known_args()
     os.makedirs(ARGS.work, exist_ok=True)
