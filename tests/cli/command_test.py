@@ -1535,13 +1535,13 @@ class XmltvAddress(CommandTest):
 
     CHANNELS = ("DR1", "TV2", "DR2")
 
-    def answers(self, home):
+    def answers(self, home, at):
         commands = [("now", "DR1", "--next", "3", "--format", "%start-%slut %program|"),
                     ("now", "TV2", "--next", "2", "--format", "%start %program|%station"),
                     ("rest", "DR2"),
                     ("guide", *self.CHANNELS, "--next", "1"),
                     ("find", "nyhederne", *self.CHANNELS, "--days", "3")]
-        return [(command, sendora(home, *command)) for command in commands]
+        return [(command, sendora(home, *command, at=at)) for command in commands]
 
     def guide_home(self, address):
         home = tempfile.mkdtemp(prefix="sendora-home-")
@@ -1550,13 +1550,20 @@ class XmltvAddress(CommandTest):
         return home
 
     def test_the_sites_guide_answers_as_its_pages_from_one_fetch(self):
-        expected = self.answers(self.home)
+        # `guide` tells how much of the show on now has run: the pages' and
+        # the guides' answers are all taken at one moment, the run's or, on
+        # the clock, the moment the test starts, for the site and the command.
+        with RUN_AT or Moment(danish_now().strftime("%Y-%m-%d %H:%M:%S")) as at:
+            self.compare_the_sites_guides_with_its_pages(at)
+
+    def compare_the_sites_guides_with_its_pages(self, at):
+        expected = self.answers(self.home, at)
         for name in ("guide.xml.gz", "guide.xml"):
             with self.subTest(name):
                 address = "http://%s/xmltv/%s" % (ADDRESS, name)
                 home = self.guide_home(address)
                 before = len(requests_log())
-                got = self.answers(home)
+                got = self.answers(home, at)
                 requests = requests_log()[before:]
                 self.assertEqual(listing_requests(requests), [])
                 self.assertEqual(len(guide_requests(requests)), 1, requests)
