@@ -72,8 +72,14 @@ SETTINGS_KEY = r"HKCU\Software\Serious Samurize\Sendora"
 
 
 def set_registry(name, data, key=SETTINGS_KEY):
-    result = run_windows("reg", ["add", key, "/v", name, "/t", "REG_SZ", "/d", data, "/f"])
-    assert result.returncode == 0, result.stderr
+    # Wine's reg.exe has once ended with a failure and no word in a full
+    # run; the value is set again once before the test is failed.
+    for _ in range(2):
+        result = run_windows("reg", ["add", key, "/v", name, "/t", "REG_SZ", "/d", data, "/f"])
+        if result.returncode == 0:
+            return
+    raise AssertionError("reg add %s\\%s ended with %d: %r %r" % (key, name, result.returncode, result.stdout,
+                                                                  result.stderr))
 
 
 def delete_registry_key():
