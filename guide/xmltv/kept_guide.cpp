@@ -27,21 +27,26 @@ std::optional<long long> NumberAfter(std::string_view line, std::string_view nam
 
 constexpr size_t MostNoteBytes = 16 * 1024;
 
+// A fetch's part file: these around the fetching process's id.
+constexpr std::string_view PartPrefix = "xmltv-guide.";
+constexpr std::string_view PartSuffix = ".part";
+
 }  // namespace
 
 std::string KeptGuidePath() { return core::Paths().CacheFolder + "xmltv-guide"; }
 // Of this process's own: two programs that share the cache folder (two
 // commands started at once) each fetch into a file of their own.
 std::string FetchingGuidePath() {
-    return core::Paths().CacheFolder + "xmltv-guide." + std::to_string(platform::ProcessId()) + ".part";
+    return core::Paths().CacheFolder + std::string(PartPrefix) + std::to_string(platform::ProcessId()) +
+           std::string(PartSuffix);
 }
 std::string KeptGuideNotePath() { return core::Paths().CacheFolder + "xmltv-guide.note"; }
 
 void RemoveAbandonedGuideParts() {
     const std::string folder = core::Paths().CacheFolder;
-    for (const std::string& name : platform::ListFiles(folder, ".part")) {
+    for (const std::string& name : platform::ListFiles(folder, PartSuffix)) {
         double age = 0;
-        if (name.rfind("xmltv-guide.", 0) == 0 && platform::FileAgeSeconds(folder + name, age) &&
+        if (name.rfind(PartPrefix, 0) == 0 && platform::FileAgeSeconds(folder + name, age) &&
             age > AbandonedPartSeconds)
             platform::RemoveFile(folder + name);
     }
