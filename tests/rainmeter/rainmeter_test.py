@@ -328,6 +328,7 @@ class RainmeterPlugin(unittest.TestCase):
                 if options.get("type", "Now").lower() == "icon" and text.startswith(logos):
                     text = text[len(logos):]
                 self.assertEqual((number, text), expected[name])
+        return expected
 
     def assertEveryUpdateWithinTwoSeconds(self, run):
         for n, update in enumerate(run.updates, 1):
@@ -374,12 +375,16 @@ class RainmeterPlugin(unittest.TestCase):
         skin = write_skin(self.work, "Formula", measures)
         stay_clear_of_turns()
         run = self.desk.run(skin, "--updates", "2")
-        self.assertRegex(run.last()["Formula"][2], r"^\d\d:\d\d \S")
         self.assertEqual(run.last()["Formula"][2], run.last()["Plain"][2])
         self.assertNotEqual(run.last()["Formula"][2], run.last()["OnNow"][2])
         as_the_meters = [(name, {k.lower(): v for k, v in options.items()}) for name, options in measures]
         as_the_meters[0][1]["next"] = "1"
-        self.assertMeasuresAreTheMeters(run, skin, as_the_meters)
+        expected = self.assertMeasuresAreTheMeters(run, skin, as_the_meters)
+        # While the listing day's last show is on (up to its turn at 05:00)
+        # no show comes after it, and the meters say so: the formula then
+        # answers their text, compared above. At any other moment it is a show.
+        if expected["Plain"][1] != "Ingen Næste Udsendelse":
+            self.assertRegex(expected["Formula"][1], r"^\d\d:\d\d \S")
 
     def test_a_logo_the_skin_has_is_copied_into_the_logos_folder_once(self):
         measures = [("RoundIcon", {"Channel": "TV2", "Type": "Icon"}),
