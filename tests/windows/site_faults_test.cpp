@@ -183,14 +183,16 @@ TEST_F(SiteFaults, NoMeterCallHoldsTheHostWhileTheSiteFailsAndTheNextRefreshReco
 }
 
 TEST_F(SiteFaults, AFailedWriteKeepsTheGoodFileThatWasThere) {
-    // A good file of an earlier listing day: its Day is another weekday and
-    // its last show ends at 00:00, so that at every hour the day is over and
-    // the lookup downloads the next one.
+    // A good file of an earlier listing day: its Day is no weekday's name,
+    // so that at every hour the day is over and the lookup downloads the
+    // next one. Its shows are the day's on now, so one of them is on at
+    // every hour (a last show made to end at 00:00 would be the hour the
+    // clock is set back, never on now, and leave its own start to 05:00
+    // without a show).
     std::string good = ExpectedGuide("1", "0");
     size_t day = good.find("Day = \"") + 7;
     std::string earlier = good;
     earlier.replace(day, good.find('"', day) - day, "Blursdag");
-    earlier.replace(earlier.rfind("\r\n==") + 2 + 9, 5, "00:00");
     const std::string file = "[Data fra en tidligere dag]\r\n" + earlier;
     ASSERT_TRUE(CreateDirectoryA((folder_.Path() + "Sendora").c_str(), nullptr));
     folder_.Write(CacheFile, file);

@@ -121,12 +121,22 @@ TEST_F(XmltvSource, AGuideAtAnAddressIsFetchedOnceForEveryChannelAndKept) {
     for (const char* channel : {"DR1", "TV2", "DR2"}) {
         SCOPED_TRACE(channel);
         std::string answer = settled({"Program Oversigt", "1", channel, "0", "%start %program"});
-        EXPECT_EQ(answer.rfind("Ingen", 0), std::string::npos) << answer;
         std::string file = folder_.Read(std::string("Sendora\\") + channel + ".txt");
         EXPECT_EQ(file.rfind("[Data fra " + address + " for " + channel + " ", 0), 0u) << file;
-        // The show on now is one of the file's.
-        std::string start = answer.substr(0, answer.find(' '));
-        EXPECT_NE(file.find("\r\n==" + start + "##"), std::string::npos) << answer;
+        if (answer.rfind("Ingen Nuv\xE6rende Udsendelse", 0) == 0) {
+            // A show that crosses 05:00 of the machine's clock is in the
+            // listing day it starts in: outside Denmark the day's turn comes
+            // within a show of the guide's, and none is on until the first
+            // show of the new day starts.
+            size_t first = file.find("\r\n==");
+            ASSERT_NE(first, std::string::npos) << file;
+            const std::string now = LocalMinuteText();
+            EXPECT_TRUE(now >= "05:00" && now < file.substr(first + 4, 5)) << answer << " at " << now;
+        } else {
+            // The show on now is one of the file's.
+            std::string start = answer.substr(0, answer.find(' '));
+            EXPECT_NE(file.find("\r\n==" + start + "##"), std::string::npos) << answer;
+        }
     }
     EXPECT_TRUE(log.ListingRequestsSince().empty());
     std::vector<SiteRequest> requests = log.Since();
