@@ -63,15 +63,18 @@ protected:
 };
 
 TEST_F(XmltvSource, TheMetersAnswerFromTheGuideWithoutTheSite) {
+    // Both shows end within three minutes, which the day turns' margin
+    // keeps clear of 05:00: a later show past the turn would be in the next
+    // listing day, not the show after the one on now.
     std::string path = WriteGuide(
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n<tv>"
         "<channel id=\"dr1.dk\"><display-name>DR1</display-name></channel>"
         "<programme start=\"" +
-        UtcIn(-1) + "\" stop=\"" + UtcIn(30) +
+        UtcIn(-1) + "\" stop=\"" + UtcIn(2) +
         "\" channel=\"dr1.dk\">"
         "<title>Nu i guiden</title><sub-title>\xC3\x86r\xC3\xB8 &amp; Fan\xC3\xB8</sub-title></programme>"
         "<programme start=\"" +
-        UtcIn(30) + "\" stop=\"" + UtcIn(60) +
+        UtcIn(2) + "\" stop=\"" + UtcIn(3) +
         "\" channel=\"dr1.dk\">"
         "<title>Bagefter</title></programme></tv>\n");
     RequestLog log;
