@@ -288,9 +288,22 @@ class ServedSite(SiteProcess):
         status, _, body = self.get("/tv/listning.php?KanalID=903&Kategori=28&1")
         self.assertGreaterEqual(time.monotonic() - started, site.PACED_SECONDS)
         self.assertEqual((status, body), (200, self.get("/expected/page?KanalID=903&Dato=0&Kategori=28")[2]))
-        with open(os.path.join(self.state, "timings.log"), encoding="utf-8") as f:
-            arrived, answered, method, target = f.readline().split()
-        self.assertEqual((method, target), ("GET", "/tv/listning.php?KanalID=903&Kategori=28&1"))
+        # A request's line is written once its answer has been sent, so the
+        # quick request after it can come first, or the client can read it
+        # all before the line is there.
+        paced = "GET /tv/listning.php?KanalID=903&Kategori=28&1"
+        for _ in range(100):
+            try:
+                with open(os.path.join(self.state, "timings.log"), encoding="utf-8") as f:
+                    lines = [line.split(" ", 2) for line in f.read().splitlines()]
+            except FileNotFoundError:
+                lines = []
+            timed = [(arrived, answered) for arrived, answered, request in lines if request == paced]
+            if timed:
+                break
+            time.sleep(0.05)
+        self.assertEqual(len(timed), 1, lines)
+        arrived, answered = timed[0]
         # The log keeps milliseconds, each rounded: the pace shows within one.
         self.assertGreaterEqual(float(answered) - float(arrived), site.PACED_SECONDS - 0.001)
 
